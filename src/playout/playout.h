@@ -1,0 +1,48 @@
+// The playout: a short pattern-guided continuation from a search leaf, scored by stone count.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace mcts_ai {
+
+// Thresholds of the playout's choice table (compared as r < threshold in single precision).
+constexpr float capture_threshold = 0.8F;
+constexpr float escape_threshold = 0.9F;
+constexpr float local_threshold = 0.91F;
+constexpr float weighted_threshold = 0.99F;
+
+// The candidate lists of one playout step, each in ascending index order. move_weights[k] is the
+// weight of legal_moves[k]: 0 for capture and escape points, else the pattern weight (>= 1).
+// The arrays belong to the caller and have room for n*n entries each.
+struct Playout_lists {
+    int32_t* legal_moves = nullptr;
+    int32_t* capture_moves = nullptr;
+    int32_t* escape_moves = nullptr;
+    int32_t* local_moves = nullptr;
+    int32_t* move_weights = nullptr;
+    int32_t legal_count = 0;
+    int32_t capture_count = 0;
+    int32_t escape_count = 0;
+    int32_t local_count = 0;
+};
+
+// Rebuilds every list of `lists` for `mover` on `playout_board` (read only), with last_move the
+// previous move or -1. A point is playable when neither colour's stone there would be suicide
+// after its own captures; ko is not considered. Takes no draw. Cost: for each empty point two
+// board copies and a handful of group analyses.
+void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
+                             int32_t last_move, Playout_lists& lists);
+
+// Chooses the point to play from non-empty `lists` by the choice table: one draw picks the row,
+// one more draw picks the entry. Returns a linear index from legal_moves.
+int32_t choose_playout_move(const Playout_lists& lists);
+
+// Plays at most max_moves moves from `board` (unchanged), colours alternating from `player`,
+// and returns the count of player's stones minus the opponent's on the final board. Stops early
+// when the colour to move has no playable point. Each move played takes exactly two draws. When
+// `moves_played` is given, the moves are appended to it. Cost: one full scan per move.
+int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
+                int32_t last_move, std::vector<int32_t>* moves_played = nullptr);
+
+}  // namespace mcts_ai

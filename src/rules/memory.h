@@ -1,0 +1,44 @@
+// Storage for boards and integer lists, with the engine's fatal-stop rule:
+// running out of memory ends the process with a one-line message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mcts_ai {
+
+// Largest cell count whose byte size (4 per cell) fits an unsigned 32-bit count.
+constexpr int64_t max_cell_count = 1'073'741'823;
+
+// Writes "Error allocating <bytes> bytes: <reason>" to standard error and exits with status 1.
+[[noreturn]] void stop_on_allocation_failure(size_t bytes);
+
+// Writes "Integer overflow when calculating the amount of memory to allocate" to standard error
+// and exits with status 2.
+[[noreturn]] void stop_on_size_overflow();
+
+// Takes a cell count >= 0 and returns storage for that many int32 cells; zero cells get a
+// one-byte block, so the result is never null. Stops the process when the count exceeds
+// max_cell_count or the storage cannot be obtained. Cost: one malloc.
+int32_t* allocate_cells(int64_t count);
+
+// Releases storage from allocate_cells; null is allowed.
+void release_cells(int32_t* cells);
+
+// A per-thread buffer reused across operations instead of obtaining scratch storage per call.
+// release_thread_scratch() frees every buffer the calling thread has used.
+struct Scratch_buffer {
+    int32_t* cells = nullptr;
+    int64_t capacity = 0;
+    Scratch_buffer* next_in_use = nullptr;
+    ~Scratch_buffer();
+};
+
+// Returns room for at least `count` cells in `buffer` (contents unspecified), growing it when
+// needed under the fatal-stop rule. Cost: amortised O(1).
+int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count);
+
+// Frees every scratch buffer of the calling thread, so no storage outlives a search.
+void release_thread_scratch();
+
+}  // namespace mcts_ai

@@ -1,0 +1,27 @@
+// Stone placement with captures, and the legality test: no suicide, simple ko.
+#pragma once
+
+#include <cstdint>
+
+namespace mcts_ai {
+
+// Puts `colour` at (x, y), whatever the cell held, and removes every adjacent opponent group left
+// without liberties. The stone's own group is not examined, so a stone that captures nothing may
+// stay with no liberty. The caller guarantees (x, y) is on the board. Cost: up to four group
+// analyses.
+void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour);
+
+// Plays `colour` at (x, y) if legal: on the board, on an empty point, not suicide, and not a ko
+// retake (exactly one stone captured and the result equal to prev_board). True: the board holds
+// the move with its captures. False: the board is exactly as before. Cost: one board copy plus
+// group analyses; restoring and the ko comparison one more pass each.
+bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
+                           int32_t y, int32_t colour);
+
+// True when `colour` may play at (x, y) under the rules of try_play_move_with_ko, against
+// prev_board as the ko reference. The board is never changed. Cost: a board copy more than
+// try_play_move_with_ko.
+bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
+                   int32_t y, int32_t colour);
+
+}  // namespace mcts_ai

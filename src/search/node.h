@@ -1,0 +1,55 @@
+// The search-tree record, its growable integer lists, and the per-thread node pool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace mcts_ai {
+
+constexpr int32_t max_nodes = 2000;
+
+// A list of int32 that is absent (no storage) or present with `length` >= 0 elements and storage
+// for exactly that many. Absent and present-empty lists both have no elements.
+struct Int_list {
+    int32_t* data = nullptr;
+    int32_t length = 0;
+    bool present = false;
+};
+
+struct Mcts_node {
+    Int_list board;  // n*n cells: the position at this node
+    int32_t player = 0;  // colour to move here
+    int32_t move = -1;   // move that led here from the parent; -1 at the root
+    int32_t visits = 0;
+    float wins = 0.0F;    // sum of the rewards backed up through this node
+    int32_t parent = 0;   // pool index of the parent; 0 at the root
+    Int_list children;    // pool indices, in creation order
+    Int_list untried_moves;  // legal moves not yet expanded, taken from the end
+};
+
+// The pool: records 1..max_nodes, element 0 standing for "no record". One per thread, so that
+// searches on different threads never share it.
+using Node_pool = std::array<Mcts_node, max_nodes + 1>;
+extern thread_local Node_pool nodes;
+
+// Makes `list` present with `length` elements of unspecified value; the old storage, if any, is
+// released. Stops the process when the storage cannot be obtained.
+void make_present_list(Int_list& list, int32_t length);
+
+// Releases the list's storage, if any, and marks it absent.
+void release_list(Int_list& list);
+
+// True exactly when `children` is present and holds at least one element.
+bool has_children(const Mcts_node& node);
+
+// True exactly when `untried_moves` is present and holds at least one element.
+bool has_untried_moves(const Mcts_node& node);
+
+// Appends `child` to `children`, rebuilding the list with storage for exactly its new length.
+void add_child(Mcts_node& node, int32_t child);
+
+// Removes the last element of a non-empty `untried_moves` into `move`, rebuilding the list;
+// popping the only element leaves it present and empty.
+void pop_untried_move(Mcts_node& node, int32_t& move);
+
+}  // namespace mcts_ai
