@@ -29,6 +29,8 @@ Test_board empty_board(int32_t n);
 std::string format_board(const int32_t* cells, int32_t n);
 
 // The linear index of 0-based column x and row y.
-constexpr int32_t point_index(int32_t n, int32_t x, int32_t y) { return y * n + x; }
+constexpr int32_t point_index(int32_t n, int32_t x, int32_t y) {
+    return y * n + x;
+}
 
 }  // namespace mcts_ai::testing

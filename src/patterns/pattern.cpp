@@ -7,7 +7,9 @@ namespace mcts_ai {
 namespace {
 
 // The window element holding column offset dx and row offset dy.
-constexpr int window_index(int dx, int dy) { return 3 * (dy + 1) + (dx + 1); }
+constexpr int window_index(int dx, int dy) {
+    return 3 * (dy + 1) + (dx + 1);
+}
 
 // The image under symmetry 2 (a quarter turn): output (dx, dy) is input (-dy, dx).
 void quarter_turn(const Window& input, Window& output) {

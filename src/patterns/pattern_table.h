@@ -9,7 +9,8 @@
 namespace mcts_ai {
 
 struct Pattern_row {
-    const char* text;  // nine characters in window-text order: '1' own, '2' opponent, '3' empty, '?'
+    const char*
+        text;  // nine characters in window-text order: '1' own, '2' opponent, '3' empty, '?'
     int32_t weight;
 };
 

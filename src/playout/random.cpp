@@ -88,7 +88,9 @@ void seed_random_stream(uint64_t seed) {
     stream.draws = 0;
 }
 
-uint64_t random_draw_count() { return stream.draws; }
+uint64_t random_draw_count() {
+    return stream.draws;
+}
 
 void script_random_draws(std::span<const float> draws) {
     stream.script.assign(draws.begin(), draws.end());

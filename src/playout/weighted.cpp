@@ -5,7 +5,9 @@
 namespace mcts_ai {
 
 namespace {
-constexpr int32_t effective_weight(int32_t weight) { return weight >= 1 ? weight : 1; }
+constexpr int32_t effective_weight(int32_t weight) {
+    return weight >= 1 ? weight : 1;
+}
 }  // namespace
 
 int32_t select_weighted_move(const int32_t* /*moves*/, const int32_t* weights, int32_t num_moves) {

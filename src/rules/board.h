@@ -12,7 +12,9 @@ constexpr int32_t neighbour_dx[4] = {+1, -1, 0, 0};
 constexpr int32_t neighbour_dy[4] = {0, 0, +1, -1};
 
 // The other colour of colour 1 or 2.
-constexpr int32_t opponent_of(int32_t colour) { return 3 - colour; }
+constexpr int32_t opponent_of(int32_t colour) {
+    return 3 - colour;
+}
 
 // True when the 0-based point (x, y) lies on a board of side n.
 constexpr bool is_on_board(int32_t n, int32_t x, int32_t y) {

@@ -36,9 +36,13 @@ int32_t* allocate_cells(int64_t count) {
     return static_cast<int32_t*>(block);
 }
 
-void release_cells(int32_t* cells) { std::free(cells); }
+void release_cells(int32_t* cells) {
+    std::free(cells);
+}
 
-Scratch_buffer::~Scratch_buffer() { std::free(cells); }
+Scratch_buffer::~Scratch_buffer() {
+    std::free(cells);
+}
 
 int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count) {
     if (count <= buffer.capacity && buffer.cells != nullptr) {

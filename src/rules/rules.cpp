@@ -73,8 +73,8 @@ bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n,
     return true;
 }
 
-bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
-                   int32_t y, int32_t colour) {
+bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
+                   int32_t colour) {
     if (!is_on_board(n, x, y) || board[y * n + x] != empty_point) {
         return false;
     }

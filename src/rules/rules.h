@@ -21,7 +21,7 @@ bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n,
 // True when `colour` may play at (x, y) under the rules of try_play_move_with_ko, against
 // prev_board as the ko reference. The board is never changed. Cost: a board copy more than
 // try_play_move_with_ko.
-bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
-                   int32_t y, int32_t colour);
+bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
+                   int32_t colour);
 
 }  // namespace mcts_ai

@@ -16,8 +16,8 @@ thread_local Scratch_buffer urgent_buffer;
 thread_local Scratch_buffer trial_board_buffer;
 }  // namespace
 
-void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board,
-                        int32_t n, int32_t player) {
+void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,
+                        int32_t player) {
     const int64_t area = int64_t{n} * n;
     int32_t* quiet_moves = reserve_scratch(quiet_buffer, area);
     int32_t* urgent_moves = reserve_scratch(urgent_buffer, area);

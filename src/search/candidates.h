@@ -13,7 +13,7 @@ namespace mcts_ai {
 // liberty by the stone (nothing captured), or next to an own group in atari. Takes Q - 1 draws
 // for Q >= 2 quiet moves, none otherwise. Neither board is written. Cost: a legality test and up
 // to four group analyses per empty point.
-void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board,
-                        int32_t n, int32_t player);
+void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,
+                        int32_t player);
 
 }  // namespace mcts_ai

@@ -23,7 +23,9 @@ void release_list(Int_list& list) {
     list.present = false;
 }
 
-bool has_children(const Mcts_node& node) { return node.children.present && node.children.length >= 1; }
+bool has_children(const Mcts_node& node) {
+    return node.children.present && node.children.length >= 1;
+}
 
 bool has_untried_moves(const Mcts_node& node) {
     return node.untried_moves.present && node.untried_moves.length >= 1;

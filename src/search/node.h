@@ -17,13 +17,13 @@ struct Int_list {
 };
 
 struct Mcts_node {
-    Int_list board;  // n*n cells: the position at this node
+    Int_list board;      // n*n cells: the position at this node
     int32_t player = 0;  // colour to move here
     int32_t move = -1;   // move that led here from the parent; -1 at the root
     int32_t visits = 0;
-    float wins = 0.0F;    // sum of the rewards backed up through this node
-    int32_t parent = 0;   // pool index of the parent; 0 at the root
-    Int_list children;    // pool indices, in creation order
+    float wins = 0.0F;       // sum of the rewards backed up through this node
+    int32_t parent = 0;      // pool index of the parent; 0 at the root
+    Int_list children;       // pool indices, in creation order
     Int_list untried_moves;  // legal moves not yet expanded, taken from the end
 };
 

@@ -104,8 +104,8 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 current = created;
             }
             const Mcts_node& reached = nodes[current];
-            const int32_t score = rollout(reached.board.data, n, reached.player, max_rollout_moves,
-                                          reached.move);
+            const int32_t score =
+                rollout(reached.board.data, n, reached.player, max_rollout_moves, reached.move);
             float reward = reward_for_score(score);
             while (current != 0) {
                 Mcts_node& record = nodes[current];
