@@ -1,2 +1,39 @@
 #!/bin/sh
-exit 0
+# Installs the build into a scratch prefix and builds a host program against it twice: once
+# through the CMake package (find_package), once through pkg-config. Each build must run and
+# get legal answers from the installed library.
+# usage: install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR
+set -eu
+
+build=$1
+consumer=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+# (a) CMake package. The imported target's location lands in the consumer's build RPATH.
+cmake -S "$consumer" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+cmake --build "$scratch/cmake-build" > /dev/null
+"$scratch/cmake-build/consumer"
+
+# (b) pkg-config. The .pc file lies in <libdir>/pkgconfig, whatever libdir is on this system.
+pc_file=$(find "$prefix" -name mcts_ai.pc)
+[ -n "$pc_file" ] || {
+    echo "no mcts_ai.pc under the installed prefix" >&2
+    exit 1
+}
+PKG_CONFIG_PATH=$(dirname "$pc_file")
+export PKG_CONFIG_PATH
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Wextra -Werror "$consumer/consumer.c" $(pkg-config --cflags --libs mcts_ai) \
+    -o "$scratch/pkg-config-consumer"
+LD_LIBRARY_PATH=$(pkg-config --variable=libdir mcts_ai) "$scratch/pkg-config-consumer"
+
+# The installed host tool finds the installed library by itself (its RPATH is relative).
+answer=$(printf 'OOO\nO.O\nOOO\n' | "$prefix/bin/mcts-move" --color X)
+[ "$answer" = "4 B2" ] || {
+    echo "installed mcts-move answered '$answer', expected '4 B2'" >&2
+    exit 1
+}
