@@ -1,1 +1,179 @@
+#include "playout/random.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace mcts_ai {
+namespace {
+
+// The draw m * 2^-24, the m-th of the values a draw can take.
+float draw_of(int64_t m) {
+    return std::ldexp(static_cast<float>(m), -24);
+}
+
+constexpr int64_t top_draw = (int64_t{1} << 24) - 1;
+
+std::vector<float> draws(size_t count) {
+    std::vector<float> values(count);
+    for (float& value : values) {
+        value = random_draw();
+    }
+    return values;
+}
+
+// A script left behind would feed the next test's draws.
+class RandomTest : public ::testing::Test {
+protected:
+    void TearDown() override { script_random_draws({}); }
+};
+
+TEST_F(RandomTest, SeedingMakesTheDrawsRepeatAndResetsTheCount) {
+    seed_random_stream(42);
+    const std::vector<float> first = draws(16);
+    EXPECT_EQ(random_draw_count(), 16U);
+
+    seed_random_stream(42);
+    EXPECT_EQ(random_draw_count(), 0U);
+    EXPECT_EQ(draws(16), first);
+
+    seed_random_stream(43);
+    EXPECT_NE(draws(16), first);
+}
+
+TEST_F(RandomTest, EveryDrawIsAMultipleOfTwoToMinus24BelowOne) {
+    seed_random_stream(7);
+    bool lowest_bit_seen = false;
+    float smallest = 1.0F;
+    float largest = 0.0F;
+    for (float r : draws(20000)) {
+        ASSERT_GE(r, 0.0F);
+        ASSERT_LT(r, 1.0F);
+        const float scaled = std::ldexp(r, 24);
+        ASSERT_EQ(scaled, std::floor(scaled)) << "draw " << r;
+        lowest_bit_seen = lowest_bit_seen || static_cast<int64_t>(scaled) % 2 == 1;
+        smallest = std::min(smallest, r);
+        largest = std::max(largest, r);
+    }
+    // All 24 bits are random, down to the last, and the draws spread over the whole interval.
+    EXPECT_TRUE(lowest_bit_seen);
+    EXPECT_LT(smallest, 0.01F);
+    EXPECT_GT(largest, 0.99F);
+}
+
+TEST_F(RandomTest, ScriptedDrawsComeFirstAndCountThenTheGeneratorContinues) {
+    seed_random_stream(11);
+    const std::vector<float> generated = draws(3);
+
+    seed_random_stream(11);
+    const std::vector<float> script = {0.5F, 0.0F, draw_of(top_draw)};
+    script_random_draws(script);
+    EXPECT_EQ(draws(3), script);
+    EXPECT_EQ(draws(3), generated);
+    EXPECT_EQ(random_draw_count(), 6U);
+}
+
+TEST_F(RandomTest, EmptyScriptCancelsTheRemainingDraws) {
+    seed_random_stream(11);
+    const float generated = random_draw();
+
+    seed_random_stream(11);
+    const std::vector<float> script = {0.25F, 0.75F};
+    script_random_draws(script);
+    EXPECT_EQ(random_draw(), 0.25F);
+    script_random_draws({});
+    EXPECT_EQ(random_draw(), generated);
+}
+
+TEST_F(RandomTest, IndexRoundsTheProductOnceThenTruncatesAndAddsOne) {
+    struct Case {
+        int32_t k;
+        int64_t m;  // the draw is m * 2^-24
+        int32_t index;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, 1},
+        {1, top_draw, 1},
+        {10, 0, 1},
+        {10, int64_t{1} << 23, 6},
+        {10, top_draw, 10},
+        // 6 * r is exactly 5 - 2^-23, which single precision rounds to 5; truncating the exact
+        // product would give 4.
+        {6, 13981013, 6},
+        // The exact product 2^24 - 2^-24 rounds up to 2^24, so the last position comes out.
+        {(1 << 24) + 1, top_draw, (1 << 24) + 1},
+        // The exact product 1073562656 + 2^-24 lies just above the midpoint of the neighbouring
+        // single-precision values 1073562624 and 1073562688, so it rounds up. Going through
+        // double precision first lands on the midpoint itself, which then rounds down to even.
+        {1073568863, 16777119, 1073562689},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "k " << c.k << ", draw " << c.m << " * 2^-24");
+        const float script[] = {draw_of(c.m)};
+        script_random_draws(script);
+        const uint64_t before = random_draw_count();
+        EXPECT_EQ(random_index(c.k), c.index);
+        EXPECT_EQ(random_draw_count(), before + 1);
+    }
+}
+
+TEST_F(RandomTest, IndexCoversOneToK) {
+    seed_random_stream(3);
+    for (int32_t k : {1, 2, 3, 7}) {
+        std::vector<int32_t> seen(static_cast<size_t>(k) + 1, 0);
+        for (int i = 0; i < 400; ++i) {
+            const int32_t index = random_index(k);
+            ASSERT_GE(index, 1);
+            ASSERT_LE(index, k);
+            ++seen[static_cast<size_t>(index)];
+        }
+        for (int32_t index = 1; index <= k; ++index) {
+            EXPECT_GT(seen[static_cast<size_t>(index)], 0) << "k " << k << ", index " << index;
+        }
+    }
+}
+
+TEST_F(RandomTest, EachThreadHasItsOwnStream) {
+    seed_random_stream(5);
+    const std::vector<float> seeded = draws(4);
+
+    seed_random_stream(5);
+    draws(2);
+    const std::vector<float> script = {0.25F, 0.25F, 0.25F, 0.25F};
+    script_random_draws(script);
+
+    uint64_t fresh_count = 99;
+    std::vector<float> fresh;
+    std::vector<float> reseeded;
+    uint64_t reseeded_count = 0;
+    std::thread other([&] {
+        fresh_count = random_draw_count();
+        fresh = draws(4);
+        seed_random_stream(5);
+        reseeded = draws(4);
+        reseeded_count = random_draw_count();
+    });
+    other.join();
+
+    // The new thread neither saw this thread's seed nor its script...
+    EXPECT_EQ(fresh_count, 0U);
+    EXPECT_NE(fresh, script);
+    EXPECT_NE(fresh, seeded);
+    for (float r : fresh) {
+        EXPECT_GE(r, 0.0F);
+        EXPECT_LT(r, 1.0F);
+        EXPECT_EQ(std::ldexp(r, 24), std::floor(std::ldexp(r, 24)));
+    }
+    // ...and seeding it there gives the same sequence without touching this thread's stream.
+    EXPECT_EQ(reseeded, seeded);
+    EXPECT_EQ(reseeded_count, 4U);
+    EXPECT_EQ(random_draw_count(), 2U);
+    EXPECT_EQ(draws(4), script);
+    EXPECT_EQ(draws(2), std::vector<float>(seeded.begin() + 2, seeded.end()));
+}
+
+}  // namespace
+}  // namespace mcts_ai

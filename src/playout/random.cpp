@@ -74,10 +74,16 @@ float random_draw() {
     return static_cast<float>(pcg_next(s.generator) >> 8U) * two_to_minus_24;
 }
 
+float rounded_product(int32_t k, float r) {
+    // k has up to 31 significant bits and r 24, so the exact product needs up to 55: more than a
+    // double holds, and rounding to double first could round twice. long double (64 bits of
+    // mantissa or more) holds it exactly, and the one rounding is to single precision.
+    return static_cast<float>(static_cast<long double>(k) * static_cast<long double>(r));
+}
+
 int32_t random_index(int32_t k) {
     const float r = random_draw();
-    // One rounding of the exact product to single precision, then truncation toward zero.
-    const float product = static_cast<float>(static_cast<double>(k) * static_cast<double>(r));
+    const float product = rounded_product(k, r);
     const int32_t index = static_cast<int32_t>(product) + 1;
     return index > k ? k : index;
 }

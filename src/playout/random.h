@@ -10,6 +10,9 @@ namespace mcts_ai {
 // stream is seeded from the operating system's entropy source at its first draw.
 float random_draw();
 
+// The exact product k * r rounded once to single precision.
+float rounded_product(int32_t k, float r);
+
 // A 1-based position in 1..k (k >= 1) from one fresh draw r: k * r rounded once to single
 // precision, truncated toward zero, plus 1, capped at k.
 int32_t random_index(int32_t k);

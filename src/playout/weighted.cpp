@@ -17,7 +17,7 @@ int32_t select_weighted_move(const int32_t* /*moves*/, const int32_t* weights, i
     }
     const float r = random_draw();
     // The arithmetic of random_index without its +1 and its cap.
-    const float product = static_cast<float>(static_cast<double>(total) * static_cast<double>(r));
+    const float product = rounded_product(total, r);
     const int32_t threshold = static_cast<int32_t>(product);
     int32_t running = 0;
     for (int32_t i = 0; i < num_moves; ++i) {
