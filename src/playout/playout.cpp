@@ -1,13 +1,13 @@
 #include "playout/playout.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <bit>
 
-#include "patterns/pattern.h"
-#include "patterns/pattern_table.h"
+#include "patterns/pattern_weights.h"
 #include "playout/random.h"
 #include "playout/weighted.h"
 #include "rules/board.h"
+#include "rules/group_board.h"
 #include "rules/memory.h"
 #include "rules/rules.h"
 
@@ -15,113 +15,385 @@ namespace mcts_ai {
 
 namespace {
 
-thread_local Scratch_buffer playout_board_buffer;
-thread_local Scratch_buffer legal_buffer;
-thread_local Scratch_buffer capture_buffer;
-thread_local Scratch_buffer escape_buffer;
-thread_local Scratch_buffer local_buffer;
-thread_local Scratch_buffer weights_buffer;
-thread_local Scratch_buffer trial_buffer;
+// What the playout's scan would decide for one point, for either colour to move (index c - 1).
+struct Point_standing {
+    bool playable = false;
+    bool capture[2] = {false, false};
+    bool escape[2] = {false, false};
+    int32_t weight[2] = {0, 0};  // the weight the weighted choice counts: 0 when not playable
+};
 
-// True when `colour`'s stone at (x, y) keeps a liberty once the opponent groups it captures are
-// taken off, judged on a trial copy of the board.
-bool survives_placement(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
-    const int64_t area = int64_t{n} * n;
-    int32_t* trial = reserve_scratch(trial_buffer, area);
-    std::copy(board, board + area, trial);
-    apply_move_force(trial, n, x, y, colour);
-    int32_t stones = 0;
-    int32_t liberties = 0;
-    get_group_info(trial, n, x, y, stones, liberties);
-    return liberties >= 1;
+// Decides a point's standing from the groups beside it, in constant time. The tests are those of
+// the full scan: a point is playable when a stone of either colour there keeps a liberty after
+// its own captures; G is the liberty count of the mover's stone merged with its neighbours before
+// any capture, and only whether it reaches 2 matters.
+void judge_point(const Group_board& board, const int32_t* weights, int32_t q,
+                 Point_standing& standing) {
+    standing = Point_standing{};
+    if (board.cells[q] != empty_point) {
+        return;
+    }
+    const int32_t* neighbours = board.geometry->neighbours + 4 * q;
+    int32_t empties[4];
+    int32_t empty_count = 0;
+    int32_t roots[4];
+    int32_t root_colour[4];
+    int32_t root_count = 0;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (e < 0) {
+            continue;
+        }
+        const int32_t v = board.cells[e];
+        if (v == empty_point) {
+            empties[empty_count++] = e;
+            continue;
+        }
+        const int32_t r = board.group[e];
+        bool seen = false;
+        for (int32_t k = 0; k < root_count; ++k) {
+            seen = seen || roots[k] == r;
+        }
+        if (!seen) {
+            roots[root_count] = r;
+            root_colour[root_count] = v;
+            ++root_count;
+        }
+    }
+    bool survives[2] = {empty_count > 0, empty_count > 0};
+    for (int32_t k = 0; k < root_count; ++k) {
+        const int32_t liberties = board.liberties[roots[k]];
+        const int32_t own = root_colour[k] - 1;
+        survives[own] = survives[own] || liberties >= 2;
+        survives[1 - own] = survives[1 - own] || liberties == 1;  // captured, freeing a point
+    }
+    standing.playable = survives[0] && survives[1];
+    if (!standing.playable) {
+        return;
+    }
+    const int32_t code = neighbourhood_code(board.cells, board.geometry->ring + 8 * q);
+    for (int32_t colour = 1; colour <= 2; ++colour) {
+        bool two_liberties = empty_count >= 2;
+        int32_t found[6];
+        int32_t found_count = 0;
+        if (empty_count == 1) {
+            found[found_count++] = empties[0];
+        }
+        bool atari_nearby = false;
+        bool own_in_atari = false;
+        for (int32_t k = 0; k < root_count; ++k) {
+            const int32_t r = roots[k];
+            const int32_t liberties = board.liberties[r];
+            if (root_colour[k] != colour) {
+                atari_nearby = atari_nearby || liberties == 1 || liberties == 2;
+                continue;
+            }
+            own_in_atari = own_in_atari || liberties == 1;
+            if (liberties >= 3) {
+                two_liberties = true;
+            } else if (liberties == 2 && !two_liberties) {
+                // One of the two is q itself; the other may add to G.
+                const int32_t* known = board.known_liberties + 2 * r;
+                const int32_t other = known[0] == q ? known[1] : known[0];
+                bool seen = false;
+                for (int32_t j = 0; j < found_count; ++j) {
+                    seen = seen || found[j] == other;
+                }
+                if (!seen) {
+                    found[found_count++] = other;
+                }
+            }
+        }
+        two_liberties = two_liberties || found_count >= 2;
+        const int32_t c = colour - 1;
+        standing.capture[c] = atari_nearby && two_liberties;
+        standing.escape[c] = !standing.capture[c] && own_in_atari && two_liberties;
+        standing.weight[c] =
+            standing.capture[c] || standing.escape[c] ? 1 : pattern_weight(weights, code, colour);
+    }
 }
 
-// Liberties of the group that `colour`'s stone at (x, y) would join, before any capture.
-int32_t liberties_before_capture(const int32_t* board, int32_t n, int32_t x, int32_t y,
-                                 int32_t colour) {
-    const int64_t area = int64_t{n} * n;
-    int32_t* trial = reserve_scratch(trial_buffer, area);
-    std::copy(board, board + area, trial);
-    trial[y * n + x] = colour;
-    int32_t stones = 0;
-    int32_t liberties = 0;
-    get_group_info(trial, n, x, y, stones, liberties);
-    return liberties;
+bool test_bit(const uint64_t* bits, int32_t i) {
+    return (bits[i >> 6] >> (i & 63)) & 1U;
 }
 
-int32_t liberties_of(const int32_t* board, int32_t n, int32_t x, int32_t y) {
-    int32_t stones = 0;
-    int32_t liberties = 0;
-    get_group_info(board, n, x, y, stones, liberties);
-    return liberties;
+void assign_bit(uint64_t* bits, int32_t i, bool value) {
+    const uint64_t mask = uint64_t{1} << (i & 63);
+    bits[i >> 6] = value ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
 }
+
+// The index of the k-th set bit (1-based k, at most the number of set bits), in ascending order.
+int32_t nth_set_bit(const uint64_t* bits, int32_t words, int32_t k) {
+    for (int32_t w = 0; w < words; ++w) {
+        const int32_t count = std::popcount(bits[w]);
+        if (k > count) {
+            k -= count;
+            continue;
+        }
+        uint64_t word = bits[w];
+        for (int32_t j = 1; j < k; ++j) {
+            word &= word - 1;
+        }
+        return w * 64 + std::countr_zero(word);
+    }
+    return -1;
+}
+
+// Partial sums of the points' weights (a Fenwick tree, 1-based), for the weighted choice.
+void add_weight(int32_t* tree, int32_t area, int32_t point, int32_t delta) {
+    for (int32_t i = point + 1; i <= area; i += i & -i) {
+        tree[i] += delta;
+    }
+}
+
+// The lowest point whose running weight sum exceeds t; area when t reaches the total.
+int32_t find_weight(const int32_t* tree, int32_t area, int32_t t) {
+    int32_t position = 0;
+    for (int32_t step = std::bit_floor(static_cast<uint32_t>(area)); step > 0; step >>= 1) {
+        if (position + step <= area && tree[position + step] <= t) {
+            position += step;
+            t -= tree[position];
+        }
+    }
+    return position;
+}
+
+// Every point's standing for both colours, kept as ordered sets: the legal, capture and escape
+// points as bit sets over the board index, the weights with their partial sums.
+struct Standings {
+    int32_t area = 0;
+    int32_t words = 0;
+    uint64_t* playable = nullptr;
+    uint64_t* capture[2] = {nullptr, nullptr};
+    uint64_t* escape[2] = {nullptr, nullptr};
+    int32_t* weight[2] = {nullptr, nullptr};
+    int32_t* tree[2] = {nullptr, nullptr};
+    int32_t total_weight[2] = {0, 0};
+    int32_t playable_count = 0;
+    int32_t capture_count[2] = {0, 0};
+    int32_t escape_count[2] = {0, 0};
+};
+
+struct Standings_storage {
+    Scratch_buffer bits;
+    Scratch_buffer weights;
+    Scratch_buffer trees;
+};
+
+void attach_standings(Standings& s, Standings_storage& storage, int32_t area) {
+    s.area = area;
+    s.words = (area + 63) / 64;
+    uint64_t* bits =
+        reinterpret_cast<uint64_t*>(reserve_scratch(storage.bits, int64_t{10} * s.words));
+    s.playable = bits;
+    s.capture[0] = bits + s.words;
+    s.capture[1] = bits + 2 * s.words;
+    s.escape[0] = bits + 3 * s.words;
+    s.escape[1] = bits + 4 * s.words;
+    int32_t* weights = reserve_scratch(storage.weights, int64_t{2} * area);
+    s.weight[0] = weights;
+    s.weight[1] = weights + area;
+    int32_t* trees = reserve_scratch(storage.trees, int64_t{2} * (area + 1));
+    s.tree[0] = trees;
+    s.tree[1] = trees + area + 1;
+}
+
+// Judges every point of `board` afresh. Cost: O(n*n).
+void judge_all_points(Standings& s, const Group_board& board, const int32_t* weights) {
+    std::fill(s.playable, s.playable + 5 * s.words, uint64_t{0});
+    s.playable_count = 0;
+    for (int c = 0; c < 2; ++c) {
+        s.capture_count[c] = 0;
+        s.escape_count[c] = 0;
+        s.total_weight[c] = 0;
+        s.tree[c][0] = 0;
+    }
+    Point_standing standing;
+    for (int32_t q = 0; q < s.area; ++q) {
+        judge_point(board, weights, q, standing);
+        assign_bit(s.playable, q, standing.playable);
+        s.playable_count += standing.playable ? 1 : 0;
+        for (int c = 0; c < 2; ++c) {
+            assign_bit(s.capture[c], q, standing.capture[c]);
+            assign_bit(s.escape[c], q, standing.escape[c]);
+            s.capture_count[c] += standing.capture[c] ? 1 : 0;
+            s.escape_count[c] += standing.escape[c] ? 1 : 0;
+            s.weight[c][q] = standing.weight[c];
+            s.total_weight[c] += standing.weight[c];
+            s.tree[c][q + 1] = standing.weight[c];
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        int32_t* tree = s.tree[c];
+        for (int32_t i = 1; i <= s.area; ++i) {
+            const int32_t parent = i + (i & -i);
+            if (parent <= s.area) {
+                tree[parent] += tree[i];
+            }
+        }
+    }
+}
+
+// Judges point q again and updates every set it belongs to. Cost: O(log n).
+void rejudge_point(Standings& s, const Group_board& board, const int32_t* weights, int32_t q) {
+    Point_standing standing;
+    judge_point(board, weights, q, standing);
+    if (test_bit(s.playable, q) != standing.playable) {
+        assign_bit(s.playable, q, standing.playable);
+        s.playable_count += standing.playable ? 1 : -1;
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (test_bit(s.capture[c], q) != standing.capture[c]) {
+            assign_bit(s.capture[c], q, standing.capture[c]);
+            s.capture_count[c] += standing.capture[c] ? 1 : -1;
+        }
+        if (test_bit(s.escape[c], q) != standing.escape[c]) {
+            assign_bit(s.escape[c], q, standing.escape[c]);
+            s.escape_count[c] += standing.escape[c] ? 1 : -1;
+        }
+        const int32_t delta = standing.weight[c] - s.weight[c][q];
+        if (delta != 0) {
+            s.weight[c][q] = standing.weight[c];
+            s.total_weight[c] += delta;
+            add_weight(s.tree[c], s.area, q, delta);
+        }
+    }
+}
+
+// The playable orthogonal neighbours of last_move, in ascending index order; none for -1.
+int32_t local_points(const Standings& s, int32_t n, int32_t last_move, int32_t* points) {
+    if (last_move < 0) {
+        return 0;
+    }
+    const int32_t lx = last_move % n;
+    const int32_t ly = last_move / n;
+    const int32_t dx[4] = {0, -1, +1, 0};
+    const int32_t dy[4] = {-1, 0, 0, +1};
+    int32_t count = 0;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t x = lx + dx[d];
+        const int32_t y = ly + dy[d];
+        if (is_on_board(n, x, y) && test_bit(s.playable, y * n + x)) {
+            points[count++] = y * n + x;
+        }
+    }
+    return count;
+}
+
+// The choice table over the standings for `mover`: the same rows, the same draws and the same
+// points as choose_playout_move over the lists that the scan would build.
+int32_t choose_from_standings(const Standings& s, int32_t n, int32_t mover, int32_t last_move) {
+    const int c = mover - 1;
+    const float r = random_draw();
+    if (r < capture_threshold && s.capture_count[c] > 0) {
+        return nth_set_bit(s.capture[c], s.words, random_index(s.capture_count[c]));
+    }
+    if (r < escape_threshold && s.escape_count[c] > 0) {
+        return nth_set_bit(s.escape[c], s.words, random_index(s.escape_count[c]));
+    }
+    if (r < local_threshold) {
+        int32_t local[4];
+        const int32_t local_count = local_points(s, n, last_move, local);
+        if (local_count > 0) {
+            return local[random_index(local_count) - 1];
+        }
+    }
+    if (r < weighted_threshold) {
+        const float draw = random_draw();
+        const int32_t t = static_cast<int32_t>(rounded_product(s.total_weight[c], draw));
+        const int32_t point = find_weight(s.tree[c], s.area, t);
+        // Beyond the total the walk over the list ends at its last entry.
+        return point < s.area ? point : nth_set_bit(s.playable, s.words, s.playable_count);
+    }
+    return nth_set_bit(s.playable, s.words, random_index(s.playable_count));
+}
+
+// Compares kept standings with a fresh judgement of every point; empty when they agree.
+std::string compare_standings(const Standings& s, const Group_board& board,
+                              const int32_t* weights) {
+    int32_t playable = 0;
+    int32_t captures[2] = {0, 0};
+    int32_t escapes[2] = {0, 0};
+    int32_t totals[2] = {0, 0};
+    Point_standing standing;
+    for (int32_t q = 0; q < s.area; ++q) {
+        judge_point(board, weights, q, standing);
+        playable += standing.playable ? 1 : 0;
+        if (test_bit(s.playable, q) != standing.playable) {
+            return "playability of point " + std::to_string(q);
+        }
+        for (int c = 0; c < 2; ++c) {
+            captures[c] += standing.capture[c] ? 1 : 0;
+            escapes[c] += standing.escape[c] ? 1 : 0;
+            totals[c] += standing.weight[c];
+            if (test_bit(s.capture[c], q) != standing.capture[c] ||
+                test_bit(s.escape[c], q) != standing.escape[c] ||
+                s.weight[c][q] != standing.weight[c]) {
+                return "standing of point " + std::to_string(q) + " for colour " +
+                       std::to_string(c + 1);
+            }
+            int32_t prefix = 0;
+            for (int32_t i = q + 1; i > 0; i -= i & -i) {
+                prefix += s.tree[c][i];
+            }
+            if (prefix != totals[c]) {
+                return "weight sums up to point " + std::to_string(q);
+            }
+        }
+    }
+    if (playable != s.playable_count) {
+        return "playable count";
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (captures[c] != s.capture_count[c] || escapes[c] != s.escape_count[c] ||
+            totals[c] != s.total_weight[c]) {
+            return "counts for colour " + std::to_string(c + 1);
+        }
+    }
+    return "";
+}
+
+thread_local Group_board_storage playout_board_storage;
+thread_local Standings_storage standings_storage;
+thread_local Scratch_buffer changed_points_buffer;
+thread_local Scratch_buffer changed_mark_buffer;
 
 }  // namespace
 
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists) {
+    const Board_geometry& geometry = board_geometry(n);
+    Group_board board;
+    attach_group_board(board, playout_board_storage, geometry);
+    load_group_board(board, playout_board);
+    const int32_t* weights = pattern_weight_table();
     lists.legal_count = 0;
     lists.capture_count = 0;
     lists.escape_count = 0;
     lists.local_count = 0;
-    const int32_t opponent = opponent_of(mover);
-    const int32_t area = n * n;
-    for (int32_t i = 0; i < area; ++i) {
-        if (playout_board[i] != empty_point) {
+    const int c = mover - 1;
+    Point_standing standing;
+    for (int32_t q = 0; q < geometry.area; ++q) {
+        judge_point(board, weights, q, standing);
+        if (!standing.playable) {
             continue;
         }
-        const int32_t x = i % n;
-        const int32_t y = i / n;
-        // Playable only if neither colour's stone here is suicide: the mover never fills a point
-        // that is an eye for either side.
-        if (!survives_placement(playout_board, n, x, y, mover) ||
-            !survives_placement(playout_board, n, x, y, opponent)) {
-            continue;
-        }
-        const int32_t position = lists.legal_count;
-        lists.legal_moves[lists.legal_count++] = i;
+        const int32_t position = lists.legal_count++;
+        lists.legal_moves[position] = q;
+        lists.move_weights[position] = standing.weight[c];
         if (last_move >= 0) {
-            const int32_t lx = last_move % n;
-            const int32_t ly = last_move / n;
-            if (std::abs(x - lx) + std::abs(y - ly) == 1) {
-                lists.local_moves[lists.local_count++] = i;
+            const int32_t dx = q % n - last_move % n;
+            const int32_t dy = q / n - last_move / n;
+            if ((dx == 0 && (dy == 1 || dy == -1)) || (dy == 0 && (dx == 1 || dx == -1))) {
+                lists.local_moves[lists.local_count++] = q;
             }
         }
-
-        const int32_t own_liberties = liberties_before_capture(playout_board, n, x, y, mover);
-        bool capture = false;
-        bool escape = false;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = x + neighbour_dx[d];
-            const int32_t ny = y + neighbour_dy[d];
-            if (!is_on_board(n, nx, ny)) {
-                continue;
-            }
-            const int32_t neighbour = playout_board[ny * n + nx];
-            if (neighbour == opponent) {
-                const int32_t liberties = liberties_of(playout_board, n, nx, ny);
-                // Captures and ataris alike, if the new stone is not itself short of liberties.
-                if ((liberties == 1 || liberties == 2) && own_liberties >= 2) {
-                    capture = true;
-                }
-            } else if (neighbour == mover) {
-                if (liberties_of(playout_board, n, nx, ny) == 1 && own_liberties >= 2) {
-                    escape = true;
-                }
-            }
-        }
-        if (capture) {
-            lists.capture_moves[lists.capture_count++] = i;
+        if (standing.capture[c]) {
+            lists.capture_moves[lists.capture_count++] = q;
             lists.move_weights[position] = 0;
-        } else if (escape) {
-            lists.escape_moves[lists.escape_count++] = i;
+        } else if (standing.escape[c]) {
+            lists.escape_moves[lists.escape_count++] = q;
             lists.move_weights[position] = 0;
-        } else {
-            // The window is centred on the candidate itself: (x + 1, y + 1) in 1-based terms.
-            Window window{};
-            get_pattern_3x3(playout_board, n, x + 1, y + 1, mover, window);
-            const int32_t score = evaluate_pattern_3x3(window);
-            lists.move_weights[position] = score >= 0 ? score + 1 : 1;
         }
     }
 }
@@ -145,45 +417,81 @@ int32_t choose_playout_move(const Playout_lists& lists) {
     return lists.legal_moves[random_index(lists.legal_count) - 1];
 }
 
-int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
-                int32_t last_move, std::vector<int32_t>* moves_played) {
-    const int32_t n = board_size;
-    const int64_t area = int64_t{n} * n;
-    int32_t* playout_board = reserve_scratch(playout_board_buffer, area);
-    std::copy(board, board + area, playout_board);
-    Playout_lists lists;
-    lists.legal_moves = reserve_scratch(legal_buffer, area);
-    lists.capture_moves = reserve_scratch(capture_buffer, area);
-    lists.escape_moves = reserve_scratch(escape_buffer, area);
-    lists.local_moves = reserve_scratch(local_buffer, area);
-    lists.move_weights = reserve_scratch(weights_buffer, area);
+namespace {
+
+// The playout itself; with `fault` given, every move is followed by a full consistency check.
+int32_t play_out(const int32_t* board, int32_t n, int32_t player, int32_t max_moves,
+                 int32_t last_move, std::vector<int32_t>* moves_played, std::string* fault) {
+    const int32_t area = n * n;
+    const int32_t opponent = opponent_of(player);
+    if (max_moves <= 0) {
+        int32_t score = 0;
+        for (int32_t i = 0; i < area; ++i) {
+            score += board[i] == player ? 1 : board[i] == opponent ? -1 : 0;
+        }
+        return score;
+    }
+    const Board_geometry& geometry = board_geometry(n);
+    Group_board playout_board;
+    attach_group_board(playout_board, playout_board_storage, geometry);
+    load_group_board(playout_board, board);
+    Standings standings;
+    attach_standings(standings, standings_storage, area);
+    const int32_t* weights = pattern_weight_table();
+    judge_all_points(standings, playout_board, weights);
+    Changed_points changed;
+    changed.points = reserve_scratch(changed_points_buffer, area);
+    changed.mark = reserve_scratch(changed_mark_buffer, area);
+    std::fill(changed.mark, changed.mark + area, 0);
 
     int32_t mover = player;
     int32_t previous = last_move;
     for (int32_t step = 1; step <= max_moves; ++step) {
-        scan_playout_candidates(playout_board, n, mover, previous, lists);
-        if (lists.legal_count == 0) {
+        if (standings.playable_count == 0) {
             break;
         }
-        const int32_t c = choose_playout_move(lists);
-        apply_move_force(playout_board, n, c % n, c / n, mover);
+        const int32_t c = choose_from_standings(standings, n, mover, previous);
+        play_on_group_board(playout_board, c, mover, &changed);
+        for (int32_t k = 0; k < changed.count; ++k) {
+            rejudge_point(standings, playout_board, weights, changed.points[k]);
+        }
         if (moves_played != nullptr) {
             moves_played->push_back(c);
+        }
+        if (fault != nullptr && fault->empty()) {
+            *fault = check_group_board(playout_board);
+            if (fault->empty()) {
+                *fault = compare_standings(standings, playout_board, weights);
+            }
+            if (!fault->empty()) {
+                *fault = "after move " + std::to_string(step) + " at " + std::to_string(c) + ": " +
+                         *fault;
+            }
         }
         previous = c;
         mover = opponent_of(mover);
     }
 
-    const int32_t opponent = opponent_of(player);
     int32_t score = 0;
-    for (int64_t i = 0; i < area; ++i) {
-        if (playout_board[i] == player) {
-            ++score;
-        } else if (playout_board[i] == opponent) {
-            --score;
-        }
+    for (int32_t i = 0; i < area; ++i) {
+        const int32_t v = playout_board.cells[i];
+        score += v == player ? 1 : v == opponent ? -1 : 0;
     }
     return score;
+}
+
+}  // namespace
+
+int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
+                int32_t last_move, std::vector<int32_t>* moves_played) {
+    return play_out(board, board_size, player, max_moves, last_move, moves_played, nullptr);
+}
+
+std::string check_rollout_consistency(const int32_t* board, int32_t board_size, int32_t player,
+                                      int32_t max_moves, int32_t last_move) {
+    std::string fault;
+    play_out(board, board_size, player, max_moves, last_move, nullptr, &fault);
+    return fault;
 }
 
 }  // namespace mcts_ai

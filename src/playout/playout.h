@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mcts_ai {
@@ -27,10 +28,9 @@ struct Playout_lists {
     int32_t local_count = 0;
 };
 
-// Rebuilds every list of `lists` for `mover` on `playout_board` (read only), with last_move the
-// previous move or -1. A point is playable when neither colour's stone there would be suicide
-// after its own captures; ko is not considered. Takes no draw. Cost: for each empty point two
-// board copies and a handful of group analyses.
+// Rebuilds every list of `lists` for `mover` on `playout_board` (read only, cells 0, 1, 2), with
+// last_move the previous move or -1. A point is playable when neither colour's stone there would
+// be suicide after its own captures; ko is not considered. Takes no draw. Cost: O(n*n).
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists);
 
@@ -38,11 +38,19 @@ void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mo
 // one more draw picks the entry. Returns a linear index from legal_moves.
 int32_t choose_playout_move(const Playout_lists& lists);
 
-// Plays at most max_moves moves from `board` (unchanged), colours alternating from `player`,
-// and returns the count of player's stones minus the opponent's on the final board. Stops early
-// when the colour to move has no playable point. Each move played takes exactly two draws. When
-// `moves_played` is given, the moves are appended to it. Cost: one full scan per move.
+// Plays at most max_moves moves from `board` (unchanged; cells 0, 1, 2 once a move is to be
+// played), colours alternating from `player`, and returns the count of player's stones minus the
+// opponent's on the final board. Stops early when the colour to move has no playable point. Each
+// move played takes exactly two draws. When `moves_played` is given, the moves are appended to
+// it. Every point's standing is kept up to date move by move: O(n*n) to start, then time
+// proportional to the points a move affects.
 int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
                 int32_t last_move, std::vector<int32_t>* moves_played = nullptr);
+
+// Runs rollout's playout and, after every move, compares the kept board and standings with a
+// fresh analysis of the position. Returns an empty string when all agree, else the first
+// difference. Takes the draws rollout takes. For tests.
+std::string check_rollout_consistency(const int32_t* board, int32_t board_size, int32_t player,
+                                      int32_t max_moves, int32_t last_move);
 
 }  // namespace mcts_ai

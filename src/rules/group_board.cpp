@@ -1,0 +1,426 @@
+#include "rules/group_board.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "rules/board.h"
+
+namespace mcts_ai {
+
+namespace {
+
+thread_local Scratch_buffer neighbour_table_buffer;
+thread_local Scratch_buffer ring_table_buffer;
+thread_local Board_geometry cached_geometry;
+
+// A fresh stamp for `mark`: values from earlier walks never equal it.
+int32_t next_stamp(int32_t* mark, int32_t area, int32_t& stamp) {
+    if (stamp == INT_MAX) {
+        std::fill(mark, mark + area, 0);
+        stamp = 0;
+    }
+    return ++stamp;
+}
+
+void add_changed(Changed_points& changed, int32_t point) {
+    if (point >= 0 && changed.mark[point] != changed.stamp) {
+        changed.mark[point] = changed.stamp;
+        changed.points[changed.count++] = point;
+    }
+}
+
+void add_neighbourhood(Changed_points& changed, const Board_geometry& geometry, int32_t point) {
+    add_changed(changed, point);
+    const int32_t* ring = geometry.ring + 8 * point;
+    for (int k = 0; k < 8; ++k) {
+        add_changed(changed, ring[k]);
+    }
+}
+
+void add_known_liberties(Changed_points& changed, const Group_board& board, int32_t root) {
+    const int32_t count = board.liberties[root];
+    for (int32_t k = 0; k < count && k < 2; ++k) {
+        add_changed(changed, board.known_liberties[2 * root + k]);
+    }
+}
+
+// Counts the distinct liberties of the group of `root` by walking its stones, and records the
+// first two found. Cost: four neighbour tests per stone.
+void count_liberties(Group_board& board, int32_t root) {
+    const Board_geometry& geometry = *board.geometry;
+    const int32_t stamp = next_stamp(board.mark, geometry.area, board.stamp);
+    int32_t count = 0;
+    int32_t stone = root;
+    do {
+        const int32_t* neighbours = geometry.neighbours + 4 * stone;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t e = neighbours[d];
+            if (e >= 0 && board.cells[e] == empty_point && board.mark[e] != stamp) {
+                board.mark[e] = stamp;
+                if (count < 2) {
+                    board.known_liberties[2 * root + count] = e;
+                }
+                ++count;
+            }
+        }
+        stone = board.next_stone[stone];
+    } while (stone != root);
+    board.liberties[root] = count;
+}
+
+// True when the empty point e touches a stone of the group of `root`.
+bool touches_group(const Group_board& board, int32_t e, int32_t root) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * e;
+    for (int d = 0; d < 4; ++d) {
+        if (neighbours[d] >= 0 && board.group[neighbours[d]] == root) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void add_distinct(int32_t* roots, int32_t& count, int32_t root) {
+    for (int32_t k = 0; k < count; ++k) {
+        if (roots[k] == root) {
+            return;
+        }
+    }
+    roots[count++] = root;
+}
+
+}  // namespace
+
+const Board_geometry& board_geometry(int32_t n) {
+    if (cached_geometry.n == n && neighbour_table_buffer.cells != nullptr &&
+        cached_geometry.neighbours == neighbour_table_buffer.cells &&
+        cached_geometry.ring == ring_table_buffer.cells) {
+        return cached_geometry;
+    }
+    const int32_t area = n * n;
+    int32_t* neighbours = reserve_scratch(neighbour_table_buffer, int64_t{4} * area);
+    int32_t* ring = reserve_scratch(ring_table_buffer, int64_t{8} * area);
+    for (int32_t i = 0; i < area; ++i) {
+        const int32_t x = i % n;
+        const int32_t y = i / n;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t nx = x + neighbour_dx[d];
+            const int32_t ny = y + neighbour_dy[d];
+            neighbours[4 * i + d] = is_on_board(n, nx, ny) ? ny * n + nx : -1;
+        }
+        int k = 0;
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) {
+                    continue;
+                }
+                const int32_t nx = x + dx;
+                const int32_t ny = y + dy;
+                ring[8 * i + k++] = is_on_board(n, nx, ny) ? ny * n + nx : -1;
+            }
+        }
+    }
+    cached_geometry.n = n;
+    cached_geometry.area = area;
+    cached_geometry.neighbours = neighbours;
+    cached_geometry.ring = ring;
+    return cached_geometry;
+}
+
+void attach_group_board(Group_board& board, Group_board_storage& storage,
+                        const Board_geometry& geometry) {
+    const int64_t area = geometry.area;
+    board.geometry = &geometry;
+    board.cells = reserve_scratch(storage.cells, area);
+    board.group = reserve_scratch(storage.group, area);
+    board.next_stone = reserve_scratch(storage.next_stone, area);
+    board.group_size = reserve_scratch(storage.group_size, area);
+    board.liberties = reserve_scratch(storage.liberties, area);
+    board.known_liberties = reserve_scratch(storage.known_liberties, 2 * area);
+    board.work = reserve_scratch(storage.work, area);
+    board.touched = reserve_scratch(storage.touched, area);
+    board.mark = reserve_scratch(storage.mark, area);
+    std::fill(board.mark, board.mark + area, 0);
+    board.stamp = 0;
+}
+
+void load_group_board(Group_board& board, const int32_t* cells) {
+    const Board_geometry& geometry = *board.geometry;
+    const int32_t area = geometry.area;
+    std::copy(cells, cells + area, board.cells);
+    std::fill(board.group, board.group + area, -1);
+    for (int32_t i = 0; i < area; ++i) {
+        const int32_t colour = board.cells[i];
+        if (colour == empty_point || board.group[i] >= 0) {
+            continue;
+        }
+        // Flood fill from the lowest stone, which becomes the root.
+        int32_t* queue = board.work;
+        int32_t head = 0;
+        int32_t tail = 0;
+        queue[tail++] = i;
+        board.group[i] = i;
+        while (head < tail) {
+            const int32_t stone = queue[head++];
+            const int32_t* neighbours = geometry.neighbours + 4 * stone;
+            for (int d = 0; d < 4; ++d) {
+                const int32_t e = neighbours[d];
+                if (e >= 0 && board.cells[e] == colour && board.group[e] < 0) {
+                    board.group[e] = i;
+                    queue[tail++] = e;
+                }
+            }
+        }
+        for (int32_t k = 0; k < tail; ++k) {
+            board.next_stone[queue[k]] = queue[k + 1 < tail ? k + 1 : 0];
+        }
+        board.group_size[i] = tail;
+        count_liberties(board, i);
+    }
+}
+
+void copy_group_board(Group_board& target, const Group_board& source) {
+    const int32_t area = source.geometry->area;
+    std::copy(source.cells, source.cells + area, target.cells);
+    std::copy(source.group, source.group + area, target.group);
+    std::copy(source.next_stone, source.next_stone + area, target.next_stone);
+    std::copy(source.group_size, source.group_size + area, target.group_size);
+    std::copy(source.liberties, source.liberties + area, target.liberties);
+    std::copy(source.known_liberties, source.known_liberties + 2 * area, target.known_liberties);
+}
+
+void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
+    const Board_geometry& geometry = *board.geometry;
+    const int32_t* neighbours = geometry.neighbours + 4 * p;
+    int32_t own_roots[4];
+    int32_t own_count = 0;
+    int32_t opponent_roots[4];
+    int32_t opponent_count = 0;
+    int32_t empties[4];
+    int32_t empty_count = 0;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (e < 0) {
+            continue;
+        }
+        const int32_t v = board.cells[e];
+        if (v == empty_point) {
+            empties[empty_count++] = e;
+        } else if (v == colour) {
+            add_distinct(own_roots, own_count, board.group[e]);
+        } else {
+            add_distinct(opponent_roots, opponent_count, board.group[e]);
+        }
+    }
+    if (changed != nullptr) {
+        changed->stamp = next_stamp(changed->mark, geometry.area, changed->stamp);
+        changed->count = 0;
+        add_neighbourhood(*changed, geometry, p);
+        for (int32_t k = 0; k < own_count; ++k) {
+            if (board.liberties[own_roots[k]] <= 2) {
+                add_known_liberties(*changed, board, own_roots[k]);
+            }
+        }
+        for (int32_t k = 0; k < opponent_count; ++k) {
+            if (board.liberties[opponent_roots[k]] <= 2) {
+                add_known_liberties(*changed, board, opponent_roots[k]);
+            }
+        }
+    }
+
+    board.cells[p] = colour;
+    for (int32_t k = 0; k < opponent_count; ++k) {
+        board.liberties[opponent_roots[k]] -= 1;  // p was one of its liberties
+    }
+
+    int32_t root = p;
+    if (own_count == 0) {
+        board.group[p] = p;
+        board.next_stone[p] = p;
+        board.group_size[p] = 1;
+        board.liberties[p] = empty_count;
+        board.known_liberties[2 * p] = empty_count > 0 ? empties[0] : -1;
+        board.known_liberties[2 * p + 1] = empty_count > 1 ? empties[1] : -1;
+    } else if (own_count == 1) {
+        // Joining one group: it loses p and gains the empty neighbours it did not touch yet.
+        root = own_roots[0];
+        int32_t gained = 0;
+        for (int32_t k = 0; k < empty_count; ++k) {
+            gained += touches_group(board, empties[k], root) ? 0 : 1;
+        }
+        board.group[p] = root;
+        board.next_stone[p] = board.next_stone[root];
+        board.next_stone[root] = p;
+        board.group_size[root] += 1;
+        board.liberties[root] += gained - 1;
+    } else {
+        root = own_roots[0];
+        for (int32_t k = 1; k < own_count; ++k) {
+            if (board.group_size[own_roots[k]] > board.group_size[root]) {
+                root = own_roots[k];
+            }
+        }
+        for (int32_t k = 0; k < own_count; ++k) {
+            const int32_t other = own_roots[k];
+            if (other == root) {
+                continue;
+            }
+            int32_t stone = other;
+            do {
+                board.group[stone] = root;
+                stone = board.next_stone[stone];
+            } while (stone != other);
+            std::swap(board.next_stone[root], board.next_stone[other]);
+            board.group_size[root] += board.group_size[other];
+        }
+        board.group[p] = root;
+        board.next_stone[p] = board.next_stone[root];
+        board.next_stone[root] = p;
+        board.group_size[root] += 1;
+        count_liberties(board, root);
+    }
+
+    // Captures. A captured point touches no empty point and no other opponent group, so it
+    // becomes one new liberty of each distinct own group beside it.
+    int32_t captured = 0;
+    int32_t touched_count = 0;
+    board.touched[touched_count++] = root;
+    for (int32_t k = 0; k < opponent_count; ++k) {
+        const int32_t r = opponent_roots[k];
+        if (board.liberties[r] != 0) {
+            board.touched[touched_count++] = r;
+            continue;
+        }
+        int32_t stone = r;
+        do {
+            board.cells[stone] = empty_point;
+            board.group[stone] = -1;
+            board.work[captured++] = stone;
+            stone = board.next_stone[stone];
+        } while (stone != r);
+    }
+    if (captured > 0) {
+        const int32_t stamp = next_stamp(board.mark, geometry.area, board.stamp);
+        board.mark[root] = stamp;
+        for (int32_t c = 0; c < captured; ++c) {
+            const int32_t q = board.work[c];
+            const int32_t* around = geometry.neighbours + 4 * q;
+            int32_t roots[4];
+            int32_t count = 0;
+            for (int d = 0; d < 4; ++d) {
+                if (around[d] >= 0 && board.cells[around[d]] == colour) {
+                    add_distinct(roots, count, board.group[around[d]]);
+                }
+            }
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t h = roots[k];
+                if (board.mark[h] != stamp) {
+                    // First sight of a group the capture frees: its liberties before are known
+                    // to be unchanged so far.
+                    board.mark[h] = stamp;
+                    board.touched[touched_count++] = h;
+                    if (changed != nullptr && board.liberties[h] <= 2) {
+                        add_known_liberties(*changed, board, h);
+                    }
+                }
+                board.liberties[h] += 1;
+            }
+        }
+    }
+
+    for (int32_t k = 0; k < touched_count; ++k) {
+        const int32_t t = board.touched[k];
+        if (board.liberties[t] <= 2) {
+            count_liberties(board, t);
+            if (changed != nullptr) {
+                add_known_liberties(*changed, board, t);
+            }
+        }
+    }
+    if (changed != nullptr) {
+        for (int32_t c = 0; c < captured; ++c) {
+            add_neighbourhood(*changed, geometry, board.work[c]);
+        }
+    }
+}
+
+std::string check_group_board(const Group_board& board) {
+    const Board_geometry& geometry = *board.geometry;
+    const int32_t n = geometry.n;
+    const int32_t area = geometry.area;
+    std::vector<int32_t> fresh(static_cast<size_t>(area), -1);
+    for (int32_t i = 0; i < area; ++i) {
+        const int32_t v = board.cells[i];
+        if (v != 0 && v != 1 && v != 2) {
+            return "cell " + std::to_string(i) + " holds " + std::to_string(v);
+        }
+        if ((v == empty_point) != (board.group[i] < 0)) {
+            return "group of point " + std::to_string(i) + " disagrees with its cell";
+        }
+    }
+    for (int32_t i = 0; i < area; ++i) {
+        if (board.cells[i] == empty_point || fresh[static_cast<size_t>(i)] >= 0) {
+            continue;
+        }
+        std::vector<int32_t> stones{i};
+        fresh[static_cast<size_t>(i)] = i;
+        for (size_t head = 0; head < stones.size(); ++head) {
+            const int32_t* neighbours = geometry.neighbours + 4 * stones[head];
+            for (int d = 0; d < 4; ++d) {
+                const int32_t e = neighbours[d];
+                if (e >= 0 && board.cells[e] == board.cells[i] &&
+                    fresh[static_cast<size_t>(e)] < 0) {
+                    fresh[static_cast<size_t>(e)] = i;
+                    stones.push_back(e);
+                }
+            }
+        }
+        const int32_t root = board.group[i];
+        std::vector<bool> in_list(static_cast<size_t>(area), false);
+        int32_t listed = 0;
+        int32_t stone = root;
+        do {
+            if (stone < 0 || stone >= area || in_list[static_cast<size_t>(stone)] ||
+                listed > area) {
+                return "stone list of group " + std::to_string(root) + " is broken";
+            }
+            in_list[static_cast<size_t>(stone)] = true;
+            ++listed;
+            stone = board.next_stone[stone];
+        } while (stone != root);
+        std::vector<int32_t> liberties;
+        for (int32_t s : stones) {
+            if (board.group[s] != root || !in_list[static_cast<size_t>(s)]) {
+                return "stone " + std::to_string(s) + " is not in the group of " +
+                       std::to_string(i);
+            }
+            const int32_t* neighbours = geometry.neighbours + 4 * s;
+            for (int d = 0; d < 4; ++d) {
+                const int32_t e = neighbours[d];
+                if (e >= 0 && board.cells[e] == empty_point &&
+                    std::find(liberties.begin(), liberties.end(), e) == liberties.end()) {
+                    liberties.push_back(e);
+                }
+            }
+        }
+        if (listed != static_cast<int32_t>(stones.size()) || board.group_size[root] != listed) {
+            return "size of group " + std::to_string(root) + " is wrong";
+        }
+        const int32_t count = static_cast<int32_t>(liberties.size());
+        if (board.liberties[root] != count) {
+            return "group " + std::to_string(root) + " has " + std::to_string(count) +
+                   " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
+                   std::to_string(n) + ")";
+        }
+        for (int32_t k = 0; k < count && count <= 2; ++k) {
+            const int32_t* known = board.known_liberties + 2 * root;
+            if (known[0] != liberties[static_cast<size_t>(k)] &&
+                (count < 2 || known[1] != liberties[static_cast<size_t>(k)])) {
+                return "known liberties of group " + std::to_string(root) + " are wrong";
+            }
+        }
+    }
+    return "";
+}
+
+}  // namespace mcts_ai

@@ -1,0 +1,82 @@
+// A board with its groups and liberty counts kept up to date move by move: the representation the
+// playout and candidate generation work on, instead of analysing groups afresh for every point.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rules/memory.h"
+
+namespace mcts_ai {
+
+// Neighbour tables of one board side, shared by every Group_board of that side.
+struct Board_geometry {
+    int32_t n = 0;
+    int32_t area = 0;
+    // 4 per point, in the neighbour order (x+1,y), (x-1,y), (x,y+1), (x,y-1); -1 off the board.
+    const int32_t* neighbours = nullptr;
+    // 8 per point, the 3x3 window without its centre in window order (row offset -1 first, each
+    // row from column offset -1 to +1); -1 off the board.
+    const int32_t* ring = nullptr;
+};
+
+// Returns the tables for side n (n >= 1), built into per-thread storage on the first use of that
+// side and kept until release_thread_scratch(). Cost: O(n*n) when built, O(1) otherwise.
+const Board_geometry& board_geometry(int32_t n);
+
+// A position with its groups. Every stone belongs to exactly one group, named by its root stone;
+// each group knows its stones (a circular list), its size, its distinct liberties, and, while it
+// has at most two liberties, which points they are. Cells hold 0, 1 or 2 only.
+struct Group_board {
+    const Board_geometry* geometry = nullptr;
+    int32_t* cells = nullptr;            // 0 empty, 1, 2
+    int32_t* group = nullptr;            // root of the point's group; -1 for an empty point
+    int32_t* next_stone = nullptr;       // next stone of the same group, circularly
+    int32_t* group_size = nullptr;       // by root
+    int32_t* liberties = nullptr;        // by root: distinct empty neighbours of the group
+    int32_t* known_liberties = nullptr;  // 2 by root: the liberty points while liberties <= 2
+    int32_t* mark = nullptr;             // visit stamps, compared with `stamp`
+    int32_t* work = nullptr;             // room for area points: queues and captured stones
+    int32_t* touched = nullptr;          // room for area roots: groups a move changed
+    int32_t stamp = 0;
+};
+
+// The storage of one Group_board; several may exist per thread, each with its own buffers.
+struct Group_board_storage {
+    Scratch_buffer cells, group, next_stone, group_size, liberties, known_liberties, mark, work,
+        touched;
+};
+
+// Points `board` at `storage`, sized for `geometry`, without reading a position. Cost: O(1)
+// amortised (storage grows only for a larger side).
+void attach_group_board(Group_board& board, Group_board_storage& storage,
+                        const Board_geometry& geometry);
+
+// Loads the position `cells` (area cells of 0, 1, 2) and analyses all its groups. Cost: O(n*n).
+void load_group_board(Group_board& board, const int32_t* cells);
+
+// Copies every field of `source` into `target`, both attached to the same geometry. Cost: O(n*n).
+void copy_group_board(Group_board& target, const Group_board& source);
+
+// Points whose playout standing may have changed with a move, each listed once.
+struct Changed_points {
+    int32_t* points = nullptr;  // room for area entries
+    int32_t count = 0;
+    int32_t* mark = nullptr;  // area stamps
+    int32_t stamp = 0;
+};
+
+// Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its
+// own neighbours and removes the adjacent opponent groups left without liberties. When `changed`
+// is given it receives p, every captured point, the 3x3 neighbourhoods of both, and the liberties
+// before and after the move of every group whose liberty count was or is at most 2: the only
+// points whose neighbourhood, or the liberty count of a group beside them, crossed a threshold
+// that playability, capture, escape or pattern tests look at. Cost: O(1) per neighbour plus the
+// stones of merged and captured groups and of groups left with at most two liberties.
+void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
+
+// Checks every field against a fresh analysis of the cells; returns an empty string when they
+// agree, else a description of the first difference. For tests. Cost: O(n*n).
+std::string check_group_board(const Group_board& board);
+
+}  // namespace mcts_ai

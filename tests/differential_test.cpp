@@ -1,0 +1,155 @@
+// The fast engine against its plain reference on positions from random games: every result, every
+// move and every draw must agree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "patterns/pattern.h"
+#include "patterns/pattern_weights.h"
+#include "playout/playout.h"
+#include "playout/random.h"
+#include "random_games.h"
+#include "reference/reference.h"
+#include "rules/group_board.h"
+#include "rules/rules.h"
+
+namespace mcts_ai {
+namespace {
+
+using testing::Game_position;
+using testing::random_game_positions;
+
+// Positions on every side from 1 to 19, more of them where they are cheap to check.
+std::vector<Game_position> positions_for(int32_t n, uint64_t salt) {
+    const int32_t count = n <= 9 ? 200 : n <= 13 ? 80 : 30;
+    return random_game_positions(n, count, 1000 * static_cast<uint64_t>(n) + salt);
+}
+
+TEST(Differential, GroupBoardFollowsEveryMoveOfRandomGames) {
+    for (int32_t n = 1; n <= 19; ++n) {
+        for (const Game_position& position : positions_for(n, 1)) {
+            if (position.last_move < 0) {
+                continue;
+            }
+            // Replay the last move on the kept board and compare with the plain rules.
+            Group_board_storage storage;
+            Group_board board;
+            attach_group_board(board, storage, board_geometry(n));
+            load_group_board(board, position.previous.data());
+            play_on_group_board(board, position.last_move, 3 - position.to_move, nullptr);
+            ASSERT_EQ(std::vector<int32_t>(board.cells, board.cells + n * n), position.board.cells)
+                << "side " << n << ", move " << position.last_move;
+            ASSERT_EQ(check_group_board(board), "") << "side " << n;
+            release_thread_scratch();
+        }
+    }
+}
+
+TEST(Differential, PlayoutStandingsStayConsistentAfterEveryMove) {
+    for (int32_t n = 1; n <= 19; ++n) {
+        uint64_t seed = 0;
+        for (const Game_position& position : positions_for(n, 2)) {
+            seed_random_stream(++seed);
+            ASSERT_EQ(check_rollout_consistency(position.board.data(), n, position.to_move, 30,
+                                                position.last_move),
+                      "")
+                << "side " << n << ", position " << seed << "\n"
+                << testing::format_board(position.board.data(), n);
+        }
+    }
+}
+
+TEST(Differential, ScanListsEqualTheReference) {
+    for (int32_t n = 1; n <= 19; ++n) {
+        const size_t area = static_cast<size_t>(n * n);
+        std::vector<int32_t> buffers[2][5];
+        Playout_lists lists[2];
+        reference::Playout_lists reference_lists;
+        for (auto& set : buffers) {
+            for (auto& buffer : set) {
+                buffer.assign(area, -7);
+            }
+        }
+        lists[0].legal_moves = buffers[0][0].data();
+        lists[0].capture_moves = buffers[0][1].data();
+        lists[0].escape_moves = buffers[0][2].data();
+        lists[0].local_moves = buffers[0][3].data();
+        lists[0].move_weights = buffers[0][4].data();
+        reference_lists.legal_moves = buffers[1][0].data();
+        reference_lists.capture_moves = buffers[1][1].data();
+        reference_lists.escape_moves = buffers[1][2].data();
+        reference_lists.local_moves = buffers[1][3].data();
+        reference_lists.move_weights = buffers[1][4].data();
+        for (const Game_position& position : positions_for(n, 3)) {
+            for (int32_t mover = 1; mover <= 2; ++mover) {
+                scan_playout_candidates(position.board.data(), n, mover, position.last_move,
+                                        lists[0]);
+                reference::scan_playout_candidates(position.board.data(), n, mover,
+                                                   position.last_move, reference_lists);
+                ASSERT_EQ(lists[0].legal_count, reference_lists.legal_count);
+                ASSERT_EQ(lists[0].capture_count, reference_lists.capture_count);
+                ASSERT_EQ(lists[0].escape_count, reference_lists.escape_count);
+                ASSERT_EQ(lists[0].local_count, reference_lists.local_count);
+                const auto prefix = [](const std::vector<int32_t>& v, int32_t count) {
+                    return std::vector<int32_t>(v.begin(), v.begin() + count);
+                };
+                for (int k = 0; k < 5; ++k) {
+                    const int32_t count = k == 1   ? lists[0].capture_count
+                                          : k == 2 ? lists[0].escape_count
+                                          : k == 3 ? lists[0].local_count
+                                                   : lists[0].legal_count;
+                    ASSERT_EQ(prefix(buffers[0][k], count), prefix(buffers[1][k], count))
+                        << "list " << k << ", side " << n << ", mover " << mover << "\n"
+                        << testing::format_board(position.board.data(), n);
+                }
+            }
+        }
+    }
+}
+
+TEST(Differential, RolloutEqualsTheReferenceMoveForMoveAndDrawForDraw) {
+    for (int32_t n = 1; n <= 19; ++n) {
+        uint64_t seed = 0;
+        for (const Game_position& position : positions_for(n, 4)) {
+            ++seed;
+            std::vector<int32_t> fast_moves;
+            std::vector<int32_t> reference_moves;
+            seed_random_stream(seed);
+            const int32_t fast = rollout(position.board.data(), n, position.to_move, 30,
+                                         position.last_move, &fast_moves);
+            const uint64_t fast_draws = random_draw_count();
+            seed_random_stream(seed);
+            const int32_t plain = reference::rollout(position.board.data(), n, position.to_move, 30,
+                                                     position.last_move, &reference_moves);
+            ASSERT_EQ(fast_moves, reference_moves) << "side " << n << ", seed " << seed;
+            ASSERT_EQ(fast, plain);
+            ASSERT_EQ(fast_draws, random_draw_count());
+        }
+    }
+}
+
+TEST(Differential, PatternTableEqualsTheMatcherOnEveryNeighbourhood) {
+    // Every window with an empty centre, the only kind a playout candidate has, for both colours.
+    const int32_t* table = pattern_weight_table();
+    constexpr int32_t window_code[4] = {code_empty, code_own, code_opponent, code_off_board};
+    for (int32_t code = 0; code < neighbourhood_codes; ++code) {
+        for (int32_t mover = 1; mover <= 2; ++mover) {
+            reference::Window window{};
+            window[4] = code_empty;
+            for (int k = 0; k < 8; ++k) {
+                int32_t cell = (code >> (2 * k)) & 3;
+                if (mover == 2 && (cell == 1 || cell == 2)) {
+                    cell = 3 - cell;
+                }
+                window[k < 4 ? k : k + 1] = window_code[cell];
+            }
+            const int32_t score = reference::evaluate_pattern_3x3(window);
+            ASSERT_EQ(pattern_weight(table, code, mover), score >= 0 ? score + 1 : 1)
+                << "code " << code << ", mover " << mover;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mcts_ai

@@ -1,0 +1,107 @@
+#include "reference/reference.h"
+
+#include <algorithm>
+
+#include "rules/memory.h"
+
+namespace mcts_ai::reference {
+
+namespace {
+thread_local Scratch_buffer stone_mask_buffer;
+thread_local Scratch_buffer liberty_mask_buffer;
+thread_local Scratch_buffer queue_x_buffer;
+thread_local Scratch_buffer queue_y_buffer;
+thread_local Scratch_buffer removal_mask_buffer;
+}  // namespace
+
+void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t& stones,
+                    int32_t& liberties) {
+    stones = 0;
+    liberties = 0;
+    if (!is_on_board(n, x, y)) {
+        return;
+    }
+    const int32_t value = board[y * n + x];
+    if (value == empty_point) {
+        return;
+    }
+    const int64_t area = int64_t{n} * n;
+    int32_t* stone_mask = reserve_scratch(stone_mask_buffer, area);
+    int32_t* liberty_mask = reserve_scratch(liberty_mask_buffer, area);
+    int32_t* queue_x = reserve_scratch(queue_x_buffer, area);
+    int32_t* queue_y = reserve_scratch(queue_y_buffer, area);
+    std::fill(stone_mask, stone_mask + area, 0);
+    std::fill(liberty_mask, liberty_mask + area, 0);
+
+    int32_t read = 0;
+    int32_t write = 0;
+    queue_x[write] = x;
+    queue_y[write] = y;
+    ++write;
+    stone_mask[y * n + x] = 1;
+    stones = 1;
+    while (read < write) {
+        const int32_t cx = queue_x[read];
+        const int32_t cy = queue_y[read];
+        ++read;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t nx = cx + neighbour_dx[d];
+            const int32_t ny = cy + neighbour_dy[d];
+            if (is_on_board(n, nx, ny) && board[ny * n + nx] == value &&
+                stone_mask[ny * n + nx] == 0) {
+                stone_mask[ny * n + nx] = 1;
+                ++stones;
+                queue_x[write] = nx;
+                queue_y[write] = ny;
+                ++write;
+            }
+        }
+    }
+    for (int32_t k = 0; k < stones; ++k) {
+        for (int d = 0; d < 4; ++d) {
+            const int32_t nx = queue_x[k] + neighbour_dx[d];
+            const int32_t ny = queue_y[k] + neighbour_dy[d];
+            if (is_on_board(n, nx, ny) && board[ny * n + nx] == empty_point &&
+                liberty_mask[ny * n + nx] == 0) {
+                liberty_mask[ny * n + nx] = 1;
+                ++liberties;
+            }
+        }
+    }
+}
+
+void remove_group(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
+    if (!is_on_board(n, x, y) || board[y * n + x] != colour) {
+        return;
+    }
+    const int64_t area = int64_t{n} * n;
+    int32_t* mask = reserve_scratch(removal_mask_buffer, area);
+    int32_t* queue_x = reserve_scratch(queue_x_buffer, area);
+    int32_t* queue_y = reserve_scratch(queue_y_buffer, area);
+    std::fill(mask, mask + area, 0);
+
+    int32_t read = 0;
+    int32_t write = 0;
+    queue_x[write] = x;
+    queue_y[write] = y;
+    ++write;
+    mask[y * n + x] = 1;
+    while (read < write) {
+        const int32_t cx = queue_x[read];
+        const int32_t cy = queue_y[read];
+        ++read;
+        board[cy * n + cx] = empty_point;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t nx = cx + neighbour_dx[d];
+            const int32_t ny = cy + neighbour_dy[d];
+            if (is_on_board(n, nx, ny) && board[ny * n + nx] == colour && mask[ny * n + nx] == 0) {
+                mask[ny * n + nx] = 1;
+                queue_x[write] = nx;
+                queue_y[write] = ny;
+                ++write;
+            }
+        }
+    }
+}
+
+}  // namespace mcts_ai::reference
