@@ -13,6 +13,9 @@
 #include "reference/reference.h"
 #include "rules/group_board.h"
 #include "rules/rules.h"
+#include "search/candidates.h"
+#include "search/node.h"
+#include "search/search.h"
 
 namespace mcts_ai {
 namespace {
@@ -124,6 +127,87 @@ TEST(Differential, RolloutEqualsTheReferenceMoveForMoveAndDrawForDraw) {
                                                      position.last_move, &reference_moves);
             ASSERT_EQ(fast_moves, reference_moves) << "side " << n << ", seed " << seed;
             ASSERT_EQ(fast, plain);
+            ASSERT_EQ(fast_draws, random_draw_count());
+        }
+    }
+}
+
+TEST(Differential, LegalityEqualsTheReferenceAtEveryPoint) {
+    for (int32_t n = 1; n <= 19; ++n) {
+        for (const Game_position& position : positions_for(n, 5)) {
+            // The game's own ko reference, and the position itself as a reference that forbids
+            // nothing.
+            for (const testing::Test_board* prev : {&position.previous, &position.board}) {
+                for (int32_t colour = 1; colour <= 2; ++colour) {
+                    for (int32_t y = -1; y <= n; ++y) {
+                        for (int32_t x = -1; x <= n; ++x) {
+                            const bool fast =
+                                is_legal_move(position.board.data(), prev->data(), n, x, y, colour);
+                            ASSERT_EQ(fast, reference::is_legal_move(position.board.data(),
+                                                                     prev->data(), n, x, y, colour))
+                                << "side " << n << " at " << x << "," << y << " colour " << colour
+                                << "\n"
+                                << testing::format_board(position.board.data(), n);
+                            testing::Test_board played = position.board;
+                            testing::Test_board reference_played = position.board;
+                            ASSERT_EQ(
+                                try_play_move_with_ko(played.data(), prev->data(), n, x, y, colour),
+                                fast);
+                            reference::try_play_move_with_ko(reference_played.data(), prev->data(),
+                                                             n, x, y, colour);
+                            ASSERT_EQ(played.cells, reference_played.cells);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Differential, CandidateListsEqualTheReference) {
+    for (int32_t n = 1; n <= 19; ++n) {
+        uint64_t seed = 0;
+        for (const Game_position& position : positions_for(n, 6)) {
+            ++seed;
+            Mcts_node fast;
+            reference::Mcts_node plain;
+            seed_random_stream(seed);
+            init_untried_moves(fast, position.board.data(), position.previous.data(), n,
+                               position.to_move);
+            const uint64_t fast_draws = random_draw_count();
+            seed_random_stream(seed);
+            reference::init_untried_moves(plain, position.board.data(), position.previous.data(), n,
+                                          position.to_move);
+            ASSERT_EQ(std::vector<int32_t>(fast.untried_moves.data,
+                                           fast.untried_moves.data + fast.untried_moves.length),
+                      std::vector<int32_t>(plain.untried_moves.data,
+                                           plain.untried_moves.data + plain.untried_moves.length))
+                << "side " << n << "\n"
+                << testing::format_board(position.board.data(), n);
+            ASSERT_EQ(fast_draws, random_draw_count());
+            release_list(fast.untried_moves);
+            reference::release_list(plain.untried_moves);
+        }
+    }
+}
+
+TEST(Differential, BestMoveEqualsTheReferenceForTheSameSeed) {
+    // Whole searches: every side from 1 to 9, and a few larger boards.
+    for (int32_t n = 1; n <= 13; ++n) {
+        const int32_t count = n <= 5 ? 12 : n <= 9 ? 4 : 1;
+        uint64_t seed = 0;
+        for (const Game_position& position :
+             random_game_positions(n, count, 77 * static_cast<uint64_t>(n))) {
+            ++seed;
+            seed_random_stream(seed);
+            const int32_t fast = get_best_move(position.board.data(), position.previous.data(), n,
+                                               0, position.to_move);
+            const uint64_t fast_draws = random_draw_count();
+            seed_random_stream(seed);
+            const int32_t plain = reference::get_best_move(
+                position.board.data(), position.previous.data(), n, 0, position.to_move);
+            ASSERT_EQ(fast, plain) << "side " << n << ", seed " << seed << "\n"
+                                   << testing::format_board(position.board.data(), n);
             ASSERT_EQ(fast_draws, random_draw_count());
         }
     }

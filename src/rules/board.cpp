@@ -7,11 +7,9 @@
 namespace mcts_ai {
 
 namespace {
-thread_local Scratch_buffer stone_mask_buffer;
-thread_local Scratch_buffer liberty_mask_buffer;
+thread_local Stamp_marks group_marks;
 thread_local Scratch_buffer queue_x_buffer;
 thread_local Scratch_buffer queue_y_buffer;
-thread_local Scratch_buffer removal_mask_buffer;
 }  // namespace
 
 void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t& stones,
@@ -26,19 +24,18 @@ void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32
         return;
     }
     const int64_t area = int64_t{n} * n;
-    int32_t* stone_mask = reserve_scratch(stone_mask_buffer, area);
-    int32_t* liberty_mask = reserve_scratch(liberty_mask_buffer, area);
+    // One stamp serves as both masks: a stone is never a liberty.
+    int32_t stamp = 0;
+    int32_t* mark = fresh_marks(group_marks, area, stamp);
     int32_t* queue_x = reserve_scratch(queue_x_buffer, area);
     int32_t* queue_y = reserve_scratch(queue_y_buffer, area);
-    std::fill(stone_mask, stone_mask + area, 0);
-    std::fill(liberty_mask, liberty_mask + area, 0);
 
     int32_t read = 0;
     int32_t write = 0;
     queue_x[write] = x;
     queue_y[write] = y;
     ++write;
-    stone_mask[y * n + x] = 1;
+    mark[y * n + x] = stamp;
     stones = 1;
     while (read < write) {
         const int32_t cx = queue_x[read];
@@ -48,8 +45,8 @@ void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32
             const int32_t nx = cx + neighbour_dx[d];
             const int32_t ny = cy + neighbour_dy[d];
             if (is_on_board(n, nx, ny) && board[ny * n + nx] == value &&
-                stone_mask[ny * n + nx] == 0) {
-                stone_mask[ny * n + nx] = 1;
+                mark[ny * n + nx] != stamp) {
+                mark[ny * n + nx] = stamp;
                 ++stones;
                 queue_x[write] = nx;
                 queue_y[write] = ny;
@@ -62,8 +59,8 @@ void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32
             const int32_t nx = queue_x[k] + neighbour_dx[d];
             const int32_t ny = queue_y[k] + neighbour_dy[d];
             if (is_on_board(n, nx, ny) && board[ny * n + nx] == empty_point &&
-                liberty_mask[ny * n + nx] == 0) {
-                liberty_mask[ny * n + nx] = 1;
+                mark[ny * n + nx] != stamp) {
+                mark[ny * n + nx] = stamp;
                 ++liberties;
             }
         }
@@ -75,17 +72,17 @@ void remove_group(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colou
         return;
     }
     const int64_t area = int64_t{n} * n;
-    int32_t* mask = reserve_scratch(removal_mask_buffer, area);
+    int32_t stamp = 0;
+    int32_t* mask = fresh_marks(group_marks, area, stamp);
     int32_t* queue_x = reserve_scratch(queue_x_buffer, area);
     int32_t* queue_y = reserve_scratch(queue_y_buffer, area);
-    std::fill(mask, mask + area, 0);
 
     int32_t read = 0;
     int32_t write = 0;
     queue_x[write] = x;
     queue_y[write] = y;
     ++write;
-    mask[y * n + x] = 1;
+    mask[y * n + x] = stamp;
     while (read < write) {
         const int32_t cx = queue_x[read];
         const int32_t cy = queue_y[read];
@@ -94,8 +91,8 @@ void remove_group(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colou
         for (int d = 0; d < 4; ++d) {
             const int32_t nx = cx + neighbour_dx[d];
             const int32_t ny = cy + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == colour && mask[ny * n + nx] == 0) {
-                mask[ny * n + nx] = 1;
+            if (is_on_board(n, nx, ny) && board[ny * n + nx] == colour && mask[ny * n + nx] != stamp) {
+                mask[ny * n + nx] = stamp;
                 queue_x[write] = nx;
                 queue_y[write] = ny;
                 ++write;

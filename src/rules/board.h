@@ -22,13 +22,13 @@ constexpr bool is_on_board(int32_t n, int32_t x, int32_t y) {
 }
 
 // Takes a board of side n and a point; gives the stone count and the distinct-liberty count of
-// the group on (x, y), both 0 when the point is off the board or empty. Reads only. Cost: clears
-// two n*n masks, then a constant number of neighbour tests per stone.
+// the group on (x, y), both 0 when the point is off the board or empty. Reads only. Cost: eight
+// neighbour tests per stone of the group; nothing proportional to the board.
 void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t& stones,
                     int32_t& liberties);
 
 // Empties every point of the group on (x, y) when that point is on the board and holds exactly
-// `colour`; otherwise changes nothing. Cost: clears one n*n mask, then four tests per stone.
+// `colour`; otherwise changes nothing. Cost: four neighbour tests per stone of the group.
 void remove_group(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour);
 
 }  // namespace mcts_ai

@@ -1,6 +1,8 @@
 #include "rules/memory.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,17 @@ int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count) {
     buffer.cells = grown;
     buffer.capacity = count;
     return grown;
+}
+
+int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
+    const int32_t* before = marks.buffer.cells;
+    int32_t* cells = reserve_scratch(marks.buffer, count);
+    if (cells != before || marks.stamp == INT_MAX) {
+        std::fill(cells, cells + marks.buffer.capacity, 0);
+        marks.stamp = 0;
+    }
+    stamp = ++marks.stamp;
+    return cells;
 }
 
 void release_thread_scratch() {

@@ -38,6 +38,17 @@ struct Scratch_buffer {
 // needed under the fatal-stop rule. Cost: amortised O(1).
 int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count);
 
+// Visit marks that need no clearing between walks: a point is marked in the current walk when its
+// mark equals the walk's stamp.
+struct Stamp_marks {
+    Scratch_buffer buffer;
+    int32_t stamp = 0;
+};
+
+// Returns marks for `count` points and sets `stamp` to a value no mark holds yet. Clears the marks
+// only when they are new or the stamps run out. Cost: amortised O(1).
+int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp);
+
 // Frees every scratch buffer of the calling thread, so no storage outlives a search.
 void release_thread_scratch();
 

@@ -1,15 +1,138 @@
 #include "rules/rules.h"
 
-#include <algorithm>
-
 #include "rules/board.h"
 #include "rules/memory.h"
 
 namespace mcts_ai {
 
 namespace {
-thread_local Scratch_buffer backup_buffer;
-thread_local Scratch_buffer legality_copy_buffer;
+
+thread_local Stamp_marks walk_marks;
+thread_local Scratch_buffer walk_queue_buffer;
+
+// Walks the group of the stone at `start`, marking its stones and liberties with a fresh stamp,
+// which it returns; gives the stone and liberty counts. Cost: four tests per stone.
+int32_t walk_group(const int32_t* board, int32_t n, int32_t start, int32_t& stones,
+                   int32_t& liberties) {
+    const int64_t area = int64_t{n} * n;
+    int32_t stamp = 0;
+    int32_t* mark = fresh_marks(walk_marks, area, stamp);
+    int32_t* queue = reserve_scratch(walk_queue_buffer, area);
+    const int32_t colour = board[start];
+    int32_t read = 0;
+    int32_t write = 0;
+    queue[write++] = start;
+    mark[start] = stamp;
+    liberties = 0;
+    while (read < write) {
+        const int32_t stone = queue[read++];
+        const int32_t x = stone % n;
+        const int32_t y = stone / n;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t nx = x + neighbour_dx[d];
+            const int32_t ny = y + neighbour_dy[d];
+            if (!is_on_board(n, nx, ny)) {
+                continue;
+            }
+            const int32_t e = ny * n + nx;
+            if (mark[e] == stamp) {
+                continue;
+            }
+            if (board[e] == colour) {
+                mark[e] = stamp;
+                queue[write++] = e;
+            } else if (board[e] == empty_point) {
+                mark[e] = stamp;
+                ++liberties;
+            }
+        }
+    }
+    stones = write;
+    return stamp;
+}
+
+// What a stone of `colour` at the empty point (x, y) would do, judged without placing it.
+struct Move_trial {
+    bool suicide = false;
+    int32_t captured_stones = 0;  // stones of the adjacent opponent groups whose last liberty it is
+    int32_t captured_point = -1;  // one of those stones
+};
+
+Move_trial try_move(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
+    const int32_t opponent = opponent_of(colour);
+    for (;;) {
+        Move_trial trial;
+        bool breathes = false;
+        int32_t first_stamp = 0;
+        bool restarted = false;
+        for (int d = 0; d < 4 && !restarted; ++d) {
+            const int32_t nx = x + neighbour_dx[d];
+            const int32_t ny = y + neighbour_dy[d];
+            if (!is_on_board(n, nx, ny)) {
+                continue;
+            }
+            const int32_t e = ny * n + nx;
+            const int32_t v = board[e];
+            if (v == empty_point) {
+                breathes = true;
+            } else if (v == opponent || (v == colour && !breathes)) {
+                // A group already walked in this trial carries one of this trial's stamps.
+                if (first_stamp != 0 && walk_marks.buffer.cells[e] >= first_stamp) {
+                    continue;
+                }
+                int32_t stones = 0;
+                int32_t liberties = 0;
+                const int32_t stamp = walk_group(board, n, e, stones, liberties);
+                if (stamp < first_stamp) {
+                    restarted = true;  // the marks were cleared when their stamps ran out
+                    continue;
+                }
+                first_stamp = first_stamp == 0 ? stamp : first_stamp;
+                if (v == opponent && liberties == 1) {
+                    trial.captured_stones += stones;
+                    trial.captured_point = e;
+                } else if (v == colour && liberties >= 2) {
+                    breathes = true;
+                }
+            }
+        }
+        if (restarted) {
+            continue;
+        }
+        trial.suicide = !breathes && trial.captured_stones == 0;
+        return trial;
+    }
+}
+
+// True when the board after `colour` plays p and the single stone at q is captured equals
+// prev_board in every cell.
+bool recreates_position(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t p,
+                        int32_t q, int32_t colour) {
+    const int64_t area = int64_t{n} * n;
+    for (int64_t i = 0; i < area; ++i) {
+        const int32_t after = i == p ? colour : i == q ? empty_point : board[i];
+        if (after != prev_board[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_legal_on(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
+                 int32_t colour) {
+    if (!is_on_board(n, x, y) || board[y * n + x] != empty_point) {
+        return false;
+    }
+    const Move_trial trial = try_move(board, n, x, y, colour);
+    if (trial.suicide) {
+        return false;
+    }
+    // Simple ko: only a capture of exactly one stone can recreate the position before the
+    // opponent's last move; two or more stones captured are never a ko, whatever prev_board holds.
+    return !(trial.captured_stones == 1 &&
+             recreates_position(board, prev_board, n, y * n + x, trial.captured_point, colour));
+}
+
 }  // namespace
 
 void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
@@ -32,56 +155,16 @@ void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t c
 
 bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
                            int32_t y, int32_t colour) {
-    if (!is_on_board(n, x, y) || board[y * n + x] != empty_point) {
+    if (!is_legal_on(board, prev_board, n, x, y, colour)) {
         return false;
     }
-    const int64_t area = int64_t{n} * n;
-    int32_t* backup = reserve_scratch(backup_buffer, area);
-    std::copy(board, board + area, backup);
-
-    board[y * n + x] = colour;
-    const int32_t opponent = opponent_of(colour);
-    int32_t captured_stones = 0;
-    bool captured = false;
-    for (int d = 0; d < 4; ++d) {
-        const int32_t nx = x + neighbour_dx[d];
-        const int32_t ny = y + neighbour_dy[d];
-        if (is_on_board(n, nx, ny) && board[ny * n + nx] == opponent) {
-            int32_t stones = 0;
-            int32_t liberties = 0;
-            get_group_info(board, n, nx, ny, stones, liberties);
-            if (liberties == 0) {
-                captured_stones += stones;
-                remove_group(board, n, nx, ny, opponent);
-                captured = true;
-            }
-        }
-    }
-    int32_t own_stones = 0;
-    int32_t own_liberties = 0;
-    get_group_info(board, n, x, y, own_stones, own_liberties);
-    if (own_liberties == 0 && !captured) {
-        std::copy(backup, backup + area, board);
-        return false;
-    }
-    // Simple ko: only a capture of exactly one stone can recreate the position before the
-    // opponent's last move; two or more stones captured are never a ko, whatever prev_board holds.
-    if (captured_stones == 1 && std::equal(board, board + area, prev_board)) {
-        std::copy(backup, backup + area, board);
-        return false;
-    }
+    apply_move_force(board, n, x, y, colour);
     return true;
 }
 
-bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
-                   int32_t colour) {
-    if (!is_on_board(n, x, y) || board[y * n + x] != empty_point) {
-        return false;
-    }
-    const int64_t area = int64_t{n} * n;
-    int32_t* copy = reserve_scratch(legality_copy_buffer, area);
-    std::copy(board, board + area, copy);
-    return try_play_move_with_ko(copy, prev_board, n, x, y, colour);
+bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
+                   int32_t y, int32_t colour) {
+    return is_legal_on(board, prev_board, n, x, y, colour);
 }
 
 }  // namespace mcts_ai

@@ -13,14 +13,15 @@ void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t c
 
 // Plays `colour` at (x, y) if legal: on the board, on an empty point, not suicide, and not a ko
 // retake (exactly one stone captured and the result equal to prev_board). True: the board holds
-// the move with its captures. False: the board is exactly as before. Cost: one board copy plus
-// group analyses; restoring and the ko comparison one more pass each.
+// the move with its captures. False: the board is exactly as before. Cost: walks of the adjacent
+// groups; one pass over the board for the ko comparison, made only when exactly one stone would
+// be captured.
 bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
                            int32_t y, int32_t colour);
 
 // True when `colour` may play at (x, y) under the rules of try_play_move_with_ko, against
-// prev_board as the ko reference. The board is never changed. Cost: a board copy more than
-// try_play_move_with_ko.
+// prev_board as the ko reference. The board is never changed, nor copied. Cost: as
+// try_play_move_with_ko without placing the stone.
 bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
                    int32_t colour);
 

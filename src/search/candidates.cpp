@@ -5,78 +5,109 @@
 
 #include "playout/random.h"
 #include "rules/board.h"
+#include "rules/group_board.h"
 #include "rules/memory.h"
-#include "rules/rules.h"
 
 namespace mcts_ai {
 
 namespace {
-thread_local Scratch_buffer quiet_buffer;
+thread_local Group_board_storage candidate_board_storage;
 thread_local Scratch_buffer urgent_buffer;
-thread_local Scratch_buffer trial_board_buffer;
+thread_local Scratch_buffer list_buffer;
 }  // namespace
 
-void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,
-                        int32_t player) {
-    const int64_t area = int64_t{n} * n;
-    int32_t* quiet_moves = reserve_scratch(quiet_buffer, area);
+int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, int32_t n,
+                              int32_t player, int32_t* moves) {
+    const Board_geometry& geometry = board_geometry(n);
+    const int32_t area = geometry.area;
+    Group_board groups;
+    attach_group_board(groups, candidate_board_storage, geometry);
+    load_group_board(groups, board);
     int32_t* urgent_moves = reserve_scratch(urgent_buffer, area);
-    int32_t* trial = reserve_scratch(trial_board_buffer, area);
     const int32_t opponent = opponent_of(player);
+
+    // Cells where the position differs from the ko reference: a one-stone capture recreates the
+    // reference exactly when the two cells it changes are the only differences and match it.
+    int32_t differences = 0;
+    for (int32_t i = 0; i < area; ++i) {
+        differences += board[i] != prev_board[i] ? 1 : 0;
+    }
+
     int32_t quiet_count = 0;
     int32_t urgent_count = 0;
-
     for (int32_t i = 0; i < area; ++i) {
         if (board[i] != empty_point) {
             continue;
         }
-        const int32_t x = i % n;
-        const int32_t y = i / n;
-        if (!is_legal_move(board, prev_board, n, x, y, player)) {
-            continue;
-        }
-        // The trial board shows the stone without its captures: a captured neighbour reads as a
-        // group with 0 liberties, an atari as one with 1.
-        std::copy(board, board + area, trial);
-        trial[i] = player;
+        const int32_t* neighbours = geometry.neighbours + 4 * i;
+        int32_t roots[4];
+        int32_t root_count = 0;
+        bool breathes = false;
         bool urgent = false;
+        int32_t captured_stones = 0;
+        int32_t captured_point = -1;
         for (int d = 0; d < 4; ++d) {
-            const int32_t nx = x + neighbour_dx[d];
-            const int32_t ny = y + neighbour_dy[d];
-            if (!is_on_board(n, nx, ny)) {
+            const int32_t e = neighbours[d];
+            if (e < 0) {
                 continue;
             }
-            const int32_t j = ny * n + nx;
-            int32_t stones = 0;
-            int32_t liberties = 0;
-            if (board[j] == opponent) {
-                get_group_info(trial, n, nx, ny, stones, liberties);
-                if (liberties <= 1) {
-                    urgent = true;
-                }
-            } else if (board[j] == player) {
-                get_group_info(board, n, nx, ny, stones, liberties);
+            if (board[e] == empty_point) {
+                breathes = true;
+                continue;
+            }
+            const int32_t r = groups.group[e];
+            if (std::find(roots, roots + root_count, r) != roots + root_count) {
+                continue;
+            }
+            roots[root_count++] = r;
+            const int32_t liberties = groups.liberties[r];
+            if (board[e] == opponent) {
+                // The stone leaves this group liberties - 1: captured at 0, in atari at 1.
+                urgent = urgent || liberties <= 2;
                 if (liberties == 1) {
-                    urgent = true;
+                    captured_stones += groups.group_size[r];
+                    captured_point = r;
                 }
+            } else {
+                urgent = urgent || liberties == 1;
+                breathes = breathes || liberties >= 2;
+            }
+        }
+        if (!breathes && captured_stones == 0) {
+            continue;  // suicide
+        }
+        if (captured_stones == 1) {
+            const int32_t q = captured_point;
+            const int32_t remaining = differences - (board[i] != prev_board[i] ? 1 : 0) -
+                                      (board[q] != prev_board[q] ? 1 : 0) +
+                                      (prev_board[i] != player ? 1 : 0) +
+                                      (prev_board[q] != empty_point ? 1 : 0);
+            if (remaining == 0) {
+                continue;  // ko retake
             }
         }
         if (urgent) {
             urgent_moves[urgent_count++] = i;
         } else {
-            quiet_moves[quiet_count++] = i;
+            moves[quiet_count++] = i;
         }
     }
 
     // Fisher-Yates from the last position down, positions 1-based: exactly Q - 1 draws.
     for (int32_t k = quiet_count; k >= 2; --k) {
         const int32_t j = random_index(k);
-        std::swap(quiet_moves[k - 1], quiet_moves[j - 1]);
+        std::swap(moves[k - 1], moves[j - 1]);
     }
+    std::copy(urgent_moves, urgent_moves + urgent_count, moves + quiet_count);
+    return quiet_count + urgent_count;
+}
 
-    make_present_list(node.untried_moves, quiet_count + urgent_count);
-    std::copy(quiet_moves, quiet_moves + quiet_count, node.untried_moves.data);
-    std::copy(urgent_moves, urgent_moves + urgent_count, node.untried_moves.data + quiet_count);
+void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board,
+                        int32_t n, int32_t player) {
+    int32_t* moves = reserve_scratch(list_buffer, int64_t{n} * n);
+    const int32_t count = collect_untried_moves(board, prev_board, n, player, moves);
+    make_present_list(node.untried_moves, count);
+    std::copy(moves, moves + count, node.untried_moves.data);
 }
 
 }  // namespace mcts_ai

@@ -7,13 +7,18 @@
 
 namespace mcts_ai {
 
-// Builds `node.untried_moves` (absent on entry, present on return) for `player` on `board`:
-// every legal point (prev_board the ko reference), quiet moves first in shuffled order, then the
-// urgent moves in increasing index. Urgent: next to an opponent group left with at most one
-// liberty by the stone (nothing captured), or next to an own group in atari. Takes Q - 1 draws
-// for Q >= 2 quiet moves, none otherwise. Neither board is written. Cost: a legality test and up
-// to four group analyses per empty point.
-void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,
-                        int32_t player);
+// Writes to `moves` (room for n*n) every point where `player` may legally play on `board`
+// (prev_board the ko reference), quiet moves first in shuffled order, then the urgent moves in
+// increasing index, and returns their number. Urgent: next to an opponent group that the stone
+// leaves with at most one liberty (nothing captured), or next to an own group in atari. Takes
+// Q - 1 draws for Q >= 2 quiet moves, none otherwise. Neither board is written. Cost: one group
+// analysis of the board, then constant time per empty point.
+int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, int32_t n,
+                              int32_t player, int32_t* moves);
+
+// Builds `node.untried_moves` in storage of its own (absent on entry, present on return) from
+// collect_untried_moves.
+void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board,
+                        int32_t n, int32_t player);
 
 }  // namespace mcts_ai

@@ -10,17 +10,28 @@ thread_local Node_pool nodes;
 
 void make_present_list(Int_list& list, int32_t length) {
     int32_t* storage = allocate_cells(length);
-    release_cells(list.data);
+    release_list(list);
     list.data = storage;
     list.length = length;
+    list.capacity = length;
     list.present = true;
+    list.owned = true;
+}
+
+void lend_list(Int_list& list, int32_t* storage, int32_t length, int32_t capacity, bool present) {
+    release_list(list);
+    list.data = storage;
+    list.length = length;
+    list.capacity = capacity;
+    list.present = present;
+    list.owned = false;
 }
 
 void release_list(Int_list& list) {
-    release_cells(list.data);
-    list.data = nullptr;
-    list.length = 0;
-    list.present = false;
+    if (list.owned) {
+        release_cells(list.data);
+    }
+    list = Int_list{};
 }
 
 bool has_children(const Mcts_node& node) {
@@ -32,23 +43,21 @@ bool has_untried_moves(const Mcts_node& node) {
 }
 
 void add_child(Mcts_node& node, int32_t child) {
-    const int32_t length = node.children.present ? node.children.length : 0;
-    Int_list temp;
-    make_present_list(temp, length + 1);
-    std::copy(node.children.data, node.children.data + length, temp.data);
-    temp.data[length] = child;
-    release_list(node.children);
-    node.children = temp;
+    Int_list& children = node.children;
+    if (children.length == children.capacity) {
+        Int_list grown;
+        make_present_list(grown, std::max(4, 2 * children.capacity));
+        std::copy(children.data, children.data + children.length, grown.data);
+        grown.length = children.length;
+        release_list(children);
+        children = grown;
+    }
+    children.data[children.length++] = child;
+    children.present = true;
 }
 
 void pop_untried_move(Mcts_node& node, int32_t& move) {
-    const int32_t length = node.untried_moves.length;
-    move = node.untried_moves.data[length - 1];
-    Int_list temp;
-    make_present_list(temp, length - 1);
-    std::copy(node.untried_moves.data, node.untried_moves.data + (length - 1), temp.data);
-    release_list(node.untried_moves);
-    node.untried_moves = temp;
+    move = node.untried_moves.data[--node.untried_moves.length];
 }
 
 }  // namespace mcts_ai

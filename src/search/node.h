@@ -8,12 +8,16 @@ namespace mcts_ai {
 
 constexpr int32_t max_nodes = 2000;
 
-// A list of int32 that is absent (no storage) or present with `length` >= 0 elements and storage
-// for exactly that many. Absent and present-empty lists both have no elements.
+// A list of int32 that is absent or present with `length` >= 0 elements; absent and present-empty
+// lists both have no elements. Its storage, room for `capacity` elements, is its own when `owned`
+// (obtained by make_present_list or by growing), or lent by the search's per-call arena, sized
+// so that the search never outgrows it.
 struct Int_list {
     int32_t* data = nullptr;
     int32_t length = 0;
+    int32_t capacity = 0;
     bool present = false;
+    bool owned = false;
 };
 
 struct Mcts_node {
@@ -32,11 +36,15 @@ struct Mcts_node {
 using Node_pool = std::array<Mcts_node, max_nodes + 1>;
 extern thread_local Node_pool nodes;
 
-// Makes `list` present with `length` elements of unspecified value; the old storage, if any, is
-// released. Stops the process when the storage cannot be obtained.
+// Makes `list` present with `length` elements of unspecified value in storage of its own; the old
+// storage, if owned, is released. Stops the process when the storage cannot be obtained.
 void make_present_list(Int_list& list, int32_t length);
 
-// Releases the list's storage, if any, and marks it absent.
+// Makes `list` use `capacity` elements at `storage`, which the caller keeps alive, holding
+// `length` elements; `present` says whether the list counts as present. No allocation.
+void lend_list(Int_list& list, int32_t* storage, int32_t length, int32_t capacity, bool present);
+
+// Releases the list's storage if it owns it, and marks it absent.
 void release_list(Int_list& list);
 
 // True exactly when `children` is present and holds at least one element.
@@ -45,11 +53,12 @@ bool has_children(const Mcts_node& node);
 // True exactly when `untried_moves` is present and holds at least one element.
 bool has_untried_moves(const Mcts_node& node);
 
-// Appends `child` to `children`, rebuilding the list with storage for exactly its new length.
+// Appends `child` to `children`, which becomes present. Cost: O(1), unless the storage is full,
+// when it moves to owned storage of twice the room.
 void add_child(Mcts_node& node, int32_t child);
 
-// Removes the last element of a non-empty `untried_moves` into `move`, rebuilding the list;
-// popping the only element leaves it present and empty.
+// Removes the last element of a non-empty `untried_moves` into `move`; popping the only element
+// leaves the list present and empty. Cost: O(1).
 void pop_untried_move(Mcts_node& node, int32_t& move);
 
 }  // namespace mcts_ai

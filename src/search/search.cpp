@@ -30,9 +30,43 @@ bool arguments_are_valid(const int32_t* board, const int32_t* prev_board, int32_
            std::all_of(prev_board, prev_board + area, is_cell);
 }
 
-void make_board_copy(Mcts_node& node, const int32_t* source, int64_t area) {
-    make_present_list(node.board, static_cast<int32_t>(area));
-    std::copy(source, source + area, node.board.data);
+// Storage for the nodes' boards and lists during one search, taken in order and given back all
+// at once: blocks that double in size, so a search obtains storage a few times, not per node.
+struct Node_arena {
+    static constexpr int max_blocks = 40;
+    Scratch_buffer blocks[max_blocks];
+    int block = -1;
+    int64_t used = 0;
+};
+
+thread_local Node_arena arena;
+
+// Room for `count` cells that stays valid until the end of the search.
+int32_t* take_cells(int64_t count) {
+    if (arena.block < 0 || arena.used + count > arena.blocks[arena.block].capacity) {
+        const int64_t previous = arena.block < 0 ? 0 : arena.blocks[arena.block].capacity;
+        ++arena.block;
+        reserve_scratch(arena.blocks[arena.block], std::max({count, 2 * previous, int64_t{1} << 16}));
+        arena.used = 0;
+    }
+    int32_t* cells = arena.blocks[arena.block].cells + arena.used;
+    arena.used += count;
+    return cells;
+}
+
+// Gives `record` its position `board` (taken from the arena), its candidate list, and room for as
+// many children as it has candidates; the candidates are read from `candidates_board`, which
+// holds the same position.
+void set_up_record(Mcts_node& record, int32_t* board, const int32_t* candidates_board,
+                   const int32_t* prev_board, int32_t n, int64_t area) {
+    lend_list(record.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
+    // The list is written where the arena's free room starts, then exactly its length is kept.
+    int32_t* moves = take_cells(area);
+    const int32_t count =
+        collect_untried_moves(candidates_board, prev_board, n, record.player, moves);
+    arena.used -= area - count;
+    lend_list(record.untried_moves, moves, count, count, true);
+    lend_list(record.children, take_cells(count), 0, count, false);
 }
 
 }  // namespace
@@ -67,16 +101,20 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
         record.children = Int_list{};
         record.untried_moves = Int_list{};
     }
+    arena.block = -1;
+    arena.used = 0;
 
     node_count = 1;
     Mcts_node& root = nodes[1];
-    make_board_copy(root, board, area);
     root.player = player;
     root.move = -1;
     root.visits = 0;
     root.wins = 0.0F;
     root.parent = 0;
-    init_untried_moves(root, board, prev_board, n, player);
+    // The root's candidates are read from the caller's board itself; the copy is equal.
+    int32_t* root_board = take_cells(area);
+    std::copy(board, board + area, root_board);
+    set_up_record(root, root_board, board, prev_board, n, area);
 
     int32_t result = -1;
     if (has_untried_moves(root)) {
@@ -92,14 +130,15 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 const int32_t created = node_count;
                 Mcts_node& parent = nodes[current];
                 Mcts_node& child = nodes[created];
-                make_board_copy(child, parent.board.data, area);
-                apply_move_force(child.board.data, n, m % n, m / n, parent.player);
                 child.player = 3 - parent.player;
                 child.move = m;
                 child.visits = 0;
                 child.wins = 0.0F;
                 child.parent = current;
-                init_untried_moves(child, child.board.data, prev_board, n, child.player);
+                int32_t* position = take_cells(area);
+                std::copy(parent.board.data, parent.board.data + area, position);
+                apply_move_force(position, n, m % n, m / n, parent.player);
+                set_up_record(child, position, position, prev_board, n, area);
                 add_child(parent, created);
                 current = created;
             }
