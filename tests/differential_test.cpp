@@ -132,28 +132,41 @@ TEST(Differential, RolloutEqualsTheReferenceMoveForMoveAndDrawForDraw) {
     }
 }
 
+// Ko references for a move at (x, y): the game's own, the position itself (which forbids
+// nothing), and the position with the stone placed but nothing captured, which differs from the
+// result of a one-stone capture only at the captured point.
+std::vector<testing::Test_board> ko_references(const Game_position& position, int32_t x, int32_t y,
+                                               int32_t colour) {
+    std::vector<testing::Test_board> references = {position.previous, position.board};
+    const int32_t n = position.board.n;
+    if (x >= 0 && x < n && y >= 0 && y < n && position.board.at(x, y) == 0) {
+        references.push_back(position.board);
+        references.back().at(x, y) = colour;
+    }
+    return references;
+}
+
 TEST(Differential, LegalityEqualsTheReferenceAtEveryPoint) {
     for (int32_t n = 1; n <= 19; ++n) {
         for (const Game_position& position : positions_for(n, 5)) {
-            // The game's own ko reference, and the position itself as a reference that forbids
-            // nothing.
-            for (const testing::Test_board* prev : {&position.previous, &position.board}) {
-                for (int32_t colour = 1; colour <= 2; ++colour) {
-                    for (int32_t y = -1; y <= n; ++y) {
-                        for (int32_t x = -1; x <= n; ++x) {
+            for (int32_t colour = 1; colour <= 2; ++colour) {
+                for (int32_t y = -1; y <= n; ++y) {
+                    for (int32_t x = -1; x <= n; ++x) {
+                        for (const testing::Test_board& prev :
+                             ko_references(position, x, y, colour)) {
                             const bool fast =
-                                is_legal_move(position.board.data(), prev->data(), n, x, y, colour);
+                                is_legal_move(position.board.data(), prev.data(), n, x, y, colour);
                             ASSERT_EQ(fast, reference::is_legal_move(position.board.data(),
-                                                                     prev->data(), n, x, y, colour))
+                                                                     prev.data(), n, x, y, colour))
                                 << "side " << n << " at " << x << "," << y << " colour " << colour
                                 << "\n"
                                 << testing::format_board(position.board.data(), n);
                             testing::Test_board played = position.board;
                             testing::Test_board reference_played = position.board;
                             ASSERT_EQ(
-                                try_play_move_with_ko(played.data(), prev->data(), n, x, y, colour),
+                                try_play_move_with_ko(played.data(), prev.data(), n, x, y, colour),
                                 fast);
-                            reference::try_play_move_with_ko(reference_played.data(), prev->data(),
+                            reference::try_play_move_with_ko(reference_played.data(), prev.data(),
                                                              n, x, y, colour);
                             ASSERT_EQ(played.cells, reference_played.cells);
                         }
@@ -167,8 +180,20 @@ TEST(Differential, LegalityEqualsTheReferenceAtEveryPoint) {
 TEST(Differential, CandidateListsEqualTheReference) {
     for (int32_t n = 1; n <= 19; ++n) {
         uint64_t seed = 0;
-        for (const Game_position& position : positions_for(n, 6)) {
+        for (const Game_position& game : positions_for(n, 6)) {
             ++seed;
+            // Every other position gets a ko reference with one more stone of the colour to
+            // move, so that one-stone captures meet references that differ in a single cell.
+            Game_position position = game;
+            if (seed % 2 == 0) {
+                position.previous = position.board;
+                for (int32_t& cell : position.previous.cells) {
+                    if (cell == 0) {
+                        cell = position.to_move;
+                        break;
+                    }
+                }
+            }
             Mcts_node fast;
             reference::Mcts_node plain;
             seed_random_stream(seed);
