@@ -240,7 +240,7 @@ TEST(Differential, BestMoveEqualsTheReferenceForTheSameSeed) {
 
 TEST(Differential, PatternTableEqualsTheMatcherOnEveryNeighbourhood) {
     // Every window with an empty centre, the only kind a playout candidate has, for both colours.
-    const int32_t* table = pattern_weight_table();
+    const uint8_t* table = pattern_weight_table();
     constexpr int32_t window_code[4] = {code_empty, code_own, code_opponent, code_off_board};
     for (int32_t code = 0; code < neighbourhood_codes; ++code) {
         for (int32_t mover = 1; mover <= 2; ++mover) {

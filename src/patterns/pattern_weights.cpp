@@ -10,7 +10,7 @@ namespace mcts_ai {
 
 namespace {
 
-using Weight_table = std::array<int32_t, neighbourhood_codes>;
+using Weight_table = std::array<uint8_t, neighbourhood_codes>;
 
 Weight_table build_weight_table() {
     // Neighbourhood cell 0 empty, 1 own, 2 opponent, 3 off the board, as window codes.
@@ -23,14 +23,14 @@ Weight_table build_weight_table() {
             window[k < 4 ? k : k + 1] = window_code[(code >> (2 * k)) & 3];
         }
         const int32_t score = evaluate_pattern_3x3(window);
-        table[static_cast<size_t>(code)] = score >= 0 ? score + 1 : 1;
+        table[static_cast<size_t>(code)] = static_cast<uint8_t>(score >= 0 ? score + 1 : 1);
     }
     return table;
 }
 
 }  // namespace
 
-const int32_t* pattern_weight_table() {
+const uint8_t* pattern_weight_table() {
     static const Weight_table table = build_weight_table();
     return table.data();
 }

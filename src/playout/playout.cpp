@@ -26,19 +26,25 @@ struct Point_standing {
 // Decides a point's standing from the groups beside it, in constant time. The tests are those of
 // the full scan: a point is playable when a stone of either colour there keeps a liberty after
 // its own captures; G is the liberty count of the mover's stone merged with its neighbours before
-// any capture, and only whether it reaches 2 matters.
-void judge_point(const Group_board& board, const int32_t* weights, int32_t q,
+// any capture, and only whether it reaches 2 matters. A group beside q counts once per side it
+// touches, which changes none of the tests below.
+void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
                  Point_standing& standing) {
     standing = Point_standing{};
     if (board.cells[q] != empty_point) {
         return;
     }
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
-    int32_t empties[4];
     int32_t empty_count = 0;
-    int32_t roots[4];
-    int32_t root_colour[4];
-    int32_t root_count = 0;
+    int32_t empty_neighbour = -1;
+    // By colour (index 1, 2): some group beside q with 1, with at most 2, with at least 2, with
+    // at least 3 liberties; and the other liberty of each two-liberty group beside q.
+    bool one[3] = {false, false, false};
+    bool at_most_two[3] = {false, false, false};
+    bool at_least_two[3] = {false, false, false};
+    bool at_least_three[3] = {false, false, false};
+    int32_t others[3][4];
+    int32_t other_count[3] = {0, 0, 0};
     for (int d = 0; d < 4; ++d) {
         const int32_t e = neighbours[d];
         if (e < 0) {
@@ -46,70 +52,53 @@ void judge_point(const Group_board& board, const int32_t* weights, int32_t q,
         }
         const int32_t v = board.cells[e];
         if (v == empty_point) {
-            empties[empty_count++] = e;
+            ++empty_count;
+            empty_neighbour = e;
             continue;
         }
         const int32_t r = board.group[e];
-        bool seen = false;
-        for (int32_t k = 0; k < root_count; ++k) {
-            seen = seen || roots[k] == r;
-        }
-        if (!seen) {
-            roots[root_count] = r;
-            root_colour[root_count] = v;
-            ++root_count;
+        const int32_t liberties = board.liberties[r];
+        one[v] = one[v] || liberties == 1;
+        at_most_two[v] = at_most_two[v] || liberties <= 2;
+        at_least_two[v] = at_least_two[v] || liberties >= 2;
+        at_least_three[v] = at_least_three[v] || liberties >= 3;
+        if (liberties == 2) {
+            // One of the two is q itself.
+            const int32_t* known = board.known_liberties + 2 * r;
+            others[v][other_count[v]++] = known[0] == q ? known[1] : known[0];
         }
     }
-    bool survives[2] = {empty_count > 0, empty_count > 0};
-    for (int32_t k = 0; k < root_count; ++k) {
-        const int32_t liberties = board.liberties[roots[k]];
-        const int32_t own = root_colour[k] - 1;
-        survives[own] = survives[own] || liberties >= 2;
-        survives[1 - own] = survives[1 - own] || liberties == 1;  // captured, freeing a point
-    }
-    standing.playable = survives[0] && survives[1];
+    // A stone survives with an empty neighbour, an own group that keeps a liberty, or a capture.
+    const bool survives_1 = empty_count > 0 || at_least_two[1] || one[2];
+    const bool survives_2 = empty_count > 0 || at_least_two[2] || one[1];
+    standing.playable = survives_1 && survives_2;
     if (!standing.playable) {
         return;
     }
-    const int32_t code = neighbourhood_code(board.cells, board.geometry->ring + 8 * q);
+    const int32_t code = board.neighbourhood[q];
     for (int32_t colour = 1; colour <= 2; ++colour) {
-        bool two_liberties = empty_count >= 2;
-        int32_t found[6];
-        int32_t found_count = 0;
-        if (empty_count == 1) {
-            found[found_count++] = empties[0];
-        }
-        bool atari_nearby = false;
-        bool own_in_atari = false;
-        for (int32_t k = 0; k < root_count; ++k) {
-            const int32_t r = roots[k];
-            const int32_t liberties = board.liberties[r];
-            if (root_colour[k] != colour) {
-                atari_nearby = atari_nearby || liberties == 1 || liberties == 2;
-                continue;
-            }
-            own_in_atari = own_in_atari || liberties == 1;
-            if (liberties >= 3) {
-                two_liberties = true;
-            } else if (liberties == 2 && !two_liberties) {
-                // One of the two is q itself; the other may add to G.
-                const int32_t* known = board.known_liberties + 2 * r;
-                const int32_t other = known[0] == q ? known[1] : known[0];
-                bool seen = false;
-                for (int32_t j = 0; j < found_count; ++j) {
-                    seen = seen || found[j] == other;
-                }
-                if (!seen) {
-                    found[found_count++] = other;
+        const int32_t opponent = 3 - colour;
+        bool two_liberties = empty_count >= 2 || at_least_three[colour];
+        if (!two_liberties) {
+            // At most one empty neighbour: G reaches 2 when it and the other liberties of the
+            // two-liberty own groups hold two distinct points.
+            int32_t first = empty_count == 1 ? empty_neighbour : -1;
+            const int32_t* other_liberties = others[colour];
+            for (int32_t k = 0; k < other_count[colour] && !two_liberties; ++k) {
+                const int32_t other = other_liberties[k];
+                if (first < 0) {
+                    first = other;
+                } else if (other != first) {
+                    two_liberties = true;
                 }
             }
         }
-        two_liberties = two_liberties || found_count >= 2;
-        const int32_t c = colour - 1;
-        standing.capture[c] = atari_nearby && two_liberties;
-        standing.escape[c] = !standing.capture[c] && own_in_atari && two_liberties;
-        standing.weight[c] =
-            standing.capture[c] || standing.escape[c] ? 1 : pattern_weight(weights, code, colour);
+        const int c = colour - 1;
+        standing.capture[c] = at_most_two[opponent] && two_liberties;
+        standing.escape[c] = !standing.capture[c] && one[colour] && two_liberties;
+        standing.weight[c] = standing.capture[c] || standing.escape[c]
+                                 ? 1
+                                 : pattern_weight(weights, code, colour);
     }
 }
 
@@ -139,27 +128,31 @@ int32_t nth_set_bit(const uint64_t* bits, int32_t words, int32_t k) {
     return -1;
 }
 
-// Partial sums of the points' weights (a Fenwick tree, 1-based), for the weighted choice.
-void add_weight(int32_t* tree, int32_t area, int32_t point, int32_t delta) {
-    for (int32_t i = point + 1; i <= area; i += i & -i) {
-        tree[i] += delta;
-    }
-}
+// The weights are summed in blocks of this many points, for the weighted choice: an update
+// touches one block sum, a search scans the block sums and then one block.
+constexpr int32_t weight_block = 32;
 
-// The lowest point whose running weight sum exceeds t; area when t reaches the total.
-int32_t find_weight(const int32_t* tree, int32_t area, int32_t t) {
-    int32_t position = 0;
-    for (int32_t step = std::bit_floor(static_cast<uint32_t>(area)); step > 0; step >>= 1) {
-        if (position + step <= area && tree[position + step] <= t) {
-            position += step;
-            t -= tree[position];
+// The lowest point whose running weight sum exceeds t, or area when t reaches the total.
+int32_t find_weight(const int32_t* weights, const int32_t* block_sums, int32_t area, int32_t t) {
+    int32_t start = 0;
+    for (int32_t b = 0; start < area; ++b, start += weight_block) {
+        if (t < block_sums[b]) {
+            break;
+        }
+        t -= block_sums[b];
+    }
+    const int32_t end = std::min(area, start + weight_block);
+    for (int32_t q = start; q < end; ++q) {
+        t -= weights[q];
+        if (t < 0) {
+            return q;
         }
     }
-    return position;
+    return area;
 }
 
 // Every point's standing for both colours, kept as ordered sets: the legal, capture and escape
-// points as bit sets over the board index, the weights with their partial sums.
+// points as bit sets over the board index, the weights with their sums by block.
 struct Standings {
     int32_t area = 0;
     int32_t words = 0;
@@ -167,7 +160,7 @@ struct Standings {
     uint64_t* capture[2] = {nullptr, nullptr};
     uint64_t* escape[2] = {nullptr, nullptr};
     int32_t* weight[2] = {nullptr, nullptr};
-    int32_t* tree[2] = {nullptr, nullptr};
+    int32_t* block_sum[2] = {nullptr, nullptr};
     int32_t total_weight[2] = {0, 0};
     int32_t playable_count = 0;
     int32_t capture_count[2] = {0, 0};
@@ -177,7 +170,7 @@ struct Standings {
 struct Standings_storage {
     Scratch_buffer bits;
     Scratch_buffer weights;
-    Scratch_buffer trees;
+    Scratch_buffer block_sums;
 };
 
 void attach_standings(Standings& s, Standings_storage& storage, int32_t area) {
@@ -193,20 +186,21 @@ void attach_standings(Standings& s, Standings_storage& storage, int32_t area) {
     int32_t* weights = reserve_scratch(storage.weights, int64_t{2} * area);
     s.weight[0] = weights;
     s.weight[1] = weights + area;
-    int32_t* trees = reserve_scratch(storage.trees, int64_t{2} * (area + 1));
-    s.tree[0] = trees;
-    s.tree[1] = trees + area + 1;
+    const int32_t blocks = (area + weight_block - 1) / weight_block;
+    int32_t* sums = reserve_scratch(storage.block_sums, int64_t{2} * blocks);
+    s.block_sum[0] = sums;
+    s.block_sum[1] = sums + blocks;
 }
 
 // Judges every point of `board` afresh. Cost: O(n*n).
-void judge_all_points(Standings& s, const Group_board& board, const int32_t* weights) {
+void judge_all_points(Standings& s, const Group_board& board, const uint8_t* weights) {
     std::fill(s.playable, s.playable + 5 * s.words, uint64_t{0});
     s.playable_count = 0;
     for (int c = 0; c < 2; ++c) {
         s.capture_count[c] = 0;
         s.escape_count[c] = 0;
         s.total_weight[c] = 0;
-        s.tree[c][0] = 0;
+        std::fill(s.block_sum[c], s.block_sum[c] + (s.area + weight_block - 1) / weight_block, 0);
     }
     Point_standing standing;
     for (int32_t q = 0; q < s.area; ++q) {
@@ -220,22 +214,16 @@ void judge_all_points(Standings& s, const Group_board& board, const int32_t* wei
             s.escape_count[c] += standing.escape[c] ? 1 : 0;
             s.weight[c][q] = standing.weight[c];
             s.total_weight[c] += standing.weight[c];
-            s.tree[c][q + 1] = standing.weight[c];
-        }
-    }
-    for (int c = 0; c < 2; ++c) {
-        int32_t* tree = s.tree[c];
-        for (int32_t i = 1; i <= s.area; ++i) {
-            const int32_t parent = i + (i & -i);
-            if (parent <= s.area) {
-                tree[parent] += tree[i];
-            }
+            s.block_sum[c][q / weight_block] += standing.weight[c];
         }
     }
 }
 
-// Judges point q again and updates every set it belongs to. Cost: O(log n).
-void rejudge_point(Standings& s, const Group_board& board, const int32_t* weights, int32_t q) {
+// Judges point q again and updates every set it belongs to. Cost: O(1).
+void rejudge_point(Standings& s, const Group_board& board, const uint8_t* weights, int32_t q) {
+    if (board.cells[q] != empty_point && !test_bit(s.playable, q)) {
+        return;  // a stone that was not playable before: it stands in no set and weighs 0
+    }
     Point_standing standing;
     judge_point(board, weights, q, standing);
     if (test_bit(s.playable, q) != standing.playable) {
@@ -255,7 +243,7 @@ void rejudge_point(Standings& s, const Group_board& board, const int32_t* weight
         if (delta != 0) {
             s.weight[c][q] = standing.weight[c];
             s.total_weight[c] += delta;
-            add_weight(s.tree[c], s.area, q, delta);
+            s.block_sum[c][q / weight_block] += delta;
         }
     }
 }
@@ -301,7 +289,7 @@ int32_t choose_from_standings(const Standings& s, int32_t n, int32_t mover, int3
     if (r < weighted_threshold) {
         const float draw = random_draw();
         const int32_t t = static_cast<int32_t>(rounded_product(s.total_weight[c], draw));
-        const int32_t point = find_weight(s.tree[c], s.area, t);
+        const int32_t point = find_weight(s.weight[c], s.block_sum[c], s.area, t);
         // Beyond the total the walk over the list ends at its last entry.
         return point < s.area ? point : nth_set_bit(s.playable, s.words, s.playable_count);
     }
@@ -310,11 +298,12 @@ int32_t choose_from_standings(const Standings& s, int32_t n, int32_t mover, int3
 
 // Compares kept standings with a fresh judgement of every point; empty when they agree.
 std::string compare_standings(const Standings& s, const Group_board& board,
-                              const int32_t* weights) {
+                              const uint8_t* weights) {
     int32_t playable = 0;
     int32_t captures[2] = {0, 0};
     int32_t escapes[2] = {0, 0};
     int32_t totals[2] = {0, 0};
+    int32_t block_totals[2] = {0, 0};
     Point_standing standing;
     for (int32_t q = 0; q < s.area; ++q) {
         judge_point(board, weights, q, standing);
@@ -332,12 +321,12 @@ std::string compare_standings(const Standings& s, const Group_board& board,
                 return "standing of point " + std::to_string(q) + " for colour " +
                        std::to_string(c + 1);
             }
-            int32_t prefix = 0;
-            for (int32_t i = q + 1; i > 0; i -= i & -i) {
-                prefix += s.tree[c][i];
-            }
-            if (prefix != totals[c]) {
-                return "weight sums up to point " + std::to_string(q);
+            block_totals[c] += standing.weight[c];
+            if ((q + 1) % weight_block == 0 || q + 1 == s.area) {
+                if (block_totals[c] != s.block_sum[c][q / weight_block]) {
+                    return "weight sum of the block of point " + std::to_string(q);
+                }
+                block_totals[c] = 0;
             }
         }
     }
@@ -366,7 +355,7 @@ void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mo
     Group_board board;
     attach_group_board(board, playout_board_storage, geometry);
     load_group_board(board, playout_board);
-    const int32_t* weights = pattern_weight_table();
+    const uint8_t* weights = pattern_weight_table();
     lists.legal_count = 0;
     lists.capture_count = 0;
     lists.escape_count = 0;
@@ -437,7 +426,7 @@ int32_t play_out(const int32_t* board, int32_t n, int32_t player, int32_t max_mo
     load_group_board(playout_board, board);
     Standings standings;
     attach_standings(standings, standings_storage, area);
-    const int32_t* weights = pattern_weight_table();
+    const uint8_t* weights = pattern_weight_table();
     judge_all_points(standings, playout_board, weights);
     Changed_points changed;
     changed.points = reserve_scratch(changed_points_buffer, area);

@@ -75,9 +75,12 @@ float random_draw() {
 }
 
 float rounded_product(int32_t k, float r) {
-    // k has up to 31 significant bits and r 24, so the exact product needs up to 55: more than a
-    // double holds, and rounding to double first could round twice. long double (64 bits of
-    // mantissa or more) holds it exactly, and the one rounding is to single precision.
+    // The exact product has up to 31 + 24 significant bits. Up to 2^29 it fits the 53 of a double;
+    // beyond, rounding to double first could round twice, so long double (64 bits of mantissa or
+    // more) holds it. Either way the one rounding is to single precision.
+    if (k <= (int32_t{1} << 29)) {
+        return static_cast<float>(static_cast<double>(k) * static_cast<double>(r));
+    }
     return static_cast<float>(static_cast<long double>(k) * static_cast<long double>(r));
 }
 

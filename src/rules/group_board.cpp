@@ -80,6 +80,29 @@ bool touches_group(const Group_board& board, int32_t e, int32_t root) {
     return false;
 }
 
+// Changes the cell at p and the neighbourhood codes of the eight points around it: p is ring cell
+// 7 - k of its ring neighbour k.
+void set_cell(Group_board& board, int32_t p, int32_t value) {
+    const int32_t change = board.cells[p] ^ value;
+    const int32_t* ring = board.geometry->ring + 8 * p;
+    for (int k = 0; k < 8; ++k) {
+        if (ring[k] >= 0) {
+            board.neighbourhood[ring[k]] ^= change << (2 * (7 - k));
+        }
+    }
+    board.cells[p] = value;
+}
+
+// The code of the eight cells around p, read afresh.
+int32_t read_neighbourhood(const Group_board& board, int32_t p) {
+    const int32_t* ring = board.geometry->ring + 8 * p;
+    int32_t code = 0;
+    for (int k = 0; k < 8; ++k) {
+        code |= (ring[k] < 0 ? 3 : board.cells[ring[k]]) << (2 * k);
+    }
+    return code;
+}
+
 void add_distinct(int32_t* roots, int32_t& count, int32_t root) {
     for (int32_t k = 0; k < count; ++k) {
         if (roots[k] == root) {
@@ -137,6 +160,7 @@ void attach_group_board(Group_board& board, Group_board_storage& storage,
     board.group_size = reserve_scratch(storage.group_size, area);
     board.liberties = reserve_scratch(storage.liberties, area);
     board.known_liberties = reserve_scratch(storage.known_liberties, 2 * area);
+    board.neighbourhood = reserve_scratch(storage.neighbourhood, area);
     board.work = reserve_scratch(storage.work, area);
     board.touched = reserve_scratch(storage.touched, area);
     board.mark = reserve_scratch(storage.mark, area);
@@ -149,6 +173,9 @@ void load_group_board(Group_board& board, const int32_t* cells) {
     const int32_t area = geometry.area;
     std::copy(cells, cells + area, board.cells);
     std::fill(board.group, board.group + area, -1);
+    for (int32_t i = 0; i < area; ++i) {
+        board.neighbourhood[i] = read_neighbourhood(board, i);
+    }
     for (int32_t i = 0; i < area; ++i) {
         const int32_t colour = board.cells[i];
         if (colour == empty_point || board.group[i] >= 0) {
@@ -187,6 +214,7 @@ void copy_group_board(Group_board& target, const Group_board& source) {
     std::copy(source.group_size, source.group_size + area, target.group_size);
     std::copy(source.liberties, source.liberties + area, target.liberties);
     std::copy(source.known_liberties, source.known_liberties + 2 * area, target.known_liberties);
+    std::copy(source.neighbourhood, source.neighbourhood + area, target.neighbourhood);
 }
 
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
@@ -228,7 +256,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         }
     }
 
-    board.cells[p] = colour;
+    set_cell(board, p, colour);
     for (int32_t k = 0; k < opponent_count; ++k) {
         board.liberties[opponent_roots[k]] -= 1;  // p was one of its liberties
     }
@@ -293,7 +321,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         }
         int32_t stone = r;
         do {
-            board.cells[stone] = empty_point;
+            set_cell(board, stone, empty_point);
             board.group[stone] = -1;
             board.work[captured++] = stone;
             stone = board.next_stone[stone];
@@ -356,6 +384,9 @@ std::string check_group_board(const Group_board& board) {
         }
         if ((v == empty_point) != (board.group[i] < 0)) {
             return "group of point " + std::to_string(i) + " disagrees with its cell";
+        }
+        if (board.neighbourhood[i] != read_neighbourhood(board, i)) {
+            return "neighbourhood code of point " + std::to_string(i) + " is wrong";
         }
     }
     for (int32_t i = 0; i < area; ++i) {

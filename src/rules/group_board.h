@@ -35,6 +35,9 @@ struct Group_board {
     int32_t* group_size = nullptr;       // by root
     int32_t* liberties = nullptr;        // by root: distinct empty neighbours of the group
     int32_t* known_liberties = nullptr;  // 2 by root: the liberty points while liberties <= 2
+    // Per point, its eight surrounding cells in ring order, 2 bits each (bits 2k, 2k+1 for ring
+    // cell k): 0 empty, 1 or 2 a stone of that colour, 3 off the board.
+    int32_t* neighbourhood = nullptr;
     int32_t* mark = nullptr;             // visit stamps, compared with `stamp`
     int32_t* work = nullptr;             // room for area points: queues and captured stones
     int32_t* touched = nullptr;          // room for area roots: groups a move changed
@@ -43,8 +46,8 @@ struct Group_board {
 
 // The storage of one Group_board; several may exist per thread, each with its own buffers.
 struct Group_board_storage {
-    Scratch_buffer cells, group, next_stone, group_size, liberties, known_liberties, mark, work,
-        touched;
+    Scratch_buffer cells, group, next_stone, group_size, liberties, known_liberties, neighbourhood,
+        mark, work, touched;
 };
 
 // Points `board` at `storage`, sized for `geometry`, without reading a position. Cost: O(1)

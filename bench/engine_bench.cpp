@@ -1,0 +1,179 @@
+// get_best_move and the playout on fixed positions, the fast engine and the plain reference in
+// the same run; a summary table gives each position's ratio and the cost of a playout step.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "playout/playout.h"
+#include "playout/random.h"
+#include "reference/reference.h"
+#include "search/search.h"
+#include "test_boards.h"
+
+namespace {
+
+using mcts_ai::testing::parse_board;
+using mcts_ai::testing::Test_board;
+
+struct Bench_position {
+    const char* name;
+    Test_board board;
+    int32_t to_move;
+};
+
+const std::vector<Bench_position>& positions() {
+    static const std::vector<Bench_position> all = {
+        {"9x9 empty", mcts_ai::testing::empty_board(9), 1},
+        {"9x9 midgame (30 stones)",
+         parse_board("X.O......\n"
+                     ".OOX...X.\n"
+                     ".XOX.OX..\n"
+                     ".XXO.....\n"
+                     "XO......O\n"
+                     ".OX.O.X..\n"
+                     "..OO.O...\n"
+                     ".XXO..O..\n"
+                     "..X....X.\n"),
+         1},
+        {"13x13 midgame (70 stones)",
+         parse_board(".O..........O\n"
+                     ".XOXO..O.O...\n"
+                     "..XXXX.O.X.O.\n"
+                     "....O..X.X.X.\n"
+                     "XO..XOOX...O.\n"
+                     "..OX...OXXXO.\n"
+                     "......X......\n"
+                     ".O..OX.OXXO..\n"
+                     "....O.O..O...\n"
+                     ".XOX.O.....XX\n"
+                     ".O.OO..XOXX..\n"
+                     ".O.OO..XXXOX.\n"
+                     "....XXO..O..X\n"),
+         1},
+        {"19x19 empty", mcts_ai::testing::empty_board(19), 1},
+        {"19x19 midgame (120 stones)",
+         parse_board("...................\n"
+                     "..X.O.O....XX....O.\n"
+                     ".OO............X...\n"
+                     "....OXX.....XX.OO..\n"
+                     "...O..X.O..OXOO.X..\n"
+                     "..X..O..O.XOX....O.\n"
+                     ".X.X.....O..X.X.XO.\n"
+                     ".XX..O.O...O....OO.\n"
+                     "....XX.....O....OX.\n"
+                     ".X..X.OO..OOX.OO...\n"
+                     ".....X..XO...O.XO..\n"
+                     ".XOXO..OXOO..OO..O.\n"
+                     "......OXXO.X...X...\n"
+                     "....XOX.O.O...X..X.\n"
+                     "...X...X...XOOX....\n"
+                     ".....XXOO.OX.O.X...\n"
+                     ".O...OXX...........\n"
+                     ".XX.O.X.OX...X.X.OX\n"
+                     "X.O...........X....\n"),
+         1},
+    };
+    return all;
+}
+
+void best_move_fast(benchmark::State& state, const Bench_position* position) {
+    uint64_t seed = 0;
+    for (auto _ : state) {
+        mcts_ai::seed_random_stream(++seed);
+        benchmark::DoNotOptimize(mcts_ai::get_best_move(position->board.data(),
+                                                        position->board.data(), position->board.n,
+                                                        0, position->to_move));
+    }
+}
+
+void best_move_reference(benchmark::State& state, const Bench_position* position) {
+    uint64_t seed = 0;
+    for (auto _ : state) {
+        mcts_ai::seed_random_stream(++seed);
+        benchmark::DoNotOptimize(
+            mcts_ai::reference::get_best_move(position->board.data(), position->board.data(),
+                                              position->board.n, 0, position->to_move));
+    }
+}
+
+// One playout of up to 30 moves from the position; reports the moves played per second.
+template <bool fast>
+void playout(benchmark::State& state, const Bench_position* position) {
+    uint64_t seed = 0;
+    uint64_t steps = 0;
+    for (auto _ : state) {
+        mcts_ai::seed_random_stream(++seed);
+        const int32_t score =
+            fast ? mcts_ai::rollout(position->board.data(), position->board.n, position->to_move,
+                                    30, -1)
+                 : mcts_ai::reference::rollout(position->board.data(), position->board.n,
+                                               position->to_move, 30, -1);
+        benchmark::DoNotOptimize(score);
+        steps += mcts_ai::random_draw_count() / 2;  // two draws per move played
+    }
+    state.counters["steps"] =
+        benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+}
+
+// Keeps every run's time per iteration (and step rate) for the summary table.
+class Summary_reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> step_rate;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            const std::string name = run.run_name.function_name;
+            seconds[name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto steps = run.counters.find("steps");
+            if (steps != run.counters.end()) {
+                step_rate[name] = steps->second.value;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Bench_position& position : positions()) {
+        const std::string name = position.name;
+        benchmark::RegisterBenchmark(("get_best_move fast/" + name).c_str(), best_move_fast,
+                                     &position)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("get_best_move reference/" + name).c_str(),
+                                     best_move_reference, &position)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(position.board.n >= 13 ? 2 : 10);
+        benchmark::RegisterBenchmark(("playout fast/" + name).c_str(), playout<true>, &position)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("playout reference/" + name).c_str(), playout<false>,
+                                     &position)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    Summary_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-28s %12s %14s %9s %14s %14s\n", "position", "fast (ms)", "reference (ms)",
+                "ratio", "fast us/step", "ref. us/step");
+    for (const Bench_position& position : positions()) {
+        const std::string name = position.name;
+        const double fast = reporter.seconds["get_best_move fast/" + name];
+        const double plain = reporter.seconds["get_best_move reference/" + name];
+        const double fast_rate = reporter.step_rate["playout fast/" + name];
+        const double plain_rate = reporter.step_rate["playout reference/" + name];
+        std::printf("%-28s %12.3f %14.1f %9.0f %14.3f %14.2f\n", position.name, fast * 1e3,
+                    plain * 1e3, fast > 0 ? plain / fast : 0.0,
+                    fast_rate > 0 ? 1e6 / fast_rate : 0.0, plain_rate > 0 ? 1e6 / plain_rate : 0.0);
+    }
+    return 0;
+}
