@@ -265,8 +265,8 @@ TEST(SearchDeathTest, ExhaustedMemoryStopsTheProcess) {
     const int32_t n = 2000;
     std::vector<int32_t> board(static_cast<size_t>(n) * n, 0);
     auto search_with_no_room = [&] {
-        // Leave the child no address space beyond what it already maps, so the root's board of
-        // 16,000,000 bytes cannot be obtained.
+        // Leave the child no address space beyond what it already maps, so the search's storage
+        // for a board of 4,000,000 cells cannot be obtained.
         long pages = 0;
         FILE* statm = std::fopen("/proc/self/statm", "r");
         if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
@@ -279,7 +279,7 @@ TEST(SearchDeathTest, ExhaustedMemoryStopsTheProcess) {
         get_best_move(board.data(), board.data(), n, 0, 1);
     };
     EXPECT_EXIT(search_with_no_room(), ::testing::ExitedWithCode(1),
-                "^Error allocating 16000000 bytes: Cannot allocate memory\n$");
+                "^Error allocating [0-9]+ bytes: Cannot allocate memory\n$");
 }
 
 }  // namespace

@@ -151,45 +151,14 @@ int32_t find_weight(const int32_t* weights, const int32_t* block_sums, int32_t a
     return area;
 }
 
-// Every point's standing for both colours, kept as ordered sets: the legal, capture and escape
-// points as bit sets over the board index, the weights with their sums by block.
-struct Standings {
-    int32_t area = 0;
-    int32_t words = 0;
-    uint64_t* playable = nullptr;
-    uint64_t* capture[2] = {nullptr, nullptr};
-    uint64_t* escape[2] = {nullptr, nullptr};
-    int32_t* weight[2] = {nullptr, nullptr};
-    int32_t* block_sum[2] = {nullptr, nullptr};
-    int32_t total_weight[2] = {0, 0};
-    int32_t playable_count = 0;
-    int32_t capture_count[2] = {0, 0};
-    int32_t escape_count[2] = {0, 0};
-};
-
-struct Standings_storage {
-    Scratch_buffer bits;
-    Scratch_buffer weights;
-    Scratch_buffer block_sums;
-};
-
-void attach_standings(Standings& s, Standings_storage& storage, int32_t area) {
-    s.area = area;
-    s.words = (area + 63) / 64;
-    uint64_t* bits =
-        reinterpret_cast<uint64_t*>(reserve_scratch(storage.bits, int64_t{10} * s.words));
-    s.playable = bits;
-    s.capture[0] = bits + s.words;
-    s.capture[1] = bits + 2 * s.words;
-    s.escape[0] = bits + 3 * s.words;
-    s.escape[1] = bits + 4 * s.words;
-    int32_t* weights = reserve_scratch(storage.weights, int64_t{2} * area);
-    s.weight[0] = weights;
-    s.weight[1] = weights + area;
-    const int32_t blocks = (area + weight_block - 1) / weight_block;
-    int32_t* sums = reserve_scratch(storage.block_sums, int64_t{2} * blocks);
-    s.block_sum[0] = sums;
-    s.block_sum[1] = sums + blocks;
+// The stones of `player` minus those of the other colour; other values count nothing.
+int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
+    const int32_t opponent = opponent_of(player);
+    int32_t score = 0;
+    for (int32_t i = 0; i < area; ++i) {
+        score += cells[i] == player ? 1 : cells[i] == opponent ? -1 : 0;
+    }
+    return score;
 }
 
 // Judges every point of `board` afresh. Cost: O(n*n).
@@ -343,9 +312,32 @@ std::string compare_standings(const Standings& s, const Group_board& board,
 }
 
 thread_local Group_board_storage playout_board_storage;
-thread_local Standings_storage standings_storage;
+thread_local Scratch_buffer working_position_buffer;
+thread_local Playout_position working_position;
 thread_local Scratch_buffer changed_points_buffer;
 thread_local Scratch_buffer changed_mark_buffer;
+
+// Points whose standing a move may change, in per-thread storage.
+Changed_points& changed_points(int32_t area) {
+    thread_local Changed_points changed;
+    int32_t* points = reserve_scratch(changed_points_buffer, area);
+    int32_t* before = changed.mark;
+    changed.mark = reserve_scratch(changed_mark_buffer, area);
+    if (changed.mark != before || changed.points != points) {
+        std::fill(changed.mark, changed.mark + area, 0);
+        changed.stamp = 0;
+    }
+    changed.points = points;
+    return changed;
+}
+
+// The position a playout works on, laid out for `geometry`.
+Playout_position& working_position_for(const Board_geometry& geometry) {
+    attach_playout_position(
+        working_position, geometry,
+        reserve_scratch(working_position_buffer, playout_position_cells(geometry)));
+    return working_position;
+}
 
 }  // namespace
 
@@ -406,33 +398,79 @@ int32_t choose_playout_move(const Playout_lists& lists) {
     return lists.legal_moves[random_index(lists.legal_count) - 1];
 }
 
+int64_t standings_cells(int32_t area) {
+    const int64_t words = (area + 63) / 64;
+    const int64_t blocks = (area + weight_block - 1) / weight_block;
+    return 10 * words + 2 * int64_t{area} + 2 * blocks;
+}
+
+void attach_standings(Standings& s, int32_t area, int32_t* storage) {
+    s.area = area;
+    s.words = (area + 63) / 64;
+    uint64_t* bits = reinterpret_cast<uint64_t*>(storage);
+    s.playable = bits;
+    s.capture[0] = bits + s.words;
+    s.capture[1] = bits + 2 * s.words;
+    s.escape[0] = bits + 3 * s.words;
+    s.escape[1] = bits + 4 * s.words;
+    int32_t* weights = storage + 10 * s.words;
+    s.weight[0] = weights;
+    s.weight[1] = weights + area;
+    const int32_t blocks = (area + weight_block - 1) / weight_block;
+    s.block_sum[0] = weights + 2 * area;
+    s.block_sum[1] = weights + 2 * area + blocks;
+}
+
+int64_t playout_position_cells(const Board_geometry& geometry) {
+    // Rounded to an even count so that the standings' bit sets stay 8-byte aligned.
+    const int64_t board_cells = (group_board_cells(geometry) + 1) & ~int64_t{1};
+    return board_cells + standings_cells(geometry.area);
+}
+
+void attach_playout_position(Playout_position& position, const Board_geometry& geometry,
+                             int32_t* storage) {
+    const int64_t board_cells = (group_board_cells(geometry) + 1) & ~int64_t{1};
+    position.storage = storage;
+    position.cells = playout_position_cells(geometry);
+    attach_group_board(position.groups, geometry, storage);
+    attach_standings(position.standings, geometry.area, storage + board_cells);
+}
+
+void load_playout_position(Playout_position& position, const int32_t* cells) {
+    load_group_board(position.groups, cells);
+    judge_all_points(position.standings, position.groups, pattern_weight_table());
+}
+
+void copy_playout_position(Playout_position& target, const Playout_position& source) {
+    std::copy(source.storage, source.storage + source.cells, target.storage);
+    const Standings& from = source.standings;
+    Standings& to = target.standings;
+    to.playable_count = from.playable_count;
+    for (int c = 0; c < 2; ++c) {
+        to.capture_count[c] = from.capture_count[c];
+        to.escape_count[c] = from.escape_count[c];
+        to.total_weight[c] = from.total_weight[c];
+    }
+}
+
+void play_in_playout_position(Playout_position& position, int32_t p, int32_t colour) {
+    const Board_geometry& geometry = *position.groups.geometry;
+    Changed_points& changed = changed_points(geometry.area);
+    play_on_group_board(position.groups, p, colour, &changed);
+    const uint8_t* weights = pattern_weight_table();
+    for (int32_t k = 0; k < changed.count; ++k) {
+        rejudge_point(position.standings, position.groups, weights, changed.points[k]);
+    }
+}
+
 namespace {
 
-// The playout itself; with `fault` given, every move is followed by a full consistency check.
-int32_t play_out(const int32_t* board, int32_t n, int32_t player, int32_t max_moves,
-                 int32_t last_move, std::vector<int32_t>* moves_played, std::string* fault) {
-    const int32_t area = n * n;
-    const int32_t opponent = opponent_of(player);
-    if (max_moves <= 0) {
-        int32_t score = 0;
-        for (int32_t i = 0; i < area; ++i) {
-            score += board[i] == player ? 1 : board[i] == opponent ? -1 : 0;
-        }
-        return score;
-    }
-    const Board_geometry& geometry = board_geometry(n);
-    Group_board playout_board;
-    attach_group_board(playout_board, playout_board_storage, geometry);
-    load_group_board(playout_board, board);
-    Standings standings;
-    attach_standings(standings, standings_storage, area);
-    const uint8_t* weights = pattern_weight_table();
-    judge_all_points(standings, playout_board, weights);
-    Changed_points changed;
-    changed.points = reserve_scratch(changed_points_buffer, area);
-    changed.mark = reserve_scratch(changed_mark_buffer, area);
-    std::fill(changed.mark, changed.mark + area, 0);
-
+// The playout itself on `position`, which it changes; with `fault` given, every move is followed
+// by a full consistency check.
+int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, int32_t last_move,
+                 std::vector<int32_t>* moves_played, std::string* fault) {
+    const int32_t n = position.groups.geometry->n;
+    const Standings& standings = position.standings;
     int32_t mover = player;
     int32_t previous = last_move;
     for (int32_t step = 1; step <= max_moves; ++step) {
@@ -440,46 +478,60 @@ int32_t play_out(const int32_t* board, int32_t n, int32_t player, int32_t max_mo
             break;
         }
         const int32_t c = choose_from_standings(standings, n, mover, previous);
-        play_on_group_board(playout_board, c, mover, &changed);
-        for (int32_t k = 0; k < changed.count; ++k) {
-            rejudge_point(standings, playout_board, weights, changed.points[k]);
-        }
+        play_in_playout_position(position, c, mover);
         if (moves_played != nullptr) {
             moves_played->push_back(c);
         }
         if (fault != nullptr && fault->empty()) {
-            *fault = check_group_board(playout_board);
+            *fault = check_group_board(position.groups);
             if (fault->empty()) {
-                *fault = compare_standings(standings, playout_board, weights);
+                *fault = compare_standings(standings, position.groups, pattern_weight_table());
             }
             if (!fault->empty()) {
-                *fault = "after move " + std::to_string(step) + " at " + std::to_string(c) + ": " +
-                         *fault;
+                *fault = "after move " + std::to_string(step) + " at " + std::to_string(c) +
+                         ": " + *fault;
             }
         }
         previous = c;
         mover = opponent_of(mover);
     }
+    return stone_difference(position.groups.cells, position.groups.geometry->area, player);
+}
 
-    int32_t score = 0;
-    for (int32_t i = 0; i < area; ++i) {
-        const int32_t v = playout_board.cells[i];
-        score += v == player ? 1 : v == opponent ? -1 : 0;
+int32_t play_out_from_board(const int32_t* board, int32_t n, int32_t player, int32_t max_moves,
+                            int32_t last_move, std::vector<int32_t>* moves_played,
+                            std::string* fault) {
+    if (max_moves <= 0) {
+        // Nothing is played, so the board need not be analysed (nor hold only 0, 1 and 2).
+        return stone_difference(board, n * n, player);
     }
-    return score;
+    Playout_position& position = working_position_for(board_geometry(n));
+    load_playout_position(position, board);
+    return play_out(position, player, max_moves, last_move, moves_played, fault);
 }
 
 }  // namespace
 
 int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
                 int32_t last_move, std::vector<int32_t>* moves_played) {
-    return play_out(board, board_size, player, max_moves, last_move, moves_played, nullptr);
+    return play_out_from_board(board, board_size, player, max_moves, last_move, moves_played,
+                               nullptr);
+}
+
+int32_t rollout_from(const Playout_position& start, int32_t player, int32_t max_moves,
+                     int32_t last_move) {
+    if (max_moves <= 0) {
+        return stone_difference(start.groups.cells, start.groups.geometry->area, player);
+    }
+    Playout_position& position = working_position_for(*start.groups.geometry);
+    copy_playout_position(position, start);
+    return play_out(position, player, max_moves, last_move, nullptr, nullptr);
 }
 
 std::string check_rollout_consistency(const int32_t* board, int32_t board_size, int32_t player,
                                       int32_t max_moves, int32_t last_move) {
     std::string fault;
-    play_out(board, board_size, player, max_moves, last_move, nullptr, &fault);
+    play_out_from_board(board, board_size, player, max_moves, last_move, nullptr, &fault);
     return fault;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/group_board.h"
+
 namespace mcts_ai {
 
 // Thresholds of the playout's choice table (compared as r < threshold in single precision).
@@ -34,6 +36,50 @@ struct Playout_lists {
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists);
 
+// Every point's playout standing for both colours (index colour - 1), kept as ordered sets: the
+// playable, capture and escape points as bit sets over the board index, and each point's weight
+// in the weighted choice (0 when not playable, 1 for capture and escape points) with the sums of
+// the weights by block.
+struct Standings {
+    int32_t area = 0;
+    int32_t words = 0;
+    uint64_t* playable = nullptr;
+    uint64_t* capture[2] = {nullptr, nullptr};
+    uint64_t* escape[2] = {nullptr, nullptr};
+    int32_t* weight[2] = {nullptr, nullptr};
+    int32_t* block_sum[2] = {nullptr, nullptr};
+    int32_t total_weight[2] = {0, 0};
+    int32_t playable_count = 0;
+    int32_t capture_count[2] = {0, 0};
+    int32_t escape_count[2] = {0, 0};
+};
+
+// A position ready for a playout: its groups and its points' standings, all in one block of
+// storage, so that a copy is one block copy.
+struct Playout_position {
+    Group_board groups;
+    Standings standings;
+    int32_t* storage = nullptr;
+    int64_t cells = 0;
+};
+
+// Cells of storage a Playout_position takes for `geometry`.
+int64_t playout_position_cells(const Board_geometry& geometry);
+
+// Lays `position` out in `storage` (room for playout_position_cells). Cost: O(1).
+void attach_playout_position(Playout_position& position, const Board_geometry& geometry,
+                             int32_t* storage);
+
+// Loads the position `cells` (0, 1, 2) and judges every point. Cost: O(n*n).
+void load_playout_position(Playout_position& position, const int32_t* cells);
+
+// Copies `source` into `target`, both laid out for the same geometry. Cost: one block copy.
+void copy_playout_position(Playout_position& target, const Playout_position& source);
+
+// Plays `colour` at the empty point p as apply_move_force does, and judges again the points whose
+// standing the move may change. Cost: proportional to those points.
+void play_in_playout_position(Playout_position& position, int32_t p, int32_t colour);
+
 // Chooses the point to play from non-empty `lists` by the choice table: one draw picks the row,
 // one more draw picks the entry. Returns a linear index from legal_moves.
 int32_t choose_playout_move(const Playout_lists& lists);
@@ -46,6 +92,10 @@ int32_t choose_playout_move(const Playout_lists& lists);
 // proportional to the points a move affects.
 int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
                 int32_t last_move, std::vector<int32_t>* moves_played = nullptr);
+
+// rollout from a position already analysed; `start` is left unchanged.
+int32_t rollout_from(const Playout_position& start, int32_t player, int32_t max_moves,
+                     int32_t last_move);
 
 // Runs rollout's playout and, after every move, compares the kept board and standings with a
 // fresh analysis of the position. Returns an empty string when all agree, else the first

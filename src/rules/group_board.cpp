@@ -13,6 +13,10 @@ namespace {
 thread_local Scratch_buffer neighbour_table_buffer;
 thread_local Scratch_buffer ring_table_buffer;
 thread_local Board_geometry cached_geometry;
+// Scratch shared by every board of the thread: walks never overlap.
+thread_local Stamp_marks walk_marks;
+thread_local Scratch_buffer work_buffer;     // queues and captured stones
+thread_local Scratch_buffer touched_buffer;  // groups a move changed
 
 // A fresh stamp for `mark`: values from earlier walks never equal it.
 int32_t next_stamp(int32_t* mark, int32_t area, int32_t& stamp) {
@@ -49,15 +53,16 @@ void add_known_liberties(Changed_points& changed, const Group_board& board, int3
 // first two found. Cost: four neighbour tests per stone.
 void count_liberties(Group_board& board, int32_t root) {
     const Board_geometry& geometry = *board.geometry;
-    const int32_t stamp = next_stamp(board.mark, geometry.area, board.stamp);
+    int32_t stamp = 0;
+    int32_t* mark = fresh_marks(walk_marks, geometry.area, stamp);
     int32_t count = 0;
     int32_t stone = root;
     do {
         const int32_t* neighbours = geometry.neighbours + 4 * stone;
         for (int d = 0; d < 4; ++d) {
             const int32_t e = neighbours[d];
-            if (e >= 0 && board.cells[e] == empty_point && board.mark[e] != stamp) {
-                board.mark[e] = stamp;
+            if (e >= 0 && board.cells[e] == empty_point && mark[e] != stamp) {
+                mark[e] = stamp;
                 if (count < 2) {
                     board.known_liberties[2 * root + count] = e;
                 }
@@ -150,22 +155,23 @@ const Board_geometry& board_geometry(int32_t n) {
     return cached_geometry;
 }
 
+int64_t group_board_cells(const Board_geometry& geometry) { return int64_t{8} * geometry.area; }
+
+void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
+    const int32_t area = geometry.area;
+    board.geometry = &geometry;
+    board.cells = storage;
+    board.group = storage + area;
+    board.next_stone = storage + 2 * area;
+    board.group_size = storage + 3 * area;
+    board.liberties = storage + 4 * area;
+    board.neighbourhood = storage + 5 * area;
+    board.known_liberties = storage + 6 * area;
+}
+
 void attach_group_board(Group_board& board, Group_board_storage& storage,
                         const Board_geometry& geometry) {
-    const int64_t area = geometry.area;
-    board.geometry = &geometry;
-    board.cells = reserve_scratch(storage.cells, area);
-    board.group = reserve_scratch(storage.group, area);
-    board.next_stone = reserve_scratch(storage.next_stone, area);
-    board.group_size = reserve_scratch(storage.group_size, area);
-    board.liberties = reserve_scratch(storage.liberties, area);
-    board.known_liberties = reserve_scratch(storage.known_liberties, 2 * area);
-    board.neighbourhood = reserve_scratch(storage.neighbourhood, area);
-    board.work = reserve_scratch(storage.work, area);
-    board.touched = reserve_scratch(storage.touched, area);
-    board.mark = reserve_scratch(storage.mark, area);
-    std::fill(board.mark, board.mark + area, 0);
-    board.stamp = 0;
+    attach_group_board(board, geometry, reserve_scratch(storage.block, group_board_cells(geometry)));
 }
 
 void load_group_board(Group_board& board, const int32_t* cells) {
@@ -182,7 +188,7 @@ void load_group_board(Group_board& board, const int32_t* cells) {
             continue;
         }
         // Flood fill from the lowest stone, which becomes the root.
-        int32_t* queue = board.work;
+        int32_t* queue = reserve_scratch(work_buffer, area);
         int32_t head = 0;
         int32_t tail = 0;
         queue[tail++] = i;
@@ -204,17 +210,6 @@ void load_group_board(Group_board& board, const int32_t* cells) {
         board.group_size[i] = tail;
         count_liberties(board, i);
     }
-}
-
-void copy_group_board(Group_board& target, const Group_board& source) {
-    const int32_t area = source.geometry->area;
-    std::copy(source.cells, source.cells + area, target.cells);
-    std::copy(source.group, source.group + area, target.group);
-    std::copy(source.next_stone, source.next_stone + area, target.next_stone);
-    std::copy(source.group_size, source.group_size + area, target.group_size);
-    std::copy(source.liberties, source.liberties + area, target.liberties);
-    std::copy(source.known_liberties, source.known_liberties + 2 * area, target.known_liberties);
-    std::copy(source.neighbourhood, source.neighbourhood + area, target.neighbourhood);
 }
 
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
@@ -310,28 +305,31 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
 
     // Captures. A captured point touches no empty point and no other opponent group, so it
     // becomes one new liberty of each distinct own group beside it.
+    int32_t* captured_stones = reserve_scratch(work_buffer, geometry.area);
+    int32_t* touched = reserve_scratch(touched_buffer, geometry.area);
     int32_t captured = 0;
     int32_t touched_count = 0;
-    board.touched[touched_count++] = root;
+    touched[touched_count++] = root;
     for (int32_t k = 0; k < opponent_count; ++k) {
         const int32_t r = opponent_roots[k];
         if (board.liberties[r] != 0) {
-            board.touched[touched_count++] = r;
+            touched[touched_count++] = r;
             continue;
         }
         int32_t stone = r;
         do {
             set_cell(board, stone, empty_point);
             board.group[stone] = -1;
-            board.work[captured++] = stone;
+            captured_stones[captured++] = stone;
             stone = board.next_stone[stone];
         } while (stone != r);
     }
     if (captured > 0) {
-        const int32_t stamp = next_stamp(board.mark, geometry.area, board.stamp);
-        board.mark[root] = stamp;
+        int32_t stamp = 0;
+        int32_t* mark = fresh_marks(walk_marks, geometry.area, stamp);
+        mark[root] = stamp;
         for (int32_t c = 0; c < captured; ++c) {
-            const int32_t q = board.work[c];
+            const int32_t q = captured_stones[c];
             const int32_t* around = geometry.neighbours + 4 * q;
             int32_t roots[4];
             int32_t count = 0;
@@ -342,11 +340,11 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
             }
             for (int32_t k = 0; k < count; ++k) {
                 const int32_t h = roots[k];
-                if (board.mark[h] != stamp) {
+                if (mark[h] != stamp) {
                     // First sight of a group the capture frees: its liberties before are known
                     // to be unchanged so far.
-                    board.mark[h] = stamp;
-                    board.touched[touched_count++] = h;
+                    mark[h] = stamp;
+                    touched[touched_count++] = h;
                     if (changed != nullptr && board.liberties[h] <= 2) {
                         add_known_liberties(*changed, board, h);
                     }
@@ -357,7 +355,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
 
     for (int32_t k = 0; k < touched_count; ++k) {
-        const int32_t t = board.touched[k];
+        const int32_t t = touched[k];
         if (board.liberties[t] <= 2) {
             count_liberties(board, t);
             if (changed != nullptr) {
@@ -367,7 +365,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
     if (changed != nullptr) {
         for (int32_t c = 0; c < captured; ++c) {
-            add_neighbourhood(*changed, geometry, board.work[c]);
+            add_neighbourhood(*changed, geometry, captured_stones[c]);
         }
     }
 }

@@ -38,28 +38,28 @@ struct Group_board {
     // Per point, its eight surrounding cells in ring order, 2 bits each (bits 2k, 2k+1 for ring
     // cell k): 0 empty, 1 or 2 a stone of that colour, 3 off the board.
     int32_t* neighbourhood = nullptr;
-    int32_t* mark = nullptr;             // visit stamps, compared with `stamp`
-    int32_t* work = nullptr;             // room for area points: queues and captured stones
-    int32_t* touched = nullptr;          // room for area roots: groups a move changed
-    int32_t stamp = 0;
 };
 
-// The storage of one Group_board; several may exist per thread, each with its own buffers.
+// Cells of storage that the arrays of a Group_board take for `geometry`: all its state lives
+// there, so copying that storage copies the board.
+int64_t group_board_cells(const Board_geometry& geometry);
+
+// Lays the arrays of `board` out in `storage` (room for group_board_cells), without reading a
+// position. Cost: O(1).
+void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage);
+
+// Per-thread storage for one Group_board.
 struct Group_board_storage {
-    Scratch_buffer cells, group, next_stone, group_size, liberties, known_liberties, neighbourhood,
-        mark, work, touched;
+    Scratch_buffer block;
 };
 
-// Points `board` at `storage`, sized for `geometry`, without reading a position. Cost: O(1)
-// amortised (storage grows only for a larger side).
+// Lays `board` out in `storage`, grown as needed. Cost: O(1) amortised.
 void attach_group_board(Group_board& board, Group_board_storage& storage,
                         const Board_geometry& geometry);
 
 // Loads the position `cells` (area cells of 0, 1, 2) and analyses all its groups. Cost: O(n*n).
 void load_group_board(Group_board& board, const int32_t* cells);
 
-// Copies every field of `source` into `target`, both attached to the same geometry. Cost: O(n*n).
-void copy_group_board(Group_board& target, const Group_board& source);
 
 // Points whose playout standing may have changed with a move, each listed once.
 struct Changed_points {

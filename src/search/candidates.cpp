@@ -18,11 +18,17 @@ thread_local Scratch_buffer list_buffer;
 
 int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, int32_t n,
                               int32_t player, int32_t* moves) {
-    const Board_geometry& geometry = board_geometry(n);
-    const int32_t area = geometry.area;
     Group_board groups;
-    attach_group_board(groups, candidate_board_storage, geometry);
+    attach_group_board(groups, candidate_board_storage, board_geometry(n));
     load_group_board(groups, board);
+    return collect_untried_moves_on(groups, prev_board, player, moves);
+}
+
+int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_board,
+                                 int32_t player, int32_t* moves) {
+    const Board_geometry& geometry = *groups.geometry;
+    const int32_t area = geometry.area;
+    const int32_t* board = groups.cells;
     int32_t* urgent_moves = reserve_scratch(urgent_buffer, area);
     const int32_t opponent = opponent_of(player);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "rules/group_board.h"
 #include "search/node.h"
 
 namespace mcts_ai {
@@ -15,6 +16,11 @@ namespace mcts_ai {
 // analysis of the board, then constant time per empty point.
 int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, int32_t n,
                               int32_t player, int32_t* moves);
+
+// collect_untried_moves on a position whose groups are already analysed. Cost: constant time
+// per point.
+int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_board,
+                                 int32_t player, int32_t* moves);
 
 // Builds `node.untried_moves` in storage of its own (absent on entry, present on return) from
 // collect_untried_moves.

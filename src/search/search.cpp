@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <array>
 
 #include "playout/playout.h"
 #include "rules/memory.h"
@@ -41,8 +42,9 @@ struct Node_arena {
 
 thread_local Node_arena arena;
 
-// Room for `count` cells that stays valid until the end of the search.
+// Room for `count` cells that stays valid until the end of the search, 8-byte aligned.
 int32_t* take_cells(int64_t count) {
+    arena.used += arena.used & 1;
     if (arena.block < 0 || arena.used + count > arena.blocks[arena.block].capacity) {
         const int64_t previous = arena.block < 0 ? 0 : arena.blocks[arena.block].capacity;
         ++arena.block;
@@ -54,16 +56,18 @@ int32_t* take_cells(int64_t count) {
     return cells;
 }
 
-// Gives `record` its position `board` (taken from the arena), its candidate list, and room for as
-// many children as it has candidates; the candidates are read from `candidates_board`, which
-// holds the same position.
-void set_up_record(Mcts_node& record, int32_t* board, const int32_t* candidates_board,
-                   const int32_t* prev_board, int32_t n, int64_t area) {
-    lend_list(record.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
+// Each record's position with its groups and playout standings, by pool index.
+thread_local std::array<Playout_position, max_nodes + 1> positions;
+
+// Gives `record` its board (the cells of its analysed position), its candidate list, and room for
+// as many children as it has candidates.
+void set_up_record(Mcts_node& record, const Playout_position& position, const int32_t* prev_board,
+                   int64_t area) {
+    lend_list(record.board, position.groups.cells, static_cast<int32_t>(area),
+              static_cast<int32_t>(area), true);
     // The list is written where the arena's free room starts, then exactly its length is kept.
     int32_t* moves = take_cells(area);
-    const int32_t count =
-        collect_untried_moves(candidates_board, prev_board, n, record.player, moves);
+    const int32_t count = collect_untried_moves_on(position.groups, prev_board, record.player, moves);
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
     lend_list(record.children, take_cells(count), 0, count, false);
@@ -111,10 +115,11 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
     root.visits = 0;
     root.wins = 0.0F;
     root.parent = 0;
-    // The root's candidates are read from the caller's board itself; the copy is equal.
-    int32_t* root_board = take_cells(area);
-    std::copy(board, board + area, root_board);
-    set_up_record(root, root_board, board, prev_board, n, area);
+    const Board_geometry& geometry = board_geometry(n);
+    const int64_t position_cells = playout_position_cells(geometry);
+    attach_playout_position(positions[1], geometry, take_cells(position_cells));
+    load_playout_position(positions[1], board);
+    set_up_record(root, positions[1], prev_board, area);
 
     int32_t result = -1;
     if (has_untried_moves(root)) {
@@ -135,16 +140,17 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 child.visits = 0;
                 child.wins = 0.0F;
                 child.parent = current;
-                int32_t* position = take_cells(area);
-                std::copy(parent.board.data, parent.board.data + area, position);
-                apply_move_force(position, n, m % n, m / n, parent.player);
-                set_up_record(child, position, position, prev_board, n, area);
+                Playout_position& position = positions[created];
+                attach_playout_position(position, geometry, take_cells(position_cells));
+                copy_playout_position(position, positions[current]);
+                play_in_playout_position(position, m, parent.player);
+                set_up_record(child, position, prev_board, area);
                 add_child(parent, created);
                 current = created;
             }
             const Mcts_node& reached = nodes[current];
             const int32_t score =
-                rollout(reached.board.data, n, reached.player, max_rollout_moves, reached.move);
+                rollout_from(positions[current], reached.player, max_rollout_moves, reached.move);
             float reward = reward_for_score(score);
             while (current != 0) {
                 Mcts_node& record = nodes[current];
