@@ -37,41 +37,37 @@ void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
     int32_t empty_count = 0;
     int32_t empty_neighbour = -1;
-    // By colour (index 1, 2): some group beside q with 1, with at most 2, with at least 2, with
-    // at least 3 liberties; and the other liberty of each two-liberty group beside q.
-    bool one[3] = {false, false, false};
-    bool at_most_two[3] = {false, false, false};
-    bool at_least_two[3] = {false, false, false};
-    bool at_least_three[3] = {false, false, false};
-    int32_t others[3][4];
-    int32_t other_count[3] = {0, 0, 0};
+    // By cell value (0 empty, 1, 2, 3 off the board; only 1 and 2 are read): some group beside q
+    // with 1, with at most 2, with at least 2, with at least 3 liberties; and the other liberty
+    // of each two-liberty group beside q. Empty and off-board neighbours have no group and read 0
+    // liberties, so the loop needs no branch on what a neighbour holds.
+    bool one[4] = {};
+    bool at_most_two[4] = {};
+    bool at_least_two[4] = {};
+    bool at_least_three[4] = {};
+    int32_t others[4][4];
+    int32_t other_count[4] = {};
     for (int d = 0; d < 4; ++d) {
         const int32_t e = neighbours[d];
-        if (e < 0) {
-            continue;
-        }
         const int32_t v = board.cells[e];
-        if (v == empty_point) {
-            ++empty_count;
-            empty_neighbour = e;
-            continue;
-        }
         const int32_t r = board.group[e];
         const int32_t liberties = board.liberties[r];
-        one[v] = one[v] || liberties == 1;
-        at_most_two[v] = at_most_two[v] || liberties <= 2;
-        at_least_two[v] = at_least_two[v] || liberties >= 2;
-        at_least_three[v] = at_least_three[v] || liberties >= 3;
-        if (liberties == 2) {
-            // One of the two is q itself.
-            const int32_t* known = board.known_liberties + 2 * r;
-            others[v][other_count[v]++] = known[0] == q ? known[1] : known[0];
-        }
+        const bool empty = v == empty_point;
+        empty_count += empty ? 1 : 0;
+        empty_neighbour = empty ? e : empty_neighbour;
+        one[v] |= liberties == 1;
+        at_most_two[v] |= liberties <= 2;
+        at_least_two[v] |= liberties >= 2;
+        at_least_three[v] |= liberties >= 3;
+        // Of a two-liberty group's liberties one is q itself.
+        const int32_t* known = board.known_liberties + 2 * r;
+        others[v][other_count[v]] = known[0] == q ? known[1] : known[0];
+        other_count[v] += liberties == 2 ? 1 : 0;
     }
     // A stone survives with an empty neighbour, an own group that keeps a liberty, or a capture.
-    const bool survives_1 = empty_count > 0 || at_least_two[1] || one[2];
-    const bool survives_2 = empty_count > 0 || at_least_two[2] || one[1];
-    standing.playable = survives_1 && survives_2;
+    const bool breathes = empty_count > 0;
+    standing.playable =
+        (breathes || at_least_two[1] || one[2]) && (breathes || at_least_two[2] || one[1]);
     if (!standing.playable) {
         return;
     }
@@ -79,26 +75,20 @@ void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
     for (int32_t colour = 1; colour <= 2; ++colour) {
         const int32_t opponent = 3 - colour;
         bool two_liberties = empty_count >= 2 || at_least_three[colour];
-        if (!two_liberties) {
-            // At most one empty neighbour: G reaches 2 when it and the other liberties of the
-            // two-liberty own groups hold two distinct points.
-            int32_t first = empty_count == 1 ? empty_neighbour : -1;
-            const int32_t* other_liberties = others[colour];
-            for (int32_t k = 0; k < other_count[colour] && !two_liberties; ++k) {
-                const int32_t other = other_liberties[k];
-                if (first < 0) {
-                    first = other;
-                } else if (other != first) {
-                    two_liberties = true;
-                }
-            }
+        // At most one empty neighbour: G reaches 2 when it and the other liberties of the
+        // two-liberty own groups hold two distinct points.
+        int32_t first = empty_count == 1 ? empty_neighbour : -1;
+        const int32_t* other_liberties = others[colour];
+        for (int32_t k = 0; k < other_count[colour]; ++k) {
+            const int32_t other = other_liberties[k];
+            two_liberties |= first >= 0 && other != first;
+            first = first >= 0 ? first : other;
         }
         const int c = colour - 1;
         standing.capture[c] = at_most_two[opponent] && two_liberties;
         standing.escape[c] = !standing.capture[c] && one[colour] && two_liberties;
-        standing.weight[c] = standing.capture[c] || standing.escape[c]
-                                 ? 1
-                                 : pattern_weight(weights, code, colour);
+        standing.weight[c] =
+            standing.capture[c] || standing.escape[c] ? 1 : pattern_weight(weights, code, colour);
     }
 }
 
@@ -195,22 +185,38 @@ void rejudge_point(Standings& s, const Group_board& board, const uint8_t* weight
     }
     Point_standing standing;
     judge_point(board, weights, q, standing);
-    if (test_bit(s.playable, q) != standing.playable) {
-        assign_bit(s.playable, q, standing.playable);
-        s.playable_count += standing.playable ? 1 : -1;
-    }
+    // Updates without branches: the outcome of each test is hard to predict.
+    const int32_t word = q >> 6;
+    const uint64_t bit = uint64_t{1} << (q & 63);
+    const auto update = [&](uint64_t* bits, int32_t& count, bool value) {
+        const bool old = (bits[word] & bit) != 0;
+        bits[word] ^= old != value ? bit : 0;
+        count += static_cast<int32_t>(value) - static_cast<int32_t>(old);
+    };
+    update(s.playable, s.playable_count, standing.playable);
     for (int c = 0; c < 2; ++c) {
-        if (test_bit(s.capture[c], q) != standing.capture[c]) {
-            assign_bit(s.capture[c], q, standing.capture[c]);
-            s.capture_count[c] += standing.capture[c] ? 1 : -1;
-        }
-        if (test_bit(s.escape[c], q) != standing.escape[c]) {
-            assign_bit(s.escape[c], q, standing.escape[c]);
-            s.escape_count[c] += standing.escape[c] ? 1 : -1;
-        }
+        update(s.capture[c], s.capture_count[c], standing.capture[c]);
+        update(s.escape[c], s.escape_count[c], standing.escape[c]);
         const int32_t delta = standing.weight[c] - s.weight[c][q];
+        s.weight[c][q] = standing.weight[c];
+        s.total_weight[c] += delta;
+        s.block_sum[c][q / weight_block] += delta;
+    }
+}
+
+// Updates the pattern weights of point q, whose neighbourhood code is all that changed.
+void reweigh_point(Standings& s, const Group_board& board, const uint8_t* weights, int32_t q) {
+    if (!test_bit(s.playable, q)) {
+        return;
+    }
+    const int32_t code = board.neighbourhood[q];
+    for (int c = 0; c < 2; ++c) {
+        if (test_bit(s.capture[c], q) || test_bit(s.escape[c], q)) {
+            continue;
+        }
+        const int32_t delta = pattern_weight(weights, code, c + 1) - s.weight[c][q];
         if (delta != 0) {
-            s.weight[c][q] = standing.weight[c];
+            s.weight[c][q] += delta;
             s.total_weight[c] += delta;
             s.block_sum[c][q / weight_block] += delta;
         }
@@ -315,12 +321,14 @@ thread_local Group_board_storage playout_board_storage;
 thread_local Scratch_buffer working_position_buffer;
 thread_local Playout_position working_position;
 thread_local Scratch_buffer changed_points_buffer;
+thread_local Scratch_buffer changed_diagonal_buffer;
 thread_local Scratch_buffer changed_mark_buffer;
 
 // Points whose standing a move may change, in per-thread storage.
 Changed_points& changed_points(int32_t area) {
     thread_local Changed_points changed;
     int32_t* points = reserve_scratch(changed_points_buffer, area);
+    changed.diagonal = reserve_scratch(changed_diagonal_buffer, area);
     int32_t* before = changed.mark;
     changed.mark = reserve_scratch(changed_mark_buffer, area);
     if (changed.mark != before || changed.points != points) {
@@ -461,6 +469,12 @@ void play_in_playout_position(Playout_position& position, int32_t p, int32_t col
     for (int32_t k = 0; k < changed.count; ++k) {
         rejudge_point(position.standings, position.groups, weights, changed.points[k]);
     }
+    for (int32_t k = 0; k < changed.diagonal_count; ++k) {
+        const int32_t q = changed.diagonal[k];
+        if (changed.mark[q] != changed.stamp) {
+            reweigh_point(position.standings, position.groups, weights, q);
+        }
+    }
 }
 
 namespace {
@@ -488,8 +502,8 @@ int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, 
                 *fault = compare_standings(standings, position.groups, pattern_weight_table());
             }
             if (!fault->empty()) {
-                *fault = "after move " + std::to_string(step) + " at " + std::to_string(c) +
-                         ": " + *fault;
+                *fault = "after move " + std::to_string(step) + " at " + std::to_string(c) + ": " +
+                         *fault;
             }
         }
         previous = c;

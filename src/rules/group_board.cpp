@@ -34,12 +34,26 @@ void add_changed(Changed_points& changed, int32_t point) {
     }
 }
 
+void add_diagonal(Changed_points& changed, int32_t point) {
+    if (point >= 0 && changed.mark[point] != changed.stamp &&
+        changed.mark[point] != -changed.stamp) {
+        changed.mark[point] = -changed.stamp;
+        changed.diagonal[changed.diagonal_count++] = point;
+    }
+}
+
+// The point, its orthogonal neighbours as changed points, its diagonal ones as diagonal points.
 void add_neighbourhood(Changed_points& changed, const Board_geometry& geometry, int32_t point) {
     add_changed(changed, point);
     const int32_t* ring = geometry.ring + 8 * point;
-    for (int k = 0; k < 8; ++k) {
-        add_changed(changed, ring[k]);
-    }
+    add_diagonal(changed, ring[0]);
+    add_changed(changed, ring[1]);
+    add_diagonal(changed, ring[2]);
+    add_changed(changed, ring[3]);
+    add_changed(changed, ring[4]);
+    add_diagonal(changed, ring[5]);
+    add_changed(changed, ring[6]);
+    add_diagonal(changed, ring[7]);
 }
 
 void add_known_liberties(Changed_points& changed, const Group_board& board, int32_t root) {
@@ -155,23 +169,34 @@ const Board_geometry& board_geometry(int32_t n) {
     return cached_geometry;
 }
 
-int64_t group_board_cells(const Board_geometry& geometry) { return int64_t{8} * geometry.area; }
+int64_t group_board_cells(const Board_geometry& geometry) {
+    return int64_t{8} * geometry.area + 5;
+}
 
 void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
     const int32_t area = geometry.area;
     board.geometry = &geometry;
-    board.cells = storage;
-    board.group = storage + area;
-    board.next_stone = storage + 2 * area;
-    board.group_size = storage + 3 * area;
-    board.liberties = storage + 4 * area;
-    board.neighbourhood = storage + 5 * area;
-    board.known_liberties = storage + 6 * area;
+    // Index -1, the off-board neighbour, is valid in cells, group, liberties and known_liberties
+    // (-2 and -1 there): an off-board cell reads 3, belongs to no group, and no group has
+    // liberties or liberty points at -1, so neighbour loops need no bounds test.
+    board.cells = storage + 1;
+    board.group = storage + area + 2;
+    board.liberties = storage + 2 * area + 3;
+    board.known_liberties = storage + 3 * area + 5;
+    board.next_stone = storage + 5 * area + 5;
+    board.group_size = storage + 6 * area + 5;
+    board.neighbourhood = storage + 7 * area + 5;
+    board.cells[-1] = 3;
+    board.group[-1] = -1;
+    board.liberties[-1] = 0;
+    board.known_liberties[-2] = -1;
+    board.known_liberties[-1] = -1;
 }
 
 void attach_group_board(Group_board& board, Group_board_storage& storage,
                         const Board_geometry& geometry) {
-    attach_group_board(board, geometry, reserve_scratch(storage.block, group_board_cells(geometry)));
+    attach_group_board(board, geometry,
+                       reserve_scratch(storage.block, group_board_cells(geometry)));
 }
 
 void load_group_board(Group_board& board, const int32_t* cells) {
@@ -238,6 +263,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     if (changed != nullptr) {
         changed->stamp = next_stamp(changed->mark, geometry.area, changed->stamp);
         changed->count = 0;
+        changed->diagonal_count = 0;
         add_neighbourhood(*changed, geometry, p);
         for (int32_t k = 0; k < own_count; ++k) {
             if (board.liberties[own_roots[k]] <= 2) {

@@ -26,7 +26,8 @@ const Board_geometry& board_geometry(int32_t n);
 
 // A position with its groups. Every stone belongs to exactly one group, named by its root stone;
 // each group knows its stones (a circular list), its size, its distinct liberties, and, while it
-// has at most two liberties, which points they are. Cells hold 0, 1 or 2 only.
+// has at most two liberties, which points they are. Cells hold 0, 1 or 2 only. The off-board
+// neighbour -1 may be looked up in cells (3), group (-1), liberties (0) and known_liberties.
 struct Group_board {
     const Board_geometry* geometry = nullptr;
     int32_t* cells = nullptr;            // 0 empty, 1, 2
@@ -65,13 +66,18 @@ void load_group_board(Group_board& board, const int32_t* cells);
 struct Changed_points {
     int32_t* points = nullptr;  // room for area entries
     int32_t count = 0;
-    int32_t* mark = nullptr;  // area stamps
+    // Points whose only change is the cell diagonally beside them: their neighbourhood code
+    // changed, nothing their other tests look at. A point listed in `points` too is skipped here.
+    int32_t* diagonal = nullptr;  // room for area entries
+    int32_t diagonal_count = 0;
+    int32_t* mark = nullptr;  // area stamps: stamp when in `points`, -stamp when only in `diagonal`
     int32_t stamp = 0;
 };
 
 // Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its
 // own neighbours and removes the adjacent opponent groups left without liberties. When `changed`
-// is given it receives p, every captured point, the 3x3 neighbourhoods of both, and the liberties
+// is given it receives p, every captured point, the 3x3 neighbourhoods of both (the diagonal
+// cells of those as `diagonal` points), and the liberties
 // before and after the move of every group whose liberty count was or is at most 2: the only
 // points whose neighbourhood, or the liberty count of a group beside them, crossed a threshold
 // that playability, capture, escape or pattern tests look at. Cost: O(1) per neighbour plus the
