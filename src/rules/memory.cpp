@@ -46,10 +46,7 @@ Scratch_buffer::~Scratch_buffer() {
     std::free(cells);
 }
 
-int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count) {
-    if (count <= buffer.capacity && buffer.cells != nullptr) {
-        return buffer.cells;
-    }
+int32_t* grow_scratch(Scratch_buffer& buffer, int64_t count) {
     int32_t* grown = allocate_cells(count);
     if (buffer.cells == nullptr) {
         buffer.next_in_use = scratch_in_use;
@@ -62,14 +59,11 @@ int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count) {
     return grown;
 }
 
-int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
-    const int32_t* before = marks.buffer.cells;
+int32_t* renew_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
     int32_t* cells = reserve_scratch(marks.buffer, count);
-    if (cells != before || marks.stamp == INT_MAX) {
-        std::fill(cells, cells + marks.buffer.capacity, 0);
-        marks.stamp = 0;
-    }
-    stamp = ++marks.stamp;
+    std::fill(cells, cells + marks.buffer.capacity, 0);
+    marks.stamp = 1;
+    stamp = 1;
     return cells;
 }
 

@@ -34,9 +34,17 @@ struct Scratch_buffer {
     ~Scratch_buffer();
 };
 
+// Grows `buffer` to room for `count` cells; reserve_scratch's slow path.
+int32_t* grow_scratch(Scratch_buffer& buffer, int64_t count);
+
 // Returns room for at least `count` cells in `buffer` (contents unspecified), growing it when
-// needed under the fatal-stop rule. Cost: amortised O(1).
-int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count);
+// needed under the fatal-stop rule. Cost: O(1) unless it grows.
+inline int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count) {
+    if (count <= buffer.capacity && buffer.cells != nullptr) {
+        return buffer.cells;
+    }
+    return grow_scratch(buffer, count);
+}
 
 // Visit marks that need no clearing between walks: a point is marked in the current walk when its
 // mark equals the walk's stamp.
@@ -45,9 +53,19 @@ struct Stamp_marks {
     int32_t stamp = 0;
 };
 
+// fresh_marks's slow path: new storage or stamps run out.
+int32_t* renew_marks(Stamp_marks& marks, int64_t count, int32_t& stamp);
+
 // Returns marks for `count` points and sets `stamp` to a value no mark holds yet. Clears the marks
-// only when they are new or the stamps run out. Cost: amortised O(1).
-int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp);
+// only when they are new or the stamps run out. Cost: O(1) unless it clears.
+inline int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
+    if (count <= marks.buffer.capacity && marks.buffer.cells != nullptr &&
+        marks.stamp < 2'147'483'647) {
+        stamp = ++marks.stamp;
+        return marks.buffer.cells;
+    }
+    return renew_marks(marks, count, stamp);
+}
 
 // Frees every scratch buffer of the calling thread, so no storage outlives a search.
 void release_thread_scratch();
