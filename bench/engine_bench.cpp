@@ -79,14 +79,19 @@ const std::vector<Bench_position>& positions() {
     return all;
 }
 
+// Also reports the playout moves played per second of the whole call.
 void best_move_fast(benchmark::State& state, const Bench_position* position) {
     uint64_t seed = 0;
+    const uint64_t steps_before = mcts_ai::playout_steps_played();
     for (auto _ : state) {
         mcts_ai::seed_random_stream(++seed);
         benchmark::DoNotOptimize(mcts_ai::get_best_move(position->board.data(),
                                                         position->board.data(), position->board.n,
                                                         0, position->to_move));
     }
+    state.counters["steps"] =
+        benchmark::Counter(static_cast<double>(mcts_ai::playout_steps_played() - steps_before),
+                           benchmark::Counter::kIsRate);
 }
 
 void best_move_reference(benchmark::State& state, const Bench_position* position) {
@@ -127,7 +132,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
+            // With repetitions the median stands for the run; otherwise the one iteration run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration) {
                 continue;
             }
             const std::string name = run.run_name.function_name;
@@ -152,28 +159,39 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("get_best_move reference/" + name).c_str(),
                                      best_move_reference, &position)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(position.board.n >= 13 ? 2 : 10);
+            ->Iterations(position.board.n >= 13 ? 1 : 4);
         benchmark::RegisterBenchmark(("playout fast/" + name).c_str(), playout<true>, &position)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("playout reference/" + name).c_str(), playout<false>,
                                      &position)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
+    // Medians of five repetitions unless the command line says otherwise: a shared machine's
+    // noise moves single runs by tens of percent.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    arguments.insert(arguments.begin() + 1, {repetitions.data(), aggregates.data()});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     Summary_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-28s %12s %14s %9s %14s %14s\n", "position", "fast (ms)", "reference (ms)",
-                "ratio", "fast us/step", "ref. us/step");
+    // us/step in a call: the call's time over the playout moves it plays (the tree's work
+    // included); playout us/step: one playout from the position, its analysis included.
+    std::printf("\n%-28s %10s %15s %7s %13s %13s %13s\n", "position", "fast (ms)", "reference (ms)",
+                "ratio", "call us/step", "playout fast", "playout ref.");
     for (const Bench_position& position : positions()) {
         const std::string name = position.name;
         const double fast = reporter.seconds["get_best_move fast/" + name];
         const double plain = reporter.seconds["get_best_move reference/" + name];
         const double fast_rate = reporter.step_rate["playout fast/" + name];
         const double plain_rate = reporter.step_rate["playout reference/" + name];
-        std::printf("%-28s %12.3f %14.1f %9.0f %14.3f %14.2f\n", position.name, fast * 1e3,
+        const double call_rate = reporter.step_rate["get_best_move fast/" + name];
+        std::printf("%-28s %10.3f %15.1f %7.0f %13.3f %13.3f %13.2f\n", position.name, fast * 1e3,
                     plain * 1e3, fast > 0 ? plain / fast : 0.0,
-                    fast_rate > 0 ? 1e6 / fast_rate : 0.0, plain_rate > 0 ? 1e6 / plain_rate : 0.0);
+                    call_rate > 0 ? 1e6 / call_rate : 0.0, fast_rate > 0 ? 1e6 / fast_rate : 0.0,
+                    plain_rate > 0 ? 1e6 / plain_rate : 0.0);
     }
     return 0;
 }

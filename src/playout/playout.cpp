@@ -479,6 +479,8 @@ void play_in_playout_position(Playout_position& position, int32_t p, int32_t col
 
 namespace {
 
+thread_local uint64_t steps_played = 0;
+
 // The playout itself on `position`, which it changes; with `fault` given, every move is followed
 // by a full consistency check.
 int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, int32_t last_move,
@@ -493,6 +495,7 @@ int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, 
         }
         const int32_t c = choose_from_standings(standings, n, mover, previous);
         play_in_playout_position(position, c, mover);
+        ++steps_played;
         if (moves_played != nullptr) {
             moves_played->push_back(c);
         }
@@ -540,6 +543,10 @@ int32_t rollout_from(const Playout_position& start, int32_t player, int32_t max_
     Playout_position& position = working_position_for(*start.groups.geometry);
     copy_playout_position(position, start);
     return play_out(position, player, max_moves, last_move, nullptr, nullptr);
+}
+
+uint64_t playout_steps_played() {
+    return steps_played;
 }
 
 std::string check_rollout_consistency(const int32_t* board, int32_t board_size, int32_t player,

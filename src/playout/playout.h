@@ -97,6 +97,9 @@ int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_
 int32_t rollout_from(const Playout_position& start, int32_t player, int32_t max_moves,
                      int32_t last_move);
 
+// Moves played by the playouts of the calling thread so far; for measurements.
+uint64_t playout_steps_played();
+
 // Runs rollout's playout and, after every move, compares the kept board and standings with a
 // fresh analysis of the position. Returns an empty string when all agree, else the first
 // difference. Takes the draws rollout takes. For tests.
