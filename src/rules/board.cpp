@@ -91,7 +91,8 @@ void remove_group(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colou
         for (int d = 0; d < 4; ++d) {
             const int32_t nx = cx + neighbour_dx[d];
             const int32_t ny = cy + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == colour && mask[ny * n + nx] != stamp) {
+            if (is_on_board(n, nx, ny) && board[ny * n + nx] == colour &&
+                mask[ny * n + nx] != stamp) {
                 mask[ny * n + nx] = stamp;
                 queue_x[write] = nx;
                 queue_y[write] = ny;

@@ -61,7 +61,6 @@ void attach_group_board(Group_board& board, Group_board_storage& storage,
 // Loads the position `cells` (area cells of 0, 1, 2) and analyses all its groups. Cost: O(n*n).
 void load_group_board(Group_board& board, const int32_t* cells);
 
-
 // Points whose playout standing may have changed with a move, each listed once.
 struct Changed_points {
     int32_t* points = nullptr;  // room for area entries

@@ -162,8 +162,8 @@ bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n,
     return true;
 }
 
-bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
-                   int32_t y, int32_t colour) {
+bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
+                   int32_t colour) {
     return is_legal_on(board, prev_board, n, x, y, colour);
 }
 

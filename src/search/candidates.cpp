@@ -108,8 +108,8 @@ int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_
     return quiet_count + urgent_count;
 }
 
-void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board,
-                        int32_t n, int32_t player) {
+void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,
+                        int32_t player) {
     int32_t* moves = reserve_scratch(list_buffer, int64_t{n} * n);
     const int32_t count = collect_untried_moves(board, prev_board, n, player, moves);
     make_present_list(node.untried_moves, count);

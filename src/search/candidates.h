@@ -24,7 +24,7 @@ int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_
 
 // Builds `node.untried_moves` in storage of its own (absent on entry, present on return) from
 // collect_untried_moves.
-void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board,
-                        int32_t n, int32_t player);
+void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,
+                        int32_t player);
 
 }  // namespace mcts_ai

@@ -48,7 +48,8 @@ int32_t* take_cells(int64_t count) {
     if (arena.block < 0 || arena.used + count > arena.blocks[arena.block].capacity) {
         const int64_t previous = arena.block < 0 ? 0 : arena.blocks[arena.block].capacity;
         ++arena.block;
-        reserve_scratch(arena.blocks[arena.block], std::max({count, 2 * previous, int64_t{1} << 16}));
+        reserve_scratch(arena.blocks[arena.block],
+                        std::max({count, 2 * previous, int64_t{1} << 16}));
         arena.used = 0;
     }
     int32_t* cells = arena.blocks[arena.block].cells + arena.used;
@@ -67,7 +68,8 @@ void set_up_record(Mcts_node& record, const Playout_position& position, const in
               static_cast<int32_t>(area), true);
     // The list is written where the arena's free room starts, then exactly its length is kept.
     int32_t* moves = take_cells(area);
-    const int32_t count = collect_untried_moves_on(position.groups, prev_board, record.player, moves);
+    const int32_t count =
+        collect_untried_moves_on(position.groups, prev_board, record.player, moves);
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
     lend_list(record.children, take_cells(count), 0, count, false);
