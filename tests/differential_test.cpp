@@ -217,17 +217,21 @@ TEST(Differential, CandidateListsEqualTheReference) {
 }
 
 TEST(Differential, BestMoveEqualsTheReferenceForTheSameSeed) {
-    // Whole searches: every side from 1 to 9, and a few larger boards.
+    // Whole searches: every side from 1 to 9, and a few larger boards; every other search keeps
+    // only boards in its records, as large boards do.
+    int32_t search = 0;
     for (int32_t n = 1; n <= 13; ++n) {
         const int32_t count = n <= 5 ? 12 : n <= 9 ? 4 : 1;
         uint64_t seed = 0;
         for (const Game_position& position :
              random_game_positions(n, count, 77 * static_cast<uint64_t>(n))) {
             ++seed;
+            set_position_budget(++search % 2 == 0 ? 0 : -1);
             seed_random_stream(seed);
             const int32_t fast = get_best_move(position.board.data(), position.previous.data(), n,
                                                0, position.to_move);
             const uint64_t fast_draws = random_draw_count();
+            set_position_budget(-1);
             seed_random_stream(seed);
             const int32_t plain = reference::get_best_move(
                 position.board.data(), position.previous.data(), n, 0, position.to_move);

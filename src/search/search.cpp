@@ -57,25 +57,37 @@ int32_t* take_cells(int64_t count) {
     return cells;
 }
 
-// Each record's position with its groups and playout standings, by pool index.
-thread_local std::array<Playout_position, max_nodes + 1> positions;
+// Each record's position with its groups and playout standings, by pool index: a search creates
+// at most one record per iteration besides the root.
+thread_local std::array<Playout_position, num_iterations + 2> positions;
 
-// Gives `record` its board (the cells of its analysed position), its candidate list, and room for
-// as many children as it has candidates.
-void set_up_record(Mcts_node& record, const Playout_position& position, const int32_t* prev_board,
-                   int64_t area) {
-    lend_list(record.board, position.groups.cells, static_cast<int32_t>(area),
-              static_cast<int32_t>(area), true);
+// Keeping every record's analysed position costs about ten times a board per record; above this
+// many bytes for a whole search the records keep only their boards, as the plain design does,
+// and each playout analyses its position afresh. Same results either way.
+constexpr int64_t default_position_budget = int64_t{256} << 20;
+thread_local int64_t position_budget = default_position_budget;
+
+// Gives `record` its board (the cells of its analysed position when it keeps one), its candidate
+// list, and room for as many children as it has candidates.
+void set_up_record(Mcts_node& record, const Playout_position* position, int32_t* board,
+                   const int32_t* prev_board, int32_t n, int64_t area) {
+    lend_list(record.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
     // The list is written where the arena's free room starts, then exactly its length is kept.
     int32_t* moves = take_cells(area);
     const int32_t count =
-        collect_untried_moves_on(position.groups, prev_board, record.player, moves);
+        position != nullptr
+            ? collect_untried_moves_on(position->groups, prev_board, record.player, moves)
+            : collect_untried_moves(board, prev_board, n, record.player, moves);
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
     lend_list(record.children, take_cells(count), 0, count, false);
 }
 
 }  // namespace
+
+void set_position_budget(int64_t bytes) {
+    position_budget = bytes < 0 ? default_position_budget : bytes;
+}
 
 float reward_for_score(int32_t score) {
     if (score < 0) {
@@ -119,9 +131,17 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
     root.parent = 0;
     const Board_geometry& geometry = board_geometry(n);
     const int64_t position_cells = playout_position_cells(geometry);
-    attach_playout_position(positions[1], geometry, take_cells(position_cells));
-    load_playout_position(positions[1], board);
-    set_up_record(root, positions[1], prev_board, area);
+    const bool keep_positions =
+        position_cells * int64_t{sizeof(int32_t)} * (num_iterations + 1) <= position_budget;
+    if (keep_positions) {
+        attach_playout_position(positions[1], geometry, take_cells(position_cells));
+        load_playout_position(positions[1], board);
+        set_up_record(root, &positions[1], positions[1].groups.cells, prev_board, n, area);
+    } else {
+        int32_t* root_board = take_cells(area);
+        std::copy(board, board + area, root_board);
+        set_up_record(root, nullptr, root_board, prev_board, n, area);
+    }
 
     int32_t result = -1;
     if (has_untried_moves(root)) {
@@ -142,17 +162,26 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 child.visits = 0;
                 child.wins = 0.0F;
                 child.parent = current;
-                Playout_position& position = positions[created];
-                attach_playout_position(position, geometry, take_cells(position_cells));
-                copy_playout_position(position, positions[current]);
-                play_in_playout_position(position, m, parent.player);
-                set_up_record(child, position, prev_board, area);
+                if (keep_positions) {
+                    Playout_position& position = positions[created];
+                    attach_playout_position(position, geometry, take_cells(position_cells));
+                    copy_playout_position(position, positions[current]);
+                    play_in_playout_position(position, m, parent.player);
+                    set_up_record(child, &position, position.groups.cells, prev_board, n, area);
+                } else {
+                    int32_t* child_board = take_cells(area);
+                    std::copy(parent.board.data, parent.board.data + area, child_board);
+                    apply_move_force(child_board, n, m % n, m / n, parent.player);
+                    set_up_record(child, nullptr, child_board, prev_board, n, area);
+                }
                 add_child(parent, created);
                 current = created;
             }
             const Mcts_node& reached = nodes[current];
-            const int32_t score =
-                rollout_from(positions[current], reached.player, max_rollout_moves, reached.move);
+            const int32_t score = keep_positions ? rollout_from(positions[current], reached.player,
+                                                                max_rollout_moves, reached.move)
+                                                 : rollout(reached.board.data, n, reached.player,
+                                                           max_rollout_moves, reached.move);
             float reward = reward_for_score(score);
             while (current != 0) {
                 Mcts_node& record = nodes[current];

@@ -21,6 +21,10 @@ extern thread_local int32_t node_count;
 // children best for the chooser.
 float reward_for_score(int32_t score);
 
+// For tests: the most memory a search may spend on keeping every record's analysed position
+// (beyond it records keep only their boards); a negative value restores the default.
+void set_position_budget(int64_t bytes);
+
 // The entry point's whole contract (see the public header): validates the arguments, runs the
 // 225-iteration search over the calling thread's pool and answers the most-visited root child's
 // move, or -1. Leaves every list of the pool absent and no scratch storage held.
