@@ -39,6 +39,12 @@ struct Group_board {
     // Per point, its eight surrounding cells in ring order, 2 bits each (bits 2k, 2k+1 for ring
     // cell k): 0 empty, 1 or 2 a stone of that colour, 3 off the board.
     int32_t* neighbourhood = nullptr;
+    // The short groups (at most two liberties) of each colour c, in no particular order, at
+    // short_groups[(c - 1) * area], short_count[c - 1] of them; short_slot holds each root's
+    // place in its list, -1 when it is not short.
+    int32_t* short_groups = nullptr;
+    int32_t* short_count = nullptr;
+    int32_t* short_slot = nullptr;
 };
 
 // Cells of storage that the arrays of a Group_board take for `geometry`: all its state lives
