@@ -289,12 +289,12 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         changed->diagonal_count = 0;
         add_neighbourhood(*changed, geometry, p);
         for (int32_t k = 0; k < own_count; ++k) {
-            if (board.liberties[own_roots[k]] <= 2) {
+            if (board.liberties[own_roots[k]] <= 1) {
                 add_known_liberties(*changed, board, own_roots[k]);
             }
         }
         for (int32_t k = 0; k < opponent_count; ++k) {
-            if (board.liberties[opponent_roots[k]] <= 2) {
+            if (board.liberties[opponent_roots[k]] <= 1) {
                 add_known_liberties(*changed, board, opponent_roots[k]);
             }
         }
@@ -396,7 +396,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
                     // to be unchanged so far.
                     mark[h] = stamp;
                     touched[touched_count++] = h;
-                    if (changed != nullptr && board.liberties[h] <= 2) {
+                    if (changed != nullptr && board.liberties[h] <= 1) {
                         add_known_liberties(*changed, board, h);
                     }
                 }
@@ -411,7 +411,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         mark_short(board, t, board.cells[t], is_short);
         if (is_short) {
             count_liberties(board, t);
-            if (changed != nullptr) {
+            if (changed != nullptr && board.liberties[t] <= 1) {
                 add_known_liberties(*changed, board, t);
             }
         }

@@ -82,11 +82,11 @@ struct Changed_points {
 // Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its
 // own neighbours and removes the adjacent opponent groups left without liberties. When `changed`
 // is given it receives p, every captured point, the 3x3 neighbourhoods of both (the diagonal
-// cells of those as `diagonal` points), and the liberties
-// before and after the move of every group whose liberty count was or is at most 2: the only
-// points whose neighbourhood, or the liberty count of a group beside them, crossed a threshold
-// that playability, capture, escape or pattern tests look at. Cost: O(1) per neighbour plus the
-// stones of merged and captured groups and of groups left with at most two liberties.
+// cells of those as `diagonal` points), and the liberties before and after the move of every
+// group that had or has a single liberty: the only points whose neighbourhood, or whether a group
+// beside them is in atari, can have changed, which is all that playability and pattern weights
+// look at. Cost: O(1) per neighbour plus the stones of merged and captured groups and of groups
+// left with at most two liberties.
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
 
 // Checks every field against a fresh analysis of the cells; returns an empty string when they
