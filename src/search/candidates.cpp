@@ -46,35 +46,34 @@ int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_
             continue;
         }
         const int32_t* neighbours = geometry.neighbours + 4 * i;
-        int32_t roots[4];
-        int32_t root_count = 0;
         bool breathes = false;
         bool urgent = false;
         int32_t captured_stones = 0;
         int32_t captured_point = -1;
+        int32_t captured_roots[4];
+        int32_t captured_count = 0;
         for (int d = 0; d < 4; ++d) {
+            // Off-board neighbours read 3 and belong to no group.
             const int32_t e = neighbours[d];
-            if (e < 0) {
-                continue;
-            }
-            if (board[e] == empty_point) {
+            const int32_t v = groups.cells[e];
+            if (v == empty_point) {
                 breathes = true;
                 continue;
             }
             const int32_t r = groups.group[e];
-            if (std::find(roots, roots + root_count, r) != roots + root_count) {
-                continue;
-            }
-            roots[root_count++] = r;
             const int32_t liberties = groups.liberties[r];
-            if (board[e] == opponent) {
-                // The stone leaves this group liberties - 1: captured at 0, in atari at 1.
+            if (v == opponent) {
+                // The stone leaves this group liberties - 1: captured at 0, in atari at 1. A
+                // group beside i on two sides is captured once.
                 urgent = urgent || liberties <= 2;
-                if (liberties == 1) {
+                if (liberties == 1 &&
+                    std::find(captured_roots, captured_roots + captured_count, r) ==
+                        captured_roots + captured_count) {
+                    captured_roots[captured_count++] = r;
                     captured_stones += groups.group_size[r];
                     captured_point = r;
                 }
-            } else {
+            } else if (v == player) {
                 urgent = urgent || liberties == 1;
                 breathes = breathes || liberties >= 2;
             }
