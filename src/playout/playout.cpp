@@ -15,15 +15,19 @@ namespace mcts_ai {
 
 namespace {
 
-// Whether a point is playable and, for each colour to move (index c - 1), its pattern weight.
+// What the playout's scan would decide for one point, for either colour to move (index c - 1).
 struct Point_standing {
     bool playable = false;
-    int32_t weight[2] = {0, 0};
+    bool capture[2] = {false, false};
+    bool escape[2] = {false, false};
+    int32_t weight[2] = {0, 0};  // the weight the weighted choice counts: 0 when not playable
 };
 
-// A point is playable when a stone of either colour there keeps a liberty after its own
-// captures: it has an empty neighbour, an own group beside it keeps another liberty, or an
-// opponent group beside it has q as its last liberty. Constant time.
+// Decides a point's standing from the groups beside it, in constant time. The tests are those of
+// the full scan: a point is playable when a stone of either colour there keeps a liberty after
+// its own captures; G is the liberty count of the mover's stone merged with its neighbours before
+// any capture, and only whether it reaches 2 matters. A group beside q counts once per side it
+// touches, which changes none of the tests below.
 void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
                  Point_standing& standing) {
     standing = Point_standing{};
@@ -31,63 +35,70 @@ void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
         return;
     }
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
-    bool breathes = false;
-    // By cell value (index 1 and 2 are read): a group beside q with 1, with at least 2 liberties.
+    int32_t empty_count = 0;
+    int32_t empty_neighbour = -1;
+    // By cell value (0 empty, 1, 2, 3 off the board; only 1 and 2 are read): some group beside q
+    // with 1, with at most 2, with at least 2, with at least 3 liberties; and the other liberty
+    // of each two-liberty group beside q. Empty and off-board neighbours have no group and read 0
+    // liberties, so the loop needs no branch on what a neighbour holds.
     bool one[4] = {};
+    bool at_most_two[4] = {};
     bool at_least_two[4] = {};
+    bool at_least_three[4] = {};
+    int32_t others[4][4];
+    int32_t other_count[4] = {};
     for (int d = 0; d < 4; ++d) {
-        // Off-board neighbours read 3 with 0 liberties, empty ones 0: no branch on the cell.
         const int32_t e = neighbours[d];
         const int32_t v = board.cells[e];
-        const int32_t liberties = board.liberties[board.group[e]];
-        breathes |= v == empty_point;
+        const int32_t r = board.group[e];
+        const int32_t liberties = board.liberties[r];
+        const bool empty = v == empty_point;
+        empty_count += empty ? 1 : 0;
+        empty_neighbour = empty ? e : empty_neighbour;
         one[v] |= liberties == 1;
+        at_most_two[v] |= liberties <= 2;
         at_least_two[v] |= liberties >= 2;
+        at_least_three[v] |= liberties >= 3;
+        // Of a two-liberty group's liberties one is q itself.
+        const int32_t* known = board.known_liberties + 2 * r;
+        others[v][other_count[v]] = known[0] == q ? known[1] : known[0];
+        other_count[v] += liberties == 2 ? 1 : 0;
     }
+    // A stone survives with an empty neighbour, an own group that keeps a liberty, or a capture.
+    const bool breathes = empty_count > 0;
     standing.playable =
         (breathes || at_least_two[1] || one[2]) && (breathes || at_least_two[2] || one[1]);
-    if (standing.playable) {
-        const int32_t code = board.neighbourhood[q];
-        standing.weight[0] = pattern_weight(weights, code, 1);
-        standing.weight[1] = pattern_weight(weights, code, 2);
+    if (!standing.playable) {
+        return;
     }
-}
-
-// G >= 2: the stone of `colour` at the empty point q, merged with its own neighbours and before
-// any capture, has at least two liberties.
-bool reaches_two_liberties(const Group_board& board, int32_t q, int32_t colour) {
-    const int32_t* neighbours = board.geometry->neighbours + 4 * q;
-    int32_t first = -1;
-    for (int d = 0; d < 4; ++d) {
-        const int32_t e = neighbours[d];
-        int32_t liberty = -1;
-        const int32_t v = board.cells[e];
-        if (v == empty_point) {
-            liberty = e;
-        } else if (v == colour) {
-            const int32_t r = board.group[e];
-            const int32_t liberties = board.liberties[r];
-            if (liberties >= 3) {
-                return true;  // two of them besides q
-            }
-            if (liberties == 2) {
-                // One of the two is q itself.
-                const int32_t* known = board.known_liberties + 2 * r;
-                liberty = known[0] == q ? known[1] : known[0];
-            }
+    const int32_t code = board.neighbourhood[q];
+    for (int32_t colour = 1; colour <= 2; ++colour) {
+        const int32_t opponent = 3 - colour;
+        bool two_liberties = empty_count >= 2 || at_least_three[colour];
+        // At most one empty neighbour: G reaches 2 when it and the other liberties of the
+        // two-liberty own groups hold two distinct points.
+        int32_t first = empty_count == 1 ? empty_neighbour : -1;
+        const int32_t* other_liberties = others[colour];
+        for (int32_t k = 0; k < other_count[colour]; ++k) {
+            const int32_t other = other_liberties[k];
+            two_liberties |= first >= 0 && other != first;
+            first = first >= 0 ? first : other;
         }
-        if (liberty >= 0) {
-            if (first >= 0 && liberty != first) {
-                return true;
-            }
-            first = liberty;
-        }
+        const int c = colour - 1;
+        standing.capture[c] = at_most_two[opponent] && two_liberties;
+        standing.escape[c] = !standing.capture[c] && one[colour] && two_liberties;
+        standing.weight[c] =
+            standing.capture[c] || standing.escape[c] ? 1 : pattern_weight(weights, code, colour);
     }
-    return false;
 }
 
 bool test_bit(const uint64_t* bits, int32_t i) {
     return (bits[i >> 6] >> (i & 63)) & 1U;
+}
+
+void assign_bit(uint64_t* bits, int32_t i, bool value) {
+    const uint64_t mask = uint64_t{1} << (i & 63);
+    bits[i >> 6] = value ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
 }
 
 // The index of the k-th set bit (1-based k, at most the number of set bits), in ascending order.
@@ -111,60 +122,23 @@ int32_t nth_set_bit(const uint64_t* bits, int32_t words, int32_t k) {
 // touches one block sum, a search scans the block sums and then one block.
 constexpr int32_t weight_block = 32;
 
-// Adds `point` to the ascending list unless it is there; lists hold a few points.
-void insert_sorted(int32_t* list, int32_t& count, int32_t point) {
-    int32_t k = count;
-    while (k > 0 && list[k - 1] > point) {
-        --k;
+// The lowest point whose running weight sum exceeds t, or area when t reaches the total.
+int32_t find_weight(const int32_t* weights, const int32_t* block_sums, int32_t area, int32_t t) {
+    int32_t start = 0;
+    for (int32_t b = 0; start < area; ++b, start += weight_block) {
+        if (t < block_sums[b]) {
+            break;
+        }
+        t -= block_sums[b];
     }
-    if (k > 0 && list[k - 1] == point) {
-        return;
-    }
-    for (int32_t j = count; j > k; --j) {
-        list[j] = list[j - 1];
-    }
-    list[k] = point;
-    ++count;
-}
-
-// The capture points for `colour`, ascending: playable liberties of the opponent groups with one
-// or two liberties where G >= 2 (captures and ataris). Cost: a constant per short group.
-int32_t capture_points(const Group_board& board, const Standings& s, int32_t colour,
-                       int32_t* points) {
-    const int32_t opponent = opponent_of(colour);
-    const int32_t* groups = board.short_groups + (opponent - 1) * board.geometry->area;
-    int32_t count = 0;
-    for (int32_t k = 0; k < board.short_count[opponent - 1]; ++k) {
-        const int32_t g = groups[k];
-        const int32_t liberties = board.liberties[g];
-        for (int32_t j = 0; j < liberties; ++j) {
-            const int32_t x = board.known_liberties[2 * g + j];
-            if (test_bit(s.playable, x) && reaches_two_liberties(board, x, colour)) {
-                insert_sorted(points, count, x);
-            }
+    const int32_t end = std::min(area, start + weight_block);
+    for (int32_t q = start; q < end; ++q) {
+        t -= weights[q];
+        if (t < 0) {
+            return q;
         }
     }
-    return count;
-}
-
-// The escape points for `colour`, ascending: playable last liberties of its own groups in atari
-// where G >= 2, unless they are capture points. Cost: a constant per short group.
-int32_t escape_points(const Group_board& board, const Standings& s, int32_t colour,
-                      const int32_t* captures, int32_t capture_count, int32_t* points) {
-    const int32_t* groups = board.short_groups + (colour - 1) * board.geometry->area;
-    int32_t count = 0;
-    for (int32_t k = 0; k < board.short_count[colour - 1]; ++k) {
-        const int32_t g = groups[k];
-        if (board.liberties[g] != 1) {
-            continue;
-        }
-        const int32_t x = board.known_liberties[2 * g];
-        if (test_bit(s.playable, x) && !std::binary_search(captures, captures + capture_count, x) &&
-            reaches_two_liberties(board, x, colour)) {
-            insert_sorted(points, count, x);
-        }
-    }
-    return count;
+    return area;
 }
 
 // The stones of `player` minus those of the other colour; other values count nothing.
@@ -179,19 +153,24 @@ int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
 
 // Judges every point of `board` afresh. Cost: O(n*n).
 void judge_all_points(Standings& s, const Group_board& board, const uint8_t* weights) {
-    std::fill(s.playable, s.playable + s.words, uint64_t{0});
+    std::fill(s.playable, s.playable + 5 * s.words, uint64_t{0});
     s.playable_count = 0;
-    const int32_t blocks = (s.area + weight_block - 1) / weight_block;
     for (int c = 0; c < 2; ++c) {
+        s.capture_count[c] = 0;
+        s.escape_count[c] = 0;
         s.total_weight[c] = 0;
-        std::fill(s.block_sum[c], s.block_sum[c] + blocks, 0);
+        std::fill(s.block_sum[c], s.block_sum[c] + (s.area + weight_block - 1) / weight_block, 0);
     }
     Point_standing standing;
     for (int32_t q = 0; q < s.area; ++q) {
         judge_point(board, weights, q, standing);
-        s.playable[q >> 6] |= uint64_t{standing.playable} << (q & 63);
+        assign_bit(s.playable, q, standing.playable);
         s.playable_count += standing.playable ? 1 : 0;
         for (int c = 0; c < 2; ++c) {
+            assign_bit(s.capture[c], q, standing.capture[c]);
+            assign_bit(s.escape[c], q, standing.escape[c]);
+            s.capture_count[c] += standing.capture[c] ? 1 : 0;
+            s.escape_count[c] += standing.escape[c] ? 1 : 0;
             s.weight[c][q] = standing.weight[c];
             s.total_weight[c] += standing.weight[c];
             s.block_sum[c][q / weight_block] += standing.weight[c];
@@ -199,20 +178,25 @@ void judge_all_points(Standings& s, const Group_board& board, const uint8_t* wei
     }
 }
 
-// Judges point q again and updates what it stands in. Cost: O(1).
+// Judges point q again and updates every set it belongs to. Cost: O(1).
 void rejudge_point(Standings& s, const Group_board& board, const uint8_t* weights, int32_t q) {
     if (board.cells[q] != empty_point && !test_bit(s.playable, q)) {
-        return;  // a stone that was not playable before: it is in no set and weighs 0
+        return;  // a stone that was not playable before: it stands in no set and weighs 0
     }
     Point_standing standing;
     judge_point(board, weights, q, standing);
     // Updates without branches: the outcome of each test is hard to predict.
     const int32_t word = q >> 6;
     const uint64_t bit = uint64_t{1} << (q & 63);
-    const bool old = (s.playable[word] & bit) != 0;
-    s.playable[word] ^= old != standing.playable ? bit : 0;
-    s.playable_count += static_cast<int32_t>(standing.playable) - static_cast<int32_t>(old);
+    const auto update = [&](uint64_t* bits, int32_t& count, bool value) {
+        const bool old = (bits[word] & bit) != 0;
+        bits[word] ^= old != value ? bit : 0;
+        count += static_cast<int32_t>(value) - static_cast<int32_t>(old);
+    };
+    update(s.playable, s.playable_count, standing.playable);
     for (int c = 0; c < 2; ++c) {
+        update(s.capture[c], s.capture_count[c], standing.capture[c]);
+        update(s.escape[c], s.escape_count[c], standing.escape[c]);
         const int32_t delta = standing.weight[c] - s.weight[c][q];
         s.weight[c][q] = standing.weight[c];
         s.total_weight[c] += delta;
@@ -227,10 +211,15 @@ void reweigh_point(Standings& s, const Group_board& board, const uint8_t* weight
     }
     const int32_t code = board.neighbourhood[q];
     for (int c = 0; c < 2; ++c) {
+        if (test_bit(s.capture[c], q) || test_bit(s.escape[c], q)) {
+            continue;
+        }
         const int32_t delta = pattern_weight(weights, code, c + 1) - s.weight[c][q];
-        s.weight[c][q] += delta;
-        s.total_weight[c] += delta;
-        s.block_sum[c][q / weight_block] += delta;
+        if (delta != 0) {
+            s.weight[c][q] += delta;
+            s.total_weight[c] += delta;
+            s.block_sum[c][q / weight_block] += delta;
+        }
     }
 }
 
@@ -254,67 +243,16 @@ int32_t local_points(const Standings& s, int32_t n, int32_t last_move, int32_t* 
     return count;
 }
 
-// The weighted choice over every playable point: capture and escape points (`tactical`,
-// ascending) weigh 1, the others their pattern weight. Returns the lowest point whose running
-// sum exceeds the threshold drawn, or the last playable point when the threshold reaches the
-// total, as the walk over the list does.
-int32_t choose_weighted(const Standings& s, int32_t c, const int32_t* tactical,
-                        int32_t tactical_count) {
-    const int32_t* weight = s.weight[c];
-    int32_t total = s.total_weight[c];
-    for (int32_t k = 0; k < tactical_count; ++k) {
-        total -= weight[tactical[k]] - 1;
-    }
-    int32_t t = static_cast<int32_t>(rounded_product(total, random_draw()));
-    int32_t next = 0;  // the first tactical point not yet passed
-    for (int32_t start = 0; start < s.area; start += weight_block) {
-        const int32_t end = std::min(s.area, start + weight_block);
-        int32_t sum = s.block_sum[c][start / weight_block];
-        int32_t after = next;
-        while (after < tactical_count && tactical[after] < end) {
-            sum -= weight[tactical[after]] - 1;
-            ++after;
-        }
-        if (t >= sum) {
-            t -= sum;
-            next = after;
-            continue;
-        }
-        for (int32_t q = start; q < end; ++q) {
-            int32_t w = weight[q];
-            if (next < tactical_count && tactical[next] == q) {
-                w = 1;
-                ++next;
-            }
-            t -= w;
-            if (t < 0) {
-                return q;
-            }
-        }
-    }
-    return nth_set_bit(s.playable, s.words, s.playable_count);
-}
-
-// The choice table for `mover` over the kept standings, with the capture and escape points found
-// when a row needs them: the same rows, the same draws and the same points as
-// choose_playout_move over the lists that the scan would build.
-int32_t choose_from_standings(const Group_board& board, const Standings& s, int32_t mover,
-                              int32_t last_move, int32_t* work) {
-    const int32_t n = board.geometry->n;
+// The choice table over the standings for `mover`: the same rows, the same draws and the same
+// points as choose_playout_move over the lists that the scan would build.
+int32_t choose_from_standings(const Standings& s, int32_t n, int32_t mover, int32_t last_move) {
     const int c = mover - 1;
     const float r = random_draw();
-    if (r >= weighted_threshold) {
-        return nth_set_bit(s.playable, s.words, random_index(s.playable_count));
+    if (r < capture_threshold && s.capture_count[c] > 0) {
+        return nth_set_bit(s.capture[c], s.words, random_index(s.capture_count[c]));
     }
-    int32_t* captures = work;
-    const int32_t capture_count = capture_points(board, s, mover, captures);
-    if (r < capture_threshold && capture_count > 0) {
-        return captures[random_index(capture_count) - 1];
-    }
-    int32_t* escapes = work + capture_count;
-    const int32_t escape_count = escape_points(board, s, mover, captures, capture_count, escapes);
-    if (r < escape_threshold && escape_count > 0) {
-        return escapes[random_index(escape_count) - 1];
+    if (r < escape_threshold && s.escape_count[c] > 0) {
+        return nth_set_bit(s.escape[c], s.words, random_index(s.escape_count[c]));
     }
     if (r < local_threshold) {
         int32_t local[4];
@@ -323,19 +261,22 @@ int32_t choose_from_standings(const Group_board& board, const Standings& s, int3
             return local[random_index(local_count) - 1];
         }
     }
-    // Weighted choice: merge the two ascending lists.
-    int32_t* tactical = escapes + escape_count;
-    const int32_t tactical_count =
-        static_cast<int32_t>(std::merge(captures, captures + capture_count, escapes,
-                                        escapes + escape_count, tactical) -
-                             tactical);
-    return choose_weighted(s, c, tactical, tactical_count);
+    if (r < weighted_threshold) {
+        const float draw = random_draw();
+        const int32_t t = static_cast<int32_t>(rounded_product(s.total_weight[c], draw));
+        const int32_t point = find_weight(s.weight[c], s.block_sum[c], s.area, t);
+        // Beyond the total the walk over the list ends at its last entry.
+        return point < s.area ? point : nth_set_bit(s.playable, s.words, s.playable_count);
+    }
+    return nth_set_bit(s.playable, s.words, random_index(s.playable_count));
 }
 
 // Compares kept standings with a fresh judgement of every point; empty when they agree.
 std::string compare_standings(const Standings& s, const Group_board& board,
                               const uint8_t* weights) {
     int32_t playable = 0;
+    int32_t captures[2] = {0, 0};
+    int32_t escapes[2] = {0, 0};
     int32_t totals[2] = {0, 0};
     int32_t block_totals[2] = {0, 0};
     Point_standing standing;
@@ -346,9 +287,13 @@ std::string compare_standings(const Standings& s, const Group_board& board,
             return "playability of point " + std::to_string(q);
         }
         for (int c = 0; c < 2; ++c) {
+            captures[c] += standing.capture[c] ? 1 : 0;
+            escapes[c] += standing.escape[c] ? 1 : 0;
             totals[c] += standing.weight[c];
-            if (s.weight[c][q] != standing.weight[c]) {
-                return "weight of point " + std::to_string(q) + " for colour " +
+            if (test_bit(s.capture[c], q) != standing.capture[c] ||
+                test_bit(s.escape[c], q) != standing.escape[c] ||
+                s.weight[c][q] != standing.weight[c]) {
+                return "standing of point " + std::to_string(q) + " for colour " +
                        std::to_string(c + 1);
             }
             block_totals[c] += standing.weight[c];
@@ -364,13 +309,9 @@ std::string compare_standings(const Standings& s, const Group_board& board,
         return "playable count";
     }
     for (int c = 0; c < 2; ++c) {
-        if (totals[c] != s.total_weight[c]) {
-            return "total weight for colour " + std::to_string(c + 1);
-        }
-    }
-    for (int32_t w = s.words * 64 - 1; w >= s.area; --w) {
-        if (test_bit(s.playable, w)) {
-            return "a bit beyond the board is set";
+        if (captures[c] != s.capture_count[c] || escapes[c] != s.escape_count[c] ||
+            totals[c] != s.total_weight[c]) {
+            return "counts for colour " + std::to_string(c + 1);
         }
     }
     return "";
@@ -382,7 +323,6 @@ thread_local Playout_position working_position;
 thread_local Scratch_buffer changed_points_buffer;
 thread_local Scratch_buffer changed_diagonal_buffer;
 thread_local Scratch_buffer changed_mark_buffer;
-thread_local Scratch_buffer tactical_buffer;
 
 // Points whose standing a move may change, in per-thread storage.
 Changed_points& changed_points(int32_t area) {
@@ -411,25 +351,40 @@ Playout_position& working_position_for(const Board_geometry& geometry) {
 
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists) {
-    Playout_position& position = working_position_for(board_geometry(n));
-    load_playout_position(position, playout_board);
-    const Standings& s = position.standings;
-    lists.capture_count = capture_points(position.groups, s, mover, lists.capture_moves);
-    lists.escape_count = escape_points(position.groups, s, mover, lists.capture_moves,
-                                       lists.capture_count, lists.escape_moves);
-    lists.local_count = 0;
+    const Board_geometry& geometry = board_geometry(n);
+    Group_board board;
+    attach_group_board(board, playout_board_storage, geometry);
+    load_group_board(board, playout_board);
+    const uint8_t* weights = pattern_weight_table();
     lists.legal_count = 0;
-    for (int32_t q = 0; q < s.area; ++q) {
-        if (!test_bit(s.playable, q)) {
+    lists.capture_count = 0;
+    lists.escape_count = 0;
+    lists.local_count = 0;
+    const int c = mover - 1;
+    Point_standing standing;
+    for (int32_t q = 0; q < geometry.area; ++q) {
+        judge_point(board, weights, q, standing);
+        if (!standing.playable) {
             continue;
         }
-        const bool tactical =
-            std::binary_search(lists.capture_moves, lists.capture_moves + lists.capture_count, q) ||
-            std::binary_search(lists.escape_moves, lists.escape_moves + lists.escape_count, q);
-        lists.move_weights[lists.legal_count] = tactical ? 0 : s.weight[mover - 1][q];
-        lists.legal_moves[lists.legal_count++] = q;
+        const int32_t position = lists.legal_count++;
+        lists.legal_moves[position] = q;
+        lists.move_weights[position] = standing.weight[c];
+        if (last_move >= 0) {
+            const int32_t dx = q % n - last_move % n;
+            const int32_t dy = q / n - last_move / n;
+            if ((dx == 0 && (dy == 1 || dy == -1)) || (dy == 0 && (dx == 1 || dx == -1))) {
+                lists.local_moves[lists.local_count++] = q;
+            }
+        }
+        if (standing.capture[c]) {
+            lists.capture_moves[lists.capture_count++] = q;
+            lists.move_weights[position] = 0;
+        } else if (standing.escape[c]) {
+            lists.escape_moves[lists.escape_count++] = q;
+            lists.move_weights[position] = 0;
+        }
     }
-    lists.local_count = local_points(s, n, last_move, lists.local_moves);
 }
 
 int32_t choose_playout_move(const Playout_lists& lists) {
@@ -454,14 +409,19 @@ int32_t choose_playout_move(const Playout_lists& lists) {
 int64_t standings_cells(int32_t area) {
     const int64_t words = (area + 63) / 64;
     const int64_t blocks = (area + weight_block - 1) / weight_block;
-    return 2 * words + 2 * int64_t{area} + 2 * blocks;
+    return 10 * words + 2 * int64_t{area} + 2 * blocks;
 }
 
 void attach_standings(Standings& s, int32_t area, int32_t* storage) {
     s.area = area;
     s.words = (area + 63) / 64;
-    s.playable = reinterpret_cast<uint64_t*>(storage);
-    int32_t* weights = storage + 2 * s.words;
+    uint64_t* bits = reinterpret_cast<uint64_t*>(storage);
+    s.playable = bits;
+    s.capture[0] = bits + s.words;
+    s.capture[1] = bits + 2 * s.words;
+    s.escape[0] = bits + 3 * s.words;
+    s.escape[1] = bits + 4 * s.words;
+    int32_t* weights = storage + 10 * s.words;
     s.weight[0] = weights;
     s.weight[1] = weights + area;
     const int32_t blocks = (area + weight_block - 1) / weight_block;
@@ -494,8 +454,11 @@ void copy_playout_position(Playout_position& target, const Playout_position& sou
     const Standings& from = source.standings;
     Standings& to = target.standings;
     to.playable_count = from.playable_count;
-    to.total_weight[0] = from.total_weight[0];
-    to.total_weight[1] = from.total_weight[1];
+    for (int c = 0; c < 2; ++c) {
+        to.capture_count[c] = from.capture_count[c];
+        to.escape_count[c] = from.escape_count[c];
+        to.total_weight[c] = from.total_weight[c];
+    }
 }
 
 void play_in_playout_position(Playout_position& position, int32_t p, int32_t colour) {
@@ -522,16 +485,15 @@ thread_local uint64_t steps_played = 0;
 // by a full consistency check.
 int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, int32_t last_move,
                  std::vector<int32_t>* moves_played, std::string* fault) {
+    const int32_t n = position.groups.geometry->n;
     const Standings& standings = position.standings;
-    // Room for the capture and escape points of one step and their merged list.
-    int32_t* work = reserve_scratch(tactical_buffer, 4 * int64_t{standings.area});
     int32_t mover = player;
     int32_t previous = last_move;
     for (int32_t step = 1; step <= max_moves; ++step) {
         if (standings.playable_count == 0) {
             break;
         }
-        const int32_t c = choose_from_standings(position.groups, standings, mover, previous, work);
+        const int32_t c = choose_from_standings(standings, n, mover, previous);
         play_in_playout_position(position, c, mover);
         ++steps_played;
         if (moves_played != nullptr) {

@@ -36,19 +36,22 @@ struct Playout_lists {
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists);
 
-// Every point's playout standing: whether it is playable (a bit set over the board index) and,
-// for each colour to move (index colour - 1), its pattern weight (0 when not playable), with
-// the sums of the weights by block. Capture and escape points, which weigh 1 in the weighted
-// choice, are few: they are found when a step needs them, from the groups with one or two
-// liberties.
+// Every point's playout standing for both colours (index colour - 1), kept as ordered sets: the
+// playable, capture and escape points as bit sets over the board index, and each point's weight
+// in the weighted choice (0 when not playable, 1 for capture and escape points) with the sums of
+// the weights by block.
 struct Standings {
     int32_t area = 0;
     int32_t words = 0;
     uint64_t* playable = nullptr;
+    uint64_t* capture[2] = {nullptr, nullptr};
+    uint64_t* escape[2] = {nullptr, nullptr};
     int32_t* weight[2] = {nullptr, nullptr};
     int32_t* block_sum[2] = {nullptr, nullptr};
     int32_t total_weight[2] = {0, 0};
     int32_t playable_count = 0;
+    int32_t capture_count[2] = {0, 0};
+    int32_t escape_count[2] = {0, 0};
 };
 
 // A position ready for a playout: its groups and its points' standings, all in one block of

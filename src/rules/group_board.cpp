@@ -122,22 +122,6 @@ int32_t read_neighbourhood(const Group_board& board, int32_t p) {
     return code;
 }
 
-// Puts the group of `root` (of `colour`) in its colour's list of short groups, or takes it out.
-void mark_short(Group_board& board, int32_t root, int32_t colour, bool is_short) {
-    const int32_t slot = board.short_slot[root];
-    int32_t* list = board.short_groups + (colour - 1) * board.geometry->area;
-    int32_t& count = board.short_count[colour - 1];
-    if (is_short && slot < 0) {
-        list[count] = root;
-        board.short_slot[root] = count++;
-    } else if (!is_short && slot >= 0) {
-        const int32_t last = list[--count];
-        list[slot] = last;
-        board.short_slot[last] = slot;
-        board.short_slot[root] = -1;
-    }
-}
-
 void add_distinct(int32_t* roots, int32_t& count, int32_t root) {
     for (int32_t k = 0; k < count; ++k) {
         if (roots[k] == root) {
@@ -186,7 +170,7 @@ const Board_geometry& board_geometry(int32_t n) {
 }
 
 int64_t group_board_cells(const Board_geometry& geometry) {
-    return int64_t{11} * geometry.area + 7;
+    return int64_t{8} * geometry.area + 5;
 }
 
 void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
@@ -202,9 +186,6 @@ void attach_group_board(Group_board& board, const Board_geometry& geometry, int3
     board.next_stone = storage + 5 * area + 5;
     board.group_size = storage + 6 * area + 5;
     board.neighbourhood = storage + 7 * area + 5;
-    board.short_slot = storage + 8 * area + 5;
-    board.short_groups = storage + 9 * area + 5;
-    board.short_count = storage + 11 * area + 5;
     board.cells[-1] = 3;
     board.group[-1] = -1;
     board.liberties[-1] = 0;
@@ -223,9 +204,6 @@ void load_group_board(Group_board& board, const int32_t* cells) {
     const int32_t area = geometry.area;
     std::copy(cells, cells + area, board.cells);
     std::fill(board.group, board.group + area, -1);
-    std::fill(board.short_slot, board.short_slot + area, -1);
-    board.short_count[0] = 0;
-    board.short_count[1] = 0;
     for (int32_t i = 0; i < area; ++i) {
         board.neighbourhood[i] = read_neighbourhood(board, i);
     }
@@ -256,7 +234,6 @@ void load_group_board(Group_board& board, const int32_t* cells) {
         }
         board.group_size[i] = tail;
         count_liberties(board, i);
-        mark_short(board, i, colour, board.liberties[i] <= 2);
     }
 }
 
@@ -289,12 +266,12 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         changed->diagonal_count = 0;
         add_neighbourhood(*changed, geometry, p);
         for (int32_t k = 0; k < own_count; ++k) {
-            if (board.liberties[own_roots[k]] <= 1) {
+            if (board.liberties[own_roots[k]] <= 2) {
                 add_known_liberties(*changed, board, own_roots[k]);
             }
         }
         for (int32_t k = 0; k < opponent_count; ++k) {
-            if (board.liberties[opponent_roots[k]] <= 1) {
+            if (board.liberties[opponent_roots[k]] <= 2) {
                 add_known_liberties(*changed, board, opponent_roots[k]);
             }
         }
@@ -337,7 +314,6 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
             if (other == root) {
                 continue;
             }
-            mark_short(board, other, colour, false);
             int32_t stone = other;
             do {
                 board.group[stone] = root;
@@ -366,7 +342,6 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
             touched[touched_count++] = r;
             continue;
         }
-        mark_short(board, r, opponent_of(colour), false);
         int32_t stone = r;
         do {
             set_cell(board, stone, empty_point);
@@ -396,7 +371,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
                     // to be unchanged so far.
                     mark[h] = stamp;
                     touched[touched_count++] = h;
-                    if (changed != nullptr && board.liberties[h] <= 1) {
+                    if (changed != nullptr && board.liberties[h] <= 2) {
                         add_known_liberties(*changed, board, h);
                     }
                 }
@@ -407,11 +382,9 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
 
     for (int32_t k = 0; k < touched_count; ++k) {
         const int32_t t = touched[k];
-        const bool is_short = board.liberties[t] <= 2;
-        mark_short(board, t, board.cells[t], is_short);
-        if (is_short) {
+        if (board.liberties[t] <= 2) {
             count_liberties(board, t);
-            if (changed != nullptr && board.liberties[t] <= 1) {
+            if (changed != nullptr) {
                 add_known_liberties(*changed, board, t);
             }
         }
@@ -428,12 +401,8 @@ std::string check_group_board(const Group_board& board) {
     const int32_t n = geometry.n;
     const int32_t area = geometry.area;
     std::vector<int32_t> fresh(static_cast<size_t>(area), -1);
-    int32_t short_groups[2] = {0, 0};
     for (int32_t i = 0; i < area; ++i) {
         const int32_t v = board.cells[i];
-        if ((v == empty_point || board.group[i] != i) && board.short_slot[i] != -1) {
-            return "point " + std::to_string(i) + " is listed short but is no group";
-        }
         if (v != 0 && v != 1 && v != 2) {
             return "cell " + std::to_string(i) + " holds " + std::to_string(v);
         }
@@ -493,13 +462,6 @@ std::string check_group_board(const Group_board& board) {
             return "size of group " + std::to_string(root) + " is wrong";
         }
         const int32_t count = static_cast<int32_t>(liberties.size());
-        const int32_t slot = board.short_slot[root];
-        const int32_t* list = board.short_groups + (board.cells[i] - 1) * area;
-        if ((count <= 2) != (slot >= 0) ||
-            (slot >= 0 && (slot >= board.short_count[board.cells[i] - 1] || list[slot] != root))) {
-            return "short-group list disagrees about group " + std::to_string(root);
-        }
-        short_groups[board.cells[i] - 1] += count <= 2 ? 1 : 0;
         if (board.liberties[root] != count) {
             return "group " + std::to_string(root) + " has " + std::to_string(count) +
                    " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
@@ -512,9 +474,6 @@ std::string check_group_board(const Group_board& board) {
                 return "known liberties of group " + std::to_string(root) + " are wrong";
             }
         }
-    }
-    if (short_groups[0] != board.short_count[0] || short_groups[1] != board.short_count[1]) {
-        return "short-group counts are wrong";
     }
     return "";
 }

@@ -39,12 +39,6 @@ struct Group_board {
     // Per point, its eight surrounding cells in ring order, 2 bits each (bits 2k, 2k+1 for ring
     // cell k): 0 empty, 1 or 2 a stone of that colour, 3 off the board.
     int32_t* neighbourhood = nullptr;
-    // The short groups (at most two liberties) of each colour c, in no particular order, at
-    // short_groups[(c - 1) * area], short_count[c - 1] of them; short_slot holds each root's
-    // place in its list, -1 when it is not short.
-    int32_t* short_groups = nullptr;
-    int32_t* short_count = nullptr;
-    int32_t* short_slot = nullptr;
 };
 
 // Cells of storage that the arrays of a Group_board take for `geometry`: all its state lives
@@ -82,11 +76,11 @@ struct Changed_points {
 // Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its
 // own neighbours and removes the adjacent opponent groups left without liberties. When `changed`
 // is given it receives p, every captured point, the 3x3 neighbourhoods of both (the diagonal
-// cells of those as `diagonal` points), and the liberties before and after the move of every
-// group that had or has a single liberty: the only points whose neighbourhood, or whether a group
-// beside them is in atari, can have changed, which is all that playability and pattern weights
-// look at. Cost: O(1) per neighbour plus the stones of merged and captured groups and of groups
-// left with at most two liberties.
+// cells of those as `diagonal` points), and the liberties
+// before and after the move of every group whose liberty count was or is at most 2: the only
+// points whose neighbourhood, or the liberty count of a group beside them, crossed a threshold
+// that playability, capture, escape or pattern tests look at. Cost: O(1) per neighbour plus the
+// stones of merged and captured groups and of groups left with at most two liberties.
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
 
 // Checks every field against a fresh analysis of the cells; returns an empty string when they
