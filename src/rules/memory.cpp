@@ -43,6 +43,16 @@ void release_cells(int32_t* cells) {
 }
 
 Scratch_buffer::~Scratch_buffer() {
+    // A buffer that goes away before the thread's next release leaves the list first.
+    if (cells != nullptr) {
+        for (Scratch_buffer** link = &scratch_in_use; *link != nullptr;
+             link = &(*link)->next_in_use) {
+            if (*link == this) {
+                *link = next_in_use;
+                break;
+            }
+        }
+    }
     std::free(cells);
 }
 
