@@ -66,9 +66,8 @@ int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_
                 // The stone leaves this group liberties - 1: captured at 0, in atari at 1. A
                 // group beside i on two sides is captured once.
                 urgent = urgent || liberties <= 2;
-                if (liberties == 1 &&
-                    std::find(captured_roots, captured_roots + captured_count, r) ==
-                        captured_roots + captured_count) {
+                if (liberties == 1 && std::find(captured_roots, captured_roots + captured_count,
+                                                r) == captured_roots + captured_count) {
                     captured_roots[captured_count++] = r;
                     captured_stones += groups.group_size[r];
                     captured_point = r;
