@@ -1,6 +1,7 @@
 #include "playout/playout.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "patterns/pattern_weights.h"
@@ -23,11 +24,100 @@ struct Point_standing {
     int32_t weight[2] = {0, 0};  // the weight the weighted choice counts: 0 when not playable
 };
 
-// Decides a point's standing from the groups beside it, in constant time. The tests are those of
-// the full scan: a point is playable when a stone of either colour there keeps a liberty after
-// its own captures; G is the liberty count of the mover's stone merged with its neighbours before
-// any capture, and only whether it reaches 2 matters. A group beside q counts once per side it
-// touches, which changes none of the tests below.
+// The side key of an empty point: for each neighbour d, in the neighbour order, four bits at
+// 4d: its cell (0 empty, 1 or 2 a stone, 3 off the board) and, above it, the liberties of its
+// group capped at 3 (0 for no group).
+constexpr int32_t side_keys = 1 << 16;
+
+// What the side key decides, per colour to move c (the nibble at 4 (c - 1)): bit 0, an opponent
+// group beside it has one or two liberties; bit 1, an own group beside it is in atari; bits 2-3,
+// whether G, the liberties of the stone merged with its own neighbours before any capture,
+// reaches 2: 0 no, 1 yes, 2 it depends on which points the liberties are. A whole entry of
+// not_playable marks a point that neither colour may fill.
+constexpr uint8_t not_playable = 0xFF;
+constexpr uint8_t g_yes = 1;
+constexpr uint8_t g_depends = 2;
+
+std::array<uint8_t, side_keys> build_side_table() {
+    std::array<uint8_t, side_keys> table{};
+    for (int32_t key = 0; key < side_keys; ++key) {
+        int32_t empties = 0;
+        bool one[3] = {};
+        bool at_least_two[3] = {};
+        bool at_least_three[3] = {};
+        bool one_or_two[3] = {};
+        int32_t two[3] = {};
+        for (int d = 0; d < 4; ++d) {
+            const int32_t cell = (key >> (4 * d)) & 3;
+            const int32_t liberties = (key >> (4 * d + 2)) & 3;
+            if (cell == empty_point) {
+                ++empties;
+            } else if (cell != 3) {
+                one[cell] |= liberties == 1;
+                at_least_two[cell] |= liberties >= 2;
+                at_least_three[cell] |= liberties == 3;
+                one_or_two[cell] |= liberties == 1 || liberties == 2;
+                two[cell] += liberties == 2 ? 1 : 0;
+            }
+        }
+        // A stone survives with an empty neighbour, an own group that keeps a liberty, or a
+        // capture.
+        const bool playable = (empties > 0 || at_least_two[1] || one[2]) &&
+                              (empties > 0 || at_least_two[2] || one[1]);
+        if (!playable) {
+            table[static_cast<size_t>(key)] = not_playable;
+            continue;
+        }
+        uint8_t entry = 0;
+        for (int32_t colour = 1; colour <= 2; ++colour) {
+            uint8_t g = 0;
+            if (empties >= 2 || at_least_three[colour]) {
+                g = g_yes;
+            } else if (std::min(empties, 1) + two[colour] >= 2) {
+                g = g_depends;  // the other liberties of two-liberty groups may coincide
+            }
+            const uint8_t nibble = static_cast<uint8_t>((one_or_two[3 - colour] ? 1 : 0) |
+                                                        (one[colour] ? 2 : 0) | (g << 2));
+            entry |= static_cast<uint8_t>(nibble << (4 * (colour - 1)));
+        }
+        table[static_cast<size_t>(key)] = entry;
+    }
+    return table;
+}
+
+const uint8_t* side_table() {
+    static const std::array<uint8_t, side_keys> table = build_side_table();
+    return table.data();
+}
+
+// G >= 2 worked out from the liberty points: at most one empty neighbour, and two-liberty own
+// groups whose other liberties may coincide with it or with each other.
+bool reaches_two_liberties(const Group_board& board, int32_t q, int32_t colour) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * q;
+    int32_t first = -1;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        int32_t liberty = -1;
+        const int32_t v = board.cells[e];
+        if (v == empty_point) {
+            liberty = e;
+        } else if (v == colour && board.liberties[board.group[e]] == 2) {
+            // One of the two is q itself.
+            const int32_t* known = board.known_liberties + 2 * board.group[e];
+            liberty = known[0] == q ? known[1] : known[0];
+        }
+        if (liberty >= 0) {
+            if (first >= 0 && liberty != first) {
+                return true;
+            }
+            first = liberty;
+        }
+    }
+    return false;
+}
+
+// Decides a point's standing from the groups beside it, in constant time: a table read by the
+// side key settles playability and nearly always G; the tests are those of the full scan.
 void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
                  Point_standing& standing) {
     standing = Point_standing{};
@@ -35,58 +125,27 @@ void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
         return;
     }
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
-    int32_t empty_count = 0;
-    int32_t empty_neighbour = -1;
-    // By cell value (0 empty, 1, 2, 3 off the board; only 1 and 2 are read): some group beside q
-    // with 1, with at most 2, with at least 2, with at least 3 liberties; and the other liberty
-    // of each two-liberty group beside q. Empty and off-board neighbours have no group and read 0
-    // liberties, so the loop needs no branch on what a neighbour holds.
-    bool one[4] = {};
-    bool at_most_two[4] = {};
-    bool at_least_two[4] = {};
-    bool at_least_three[4] = {};
-    int32_t others[4][4];
-    int32_t other_count[4] = {};
+    int32_t key = 0;
     for (int d = 0; d < 4; ++d) {
+        // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties.
         const int32_t e = neighbours[d];
-        const int32_t v = board.cells[e];
-        const int32_t r = board.group[e];
-        const int32_t liberties = board.liberties[r];
-        const bool empty = v == empty_point;
-        empty_count += empty ? 1 : 0;
-        empty_neighbour = empty ? e : empty_neighbour;
-        one[v] |= liberties == 1;
-        at_most_two[v] |= liberties <= 2;
-        at_least_two[v] |= liberties >= 2;
-        at_least_three[v] |= liberties >= 3;
-        // Of a two-liberty group's liberties one is q itself.
-        const int32_t* known = board.known_liberties + 2 * r;
-        others[v][other_count[v]] = known[0] == q ? known[1] : known[0];
-        other_count[v] += liberties == 2 ? 1 : 0;
+        const int32_t liberties = std::min(board.liberties[board.group[e]], 3);
+        key |= (board.cells[e] | (liberties << 2)) << (4 * d);
     }
-    // A stone survives with an empty neighbour, an own group that keeps a liberty, or a capture.
-    const bool breathes = empty_count > 0;
-    standing.playable =
-        (breathes || at_least_two[1] || one[2]) && (breathes || at_least_two[2] || one[1]);
-    if (!standing.playable) {
+    const uint8_t entry = side_table()[key];
+    if (entry == not_playable) {
         return;
     }
+    standing.playable = true;
     const int32_t code = board.neighbourhood[q];
     for (int32_t colour = 1; colour <= 2; ++colour) {
-        const int32_t opponent = 3 - colour;
-        bool two_liberties = empty_count >= 2 || at_least_three[colour];
-        // At most one empty neighbour: G reaches 2 when it and the other liberties of the
-        // two-liberty own groups hold two distinct points.
-        int32_t first = empty_count == 1 ? empty_neighbour : -1;
-        const int32_t* other_liberties = others[colour];
-        for (int32_t k = 0; k < other_count[colour]; ++k) {
-            const int32_t other = other_liberties[k];
-            two_liberties |= first >= 0 && other != first;
-            first = first >= 0 ? first : other;
-        }
         const int c = colour - 1;
-        standing.capture[c] = at_most_two[opponent] && two_liberties;
-        standing.escape[c] = !standing.capture[c] && one[colour] && two_liberties;
+        const uint8_t nibble = static_cast<uint8_t>((entry >> (4 * c)) & 0xF);
+        const uint8_t g = static_cast<uint8_t>(nibble >> 2);
+        const bool two_liberties =
+            g == g_yes || (g == g_depends && reaches_two_liberties(board, q, colour));
+        standing.capture[c] = (nibble & 1) != 0 && two_liberties;
+        standing.escape[c] = !standing.capture[c] && (nibble & 2) != 0 && two_liberties;
         standing.weight[c] =
             standing.capture[c] || standing.escape[c] ? 1 : pattern_weight(weights, code, colour);
     }
