@@ -278,12 +278,23 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
 
     set_cell(board, p, colour);
+    // fresh[0] for the stone's group, fresh[1 + k] for opponent_roots[k]: their liberty points
+    // are already exact, so no walk is needed to learn them.
+    bool fresh[5] = {false, false, false, false, false};
     for (int32_t k = 0; k < opponent_count; ++k) {
-        board.liberties[opponent_roots[k]] -= 1;  // p was one of its liberties
+        int32_t& liberties = board.liberties[opponent_roots[k]];
+        if (liberties == 2) {
+            // Of the two known points p is gone; the other one is left.
+            int32_t* known = board.known_liberties + 2 * opponent_roots[k];
+            known[0] = known[0] == p ? known[1] : known[0];
+            fresh[1 + k] = true;
+        }
+        liberties -= 1;  // p was one of its liberties
     }
 
     int32_t root = p;
     if (own_count == 0) {
+        fresh[0] = true;
         board.group[p] = p;
         board.next_stone[p] = p;
         board.group_size[p] = 1;
@@ -293,15 +304,37 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     } else if (own_count == 1) {
         // Joining one group: it loses p and gains the empty neighbours it did not touch yet.
         root = own_roots[0];
+        int32_t gained_points[4];
         int32_t gained = 0;
         for (int32_t k = 0; k < empty_count; ++k) {
-            gained += touches_group(board, empties[k], root) ? 0 : 1;
+            if (!touches_group(board, empties[k], root)) {
+                gained_points[gained++] = empties[k];
+            }
         }
         board.group[p] = root;
         board.next_stone[p] = board.next_stone[root];
         board.next_stone[root] = p;
         board.group_size[root] += 1;
+        const int32_t before = board.liberties[root];
         board.liberties[root] += gained - 1;
+        if (before <= 2 && board.liberties[root] <= 2) {
+            // The liberty points were known: they are the old ones but p, and the new ones.
+            int32_t* known = board.known_liberties + 2 * root;
+            int32_t count = 0;
+            int32_t points[2];
+            for (int32_t k = 0; k < before; ++k) {
+                if (known[k] != p) {
+                    points[count++] = known[k];
+                }
+            }
+            for (int32_t k = 0; k < gained; ++k) {
+                points[count++] = gained_points[k];
+            }
+            for (int32_t k = 0; k < count; ++k) {
+                known[k] = points[k];
+            }
+            fresh[0] = true;
+        }
     } else {
         root = own_roots[0];
         for (int32_t k = 1; k < own_count; ++k) {
@@ -327,6 +360,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         board.next_stone[root] = p;
         board.group_size[root] += 1;
         count_liberties(board, root);
+        fresh[0] = true;
     }
 
     // Captures. A captured point touches no empty point and no other opponent group, so it
@@ -336,9 +370,11 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     int32_t captured = 0;
     int32_t touched_count = 0;
     touched[touched_count++] = root;
+    bool touched_fresh[5] = {fresh[0], false, false, false, false};
     for (int32_t k = 0; k < opponent_count; ++k) {
         const int32_t r = opponent_roots[k];
         if (board.liberties[r] != 0) {
+            touched_fresh[touched_count] = fresh[1 + k];
             touched[touched_count++] = r;
             continue;
         }
@@ -376,6 +412,9 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
                     }
                 }
                 board.liberties[h] += 1;
+                if (h == root) {
+                    touched_fresh[0] = false;  // it gained a captured point
+                }
             }
         }
     }
@@ -383,7 +422,9 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     for (int32_t k = 0; k < touched_count; ++k) {
         const int32_t t = touched[k];
         if (board.liberties[t] <= 2) {
-            count_liberties(board, t);
+            if (k >= 5 || !touched_fresh[k]) {
+                count_liberties(board, t);
+            }
             if (changed != nullptr) {
                 add_known_liberties(*changed, board, t);
             }
