@@ -85,10 +85,9 @@ std::array<uint8_t, side_keys> build_side_table() {
     return table;
 }
 
-const uint8_t* side_table() {
-    static const std::array<uint8_t, side_keys> table = build_side_table();
-    return table.data();
-}
+// Built from the rules above when the library is loaded (well under a millisecond), so the hot
+// path reads a plain table without asking whether it exists yet.
+const std::array<uint8_t, side_keys> side_table = build_side_table();
 
 // G >= 2 worked out from the liberty points: at most one empty neighbour, and two-liberty own
 // groups whose other liberties may coincide with it or with each other.
@@ -132,7 +131,7 @@ void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
         const int32_t liberties = std::min(board.liberties[board.group[e]], 3);
         key |= (board.cells[e] | (liberties << 2)) << (4 * d);
     }
-    const uint8_t entry = side_table()[key];
+    const uint8_t entry = side_table[static_cast<size_t>(key)];
     if (entry == not_playable) {
         return;
     }
@@ -376,7 +375,6 @@ std::string compare_standings(const Standings& s, const Group_board& board,
     return "";
 }
 
-thread_local Group_board_storage playout_board_storage;
 thread_local Scratch_buffer working_position_buffer;
 thread_local Playout_position working_position;
 thread_local Scratch_buffer changed_points_buffer;
@@ -410,40 +408,30 @@ Playout_position& working_position_for(const Board_geometry& geometry) {
 
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists) {
-    const Board_geometry& geometry = board_geometry(n);
-    Group_board board;
-    attach_group_board(board, playout_board_storage, geometry);
-    load_group_board(board, playout_board);
-    const uint8_t* weights = pattern_weight_table();
+    // The lists are read off the standings a playout keeps, so that both agree by construction.
+    Playout_position& position = working_position_for(board_geometry(n));
+    load_playout_position(position, playout_board);
+    const Standings& s = position.standings;
+    const int c = mover - 1;
     lists.legal_count = 0;
     lists.capture_count = 0;
     lists.escape_count = 0;
-    lists.local_count = 0;
-    const int c = mover - 1;
-    Point_standing standing;
-    for (int32_t q = 0; q < geometry.area; ++q) {
-        judge_point(board, weights, q, standing);
-        if (!standing.playable) {
+    for (int32_t q = 0; q < s.area; ++q) {
+        if (!test_bit(s.playable, q)) {
             continue;
         }
-        const int32_t position = lists.legal_count++;
-        lists.legal_moves[position] = q;
-        lists.move_weights[position] = standing.weight[c];
-        if (last_move >= 0) {
-            const int32_t dx = q % n - last_move % n;
-            const int32_t dy = q / n - last_move / n;
-            if ((dx == 0 && (dy == 1 || dy == -1)) || (dy == 0 && (dx == 1 || dx == -1))) {
-                lists.local_moves[lists.local_count++] = q;
-            }
-        }
-        if (standing.capture[c]) {
+        const int32_t position_in_list = lists.legal_count++;
+        lists.legal_moves[position_in_list] = q;
+        lists.move_weights[position_in_list] = s.weight[c][q];
+        if (test_bit(s.capture[c], q)) {
             lists.capture_moves[lists.capture_count++] = q;
-            lists.move_weights[position] = 0;
-        } else if (standing.escape[c]) {
+            lists.move_weights[position_in_list] = 0;
+        } else if (test_bit(s.escape[c], q)) {
             lists.escape_moves[lists.escape_count++] = q;
-            lists.move_weights[position] = 0;
+            lists.move_weights[position_in_list] = 0;
         }
     }
+    lists.local_count = local_points(s, n, last_move, lists.local_moves);
 }
 
 int32_t choose_playout_move(const Playout_lists& lists) {

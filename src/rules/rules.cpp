@@ -118,8 +118,10 @@ bool recreates_position(const int32_t* board, const int32_t* prev_board, int32_t
     return true;
 }
 
-bool is_legal_on(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
-                 int32_t colour) {
+}  // namespace
+
+bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
+                   int32_t colour) {
     if (!is_on_board(n, x, y) || board[y * n + x] != empty_point) {
         return false;
     }
@@ -132,8 +134,6 @@ bool is_legal_on(const int32_t* board, const int32_t* prev_board, int32_t n, int
     return !(trial.captured_stones == 1 &&
              recreates_position(board, prev_board, n, y * n + x, trial.captured_point, colour));
 }
-
-}  // namespace
 
 void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
     board[y * n + x] = colour;
@@ -155,16 +155,11 @@ void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t c
 
 bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
                            int32_t y, int32_t colour) {
-    if (!is_legal_on(board, prev_board, n, x, y, colour)) {
+    if (!is_legal_move(board, prev_board, n, x, y, colour)) {
         return false;
     }
     apply_move_force(board, n, x, y, colour);
     return true;
-}
-
-bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
-                   int32_t colour) {
-    return is_legal_on(board, prev_board, n, x, y, colour);
 }
 
 }  // namespace mcts_ai
