@@ -1,0 +1,235 @@
+#include "host/game_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_boards.h"
+
+namespace mcts_ai {
+namespace {
+
+using host_test::game_from_rows;
+using host_test::play_all;
+using host_test::rows_from_board;
+
+std::vector<std::string> rows_now(const game_record& game) {
+    return rows_from_board(current_position(game), game.size);
+}
+
+int32_t at(const game_record& game, const char* vertex) {
+    return *parse_vertex(vertex, game.size);
+}
+
+// Black takes the ko at C4 by capturing B4; white's immediate retake would recreate the start.
+const std::vector<std::string> ko_rows = {
+    ".XO..",  //
+    "XO.O.",  //
+    ".XO..",  //
+    ".....",  //
+    ".....",  //
+};
+
+TEST(GameRecord, KoRetakeRefusedUntilThePositionChanges) {
+    game_record game = game_from_rows(ko_rows);
+    ASSERT_EQ(play_move(game, black_stone, at(game, "C4")), move_verdict::legal);
+    EXPECT_EQ(captures_by(game, black_stone), 1);
+    EXPECT_EQ(current_position(game)[at(game, "B4")], 0);
+    const std::vector<std::string> after_capture = rows_now(game);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::repetition);
+    EXPECT_EQ(rows_now(game), after_capture);
+    EXPECT_EQ(game.moves.size(), 1u);
+    // Threats elsewhere change the position, so the retake is a new one; then black's retake
+    // would recreate the position after its own last move.
+    EXPECT_EQ(play_all(game, {"w D1", "b E1", "w B4"}), move_verdict::legal);
+    EXPECT_EQ(captures_by(game, white_stone), 1);
+    EXPECT_EQ(play_move(game, black_stone, at(game, "C4")), move_verdict::repetition);
+}
+
+// Positional superko sees further than simple ko: two passes do not make the retake legal.
+TEST(GameRecord, RetakeAfterTwoPassesStillRepeatsTheStart) {
+    game_record game = game_from_rows(ko_rows);
+    EXPECT_EQ(play_all(game, {"b C4", "w pass", "b pass"}), move_verdict::legal);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::repetition);
+    EXPECT_EQ(play_all(game, {"w A1", "b pass"}), move_verdict::legal);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::legal);
+}
+
+TEST(GameRecord, UndoRestoresCapturesAndTheKo) {
+    game_record game = game_from_rows(ko_rows);
+    EXPECT_EQ(play_all(game, {"b C4", "w D1", "b E1", "w B4"}), move_verdict::legal);
+    // Back over white's retake: black's stone is on C4 again and the retake legal again.
+    ASSERT_TRUE(undo_move(game));
+    EXPECT_EQ(current_position(game)[at(game, "C4")], black_stone);
+    EXPECT_EQ(current_position(game)[at(game, "B4")], 0);
+    EXPECT_EQ(captures_by(game, white_stone), 0);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::legal);
+    // Back to the start: white's stone on B4 returns, and positions that were undone no longer
+    // count as earlier positions of the game.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(undo_move(game));
+    }
+    EXPECT_EQ(rows_now(game), ko_rows);
+    EXPECT_EQ(captures_by(game, black_stone), 0);
+    EXPECT_FALSE(undo_move(game));
+    EXPECT_EQ(play_move(game, black_stone, at(game, "C4")), move_verdict::legal);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::repetition);
+}
+
+TEST(GameRecord, JudgesEachKindOfMove) {
+    struct case_t {
+        std::vector<std::string> rows;
+        int32_t colour;
+        const char* vertex;
+        move_verdict verdict;
+        int32_t captured;
+    };
+    const std::vector<case_t> cases = {
+        {{".X.", "X.X", ".X."}, white_stone, "B2", move_verdict::suicide, 0},
+        {{".X.", "X.X", ".X."}, black_stone, "B2", move_verdict::legal, 0},
+        // Two white stones whose last liberty is A1: suicide of a group, not of a stone.
+        {{"OX.", "OX.", ".X."}, white_stone, "A1", move_verdict::suicide, 0},
+        // Without liberties itself, but it captures both white stones first.
+        {{".OX", "OX.", "X.."}, black_stone, "A3", move_verdict::legal, 2},
+        {{".OX", "OX.", "X.."}, white_stone, "B2", move_verdict::occupied, 0},
+        {{"."}, black_stone, "A1", move_verdict::suicide, 0},
+        {{"..", ".."}, white_stone, "pass", move_verdict::legal, 0},
+    };
+    for (const case_t& c : cases) {
+        game_record game = game_from_rows(c.rows);
+        const std::vector<std::string> before = rows_now(game);
+        const int32_t point = at(game, c.vertex);
+        EXPECT_EQ(judge_move(game, c.colour, point), c.verdict) << c.vertex;
+        EXPECT_EQ(play_move(game, c.colour, point), c.verdict) << c.vertex;
+        if (c.verdict == move_verdict::legal) {
+            EXPECT_EQ(captures_by(game, c.colour), c.captured) << c.vertex;
+        } else {
+            EXPECT_EQ(rows_now(game), before) << c.vertex;
+            EXPECT_TRUE(game.moves.empty());
+        }
+    }
+    game_record game = new_game(3, 0);
+    EXPECT_EQ(play_move(game, black_stone, 9), move_verdict::off_board);
+    EXPECT_EQ(play_move(game, black_stone, -2), move_verdict::off_board);
+}
+
+TEST(GameRecord, EitherColourMayMoveTwice) {
+    game_record game = new_game(9, 6.5);
+    EXPECT_EQ(play_all(game, {"b E5", "b D4", "w pass", "w C3"}), move_verdict::legal);
+    EXPECT_EQ(game.moves.size(), 4u);
+    EXPECT_EQ(game.positions.size(), 5u);
+}
+
+// GTP's table for 19x19, and the same points scaled to the smaller boards.
+TEST(GameRecord, FixedHandicapPoints) {
+    struct case_t {
+        int32_t n;
+        int32_t count;
+        const char* vertices;
+    };
+    const case_t cases[] = {
+        {19, 2, "D4 Q16"},
+        {19, 3, "D4 Q16 D16"},
+        {19, 4, "D4 Q16 D16 Q4"},
+        {19, 5, "D4 Q16 D16 Q4 K10"},
+        {19, 6, "D4 Q16 D16 Q4 D10 Q10"},
+        {19, 7, "D4 Q16 D16 Q4 D10 Q10 K10"},
+        {19, 8, "D4 Q16 D16 Q4 D10 Q10 K4 K16"},
+        {19, 9, "D4 Q16 D16 Q4 D10 Q10 K4 K16 K10"},
+        {9, 9, "C3 G7 C7 G3 C5 G5 E3 E7 E5"},
+        {13, 5, "D4 K10 D10 K4 G7"},
+        {12, 4, "D4 J9 D9 J4"},
+        {11, 3, "C3 J9 C9"},
+        {25, 9, "D4 W22 D22 W4 D13 W13 N4 N22 N13"},
+        {7, 4, "C3 E5 C5 E3"},
+        {7, 5, ""},
+        {8, 4, "C3 F6 C6 F3"},
+        {10, 5, ""},
+        {6, 2, ""},
+        {19, 1, ""},
+        {19, 10, ""},
+        {19, 0, ""},
+    };
+    for (const case_t& c : cases) {
+        std::string vertices;
+        for (const int32_t point : fixed_handicap_points(c.n, c.count)) {
+            if (!vertices.empty()) {
+                vertices += ' ';
+            }
+            vertices += format_vertex(point, c.n);
+        }
+        EXPECT_EQ(vertices, c.vertices) << c.count << " stones on " << c.n;
+    }
+}
+
+TEST(GameRecord, HandicapOnlyOnAnEmptyBoard) {
+    game_record game = new_game(9, 0);
+    const int32_t a = at(game, "C3");
+    const int32_t b = at(game, "G7");
+    EXPECT_FALSE(place_handicap(game, {a}));
+    EXPECT_FALSE(place_handicap(game, {a, a}));
+    EXPECT_FALSE(place_handicap(game, {a, 81}));
+    ASSERT_TRUE(place_handicap(game, {a, b}));
+    EXPECT_EQ(game.handicap, 2);
+    EXPECT_TRUE(game.moves.empty());
+    EXPECT_EQ(current_position(game)[a], black_stone);
+    EXPECT_FALSE(place_handicap(game, {at(game, "C7"), at(game, "G3")}));
+    // A handicap stone is an earlier position too: white's first move is judged against it.
+    EXPECT_EQ(play_move(game, white_stone, a), move_verdict::occupied);
+
+    game_record tiny = new_game(2, 0);
+    EXPECT_FALSE(place_handicap(tiny, {0, 1, 2, 3}));
+    EXPECT_TRUE(place_handicap(tiny, {0, 1, 2}));
+
+    game_record played = new_game(9, 0);
+    ASSERT_EQ(play_move(played, white_stone, pass_point), move_verdict::legal);
+    EXPECT_FALSE(place_handicap(played, {a, b}));
+    EXPECT_FALSE(add_setup_stone(played, black_stone, a));
+}
+
+TEST(GameRecord, AreaScoreOfFinishedPositions) {
+    struct case_t {
+        std::vector<std::string> rows;
+        double komi;
+        const char* score;
+    };
+    const std::vector<case_t> cases = {
+        // Nothing on the board: the empty region borders no colour and counts for nobody.
+        {{"...", "...", "..."}, 0, "0"},
+        {{"...", "...", "..."}, 6.5, "W+6.5"},
+        {{"...", ".X.", "..."}, 6.5, "B+2.5"},
+        // Walls with territory behind them and a neutral column between: 10 points each.
+        {{".X.O.", ".X.O.", ".X.O.", ".X.O.", ".X.O."}, 0.5, "W+0.5"},
+        {{".X.O.", ".X.O.", ".X.O.", ".X.O.", ".X.O."}, 0, "0"},
+        // Black's wall bends round: 15 points to white's 10.
+        {{"..XO.", "..XO.", "..XO.", "..XO.", "..XO."}, 7.5, "W+2.5"},
+        {{"..XO.", "..XO.", "..XO.", "..XO.", "..XO."}, 4, "B+1"},
+        // A white stone inside black's area spoils the territory it touches: black 12 (7 stones,
+        // the 5 points of the left column), white 1 stone, the rest bordering both.
+        {{".X...", ".X.O.", ".X...", ".X.XX", ".X..."}, 0, "B+11"},
+        // Stones that may be dead still count: area scoring reads the board as it stands.
+        {{"XXXXX", "X.X.X", "XXOXX", "X.X.X", "XXXXX"}, 0.5, "B+22.5"},
+    };
+    for (const case_t& c : cases) {
+        const game_record game = game_from_rows(c.rows, c.komi);
+        EXPECT_EQ(format_score(area_score(current_position(game), game.size, game.komi)), c.score)
+            << c.rows[0] << " komi " << c.komi;
+    }
+}
+
+TEST(GameRecord, FormatsScoresAndReals) {
+    EXPECT_EQ(format_score(3.5), "B+3.5");
+    EXPECT_EQ(format_score(-0.5), "W+0.5");
+    EXPECT_EQ(format_score(0.0), "0");
+    EXPECT_EQ(format_score(-0.0), "0");
+    EXPECT_EQ(format_score(12.0), "B+12");
+    EXPECT_EQ(format_score(10 - 0.3), "B+9.7");
+    EXPECT_EQ(format_real(6.5), "6.5");
+    EXPECT_EQ(format_real(-7), "-7");
+    EXPECT_EQ(format_real(-0.0000001), "0");
+    EXPECT_EQ(format_real(0.125), "0.125");
+}
+
+}  // namespace
+}  // namespace mcts_ai

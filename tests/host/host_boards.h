@@ -1,0 +1,26 @@
+// Small ASCII boards for the host's tests: one string per row, the first row at the top (row 0
+// of the engine's array, the highest GTP row), '.' empty, 'X' black, 'O' white, spaces ignored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/game_record.h"
+
+namespace mcts_ai::host_test {
+
+// Answers the cells of rows; the caller gives a square board.
+std::vector<int32_t> board_from_rows(const std::vector<std::string>& rows);
+
+// Answers a game whose setup position is rows, with the given komi and no moves.
+game_record game_from_rows(const std::vector<std::string>& rows, double komi = 0.0);
+
+// Answers board as rows in the same notation, without spaces.
+std::vector<std::string> rows_from_board(const std::vector<int32_t>& board, int32_t n);
+
+// Plays each "b D4" / "w pass" of moves in turn, stopping at the first refused one; answers the
+// verdict of that move, or legal when every move was played.
+move_verdict play_all(game_record& game, const std::vector<std::string>& moves);
+
+}  // namespace mcts_ai::host_test

@@ -1,0 +1,289 @@
+#include "host/game_record.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "rules/board.h"
+#include "rules/rules.h"
+
+namespace mcts_ai {
+
+namespace {
+
+// The mixing step of splitmix64: a fixed, well-spread key for each (point, colour).
+uint64_t mix(uint64_t value) {
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
+// A Zobrist hash of the whole board: equal boards hash alike, and unequal ones almost never do,
+// so only an equal hash calls for a full comparison.
+uint64_t hash_board(const std::vector<int32_t>& board) {
+    uint64_t hash = 0;
+    for (std::size_t i = 0; i < board.size(); ++i) {
+        if (board[i] != empty_point) {
+            hash ^= mix(i * 3 + static_cast<uint64_t>(board[i]));
+        }
+    }
+    return hash;
+}
+
+// True when board, whose hash is `hash`, equals a position already in the game.
+bool repeats_earlier_position(const game_record& game, const std::vector<int32_t>& board,
+                              uint64_t hash) {
+    for (std::size_t i = 0; i < game.hashes.size(); ++i) {
+        if (game.hashes[i] == hash && game.positions[i] == board) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t count_stones(const std::vector<int32_t>& board, int32_t colour) {
+    int32_t count = 0;
+    for (const int32_t cell : board) {
+        count += cell == colour ? 1 : 0;
+    }
+    return count;
+}
+
+// The trial of a stone on an empty point: the board after it, or a verdict against it.
+struct move_trial {
+    move_verdict verdict = move_verdict::legal;
+    std::vector<int32_t> board;
+    uint64_t hash = 0;
+    int32_t captured = 0;
+};
+
+move_trial try_move(const game_record& game, int32_t colour, int32_t point) {
+    move_trial trial;
+    const int32_t n = game.size;
+    const std::vector<int32_t>& now = current_position(game);
+    if (point < 0 || point >= n * n) {
+        trial.verdict = move_verdict::off_board;
+        return trial;
+    }
+    if (now[point] != empty_point) {
+        trial.verdict = move_verdict::occupied;
+        return trial;
+    }
+    trial.board = now;
+    // The current position as the ko reference forbids nothing, since the stone makes every
+    // result differ from it: repetition is judged below, against the whole game.
+    if (!try_play_move_with_ko(trial.board.data(), now.data(), n, point % n, point / n, colour)) {
+        trial.verdict = move_verdict::suicide;
+        return trial;
+    }
+    trial.hash = hash_board(trial.board);
+    if (repeats_earlier_position(game, trial.board, trial.hash)) {
+        trial.verdict = move_verdict::repetition;
+        return trial;
+    }
+    trial.captured =
+        count_stones(now, opponent_of(colour)) - count_stones(trial.board, opponent_of(colour));
+    return trial;
+}
+
+// Answers the point at column x and row b counted from the bottom, both 0-based.
+int32_t point_from_bottom(int32_t n, int32_t x, int32_t b) {
+    return (n - 1 - b) * n + x;
+}
+
+// Drops trailing zeros and a trailing point from fixed-point text: "6.500000" gives "6.5".
+std::string trim_decimals(std::string text) {
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text == "-0" ? "0" : text;
+}
+
+}  // namespace
+
+game_record new_game(int32_t n, double komi) {
+    game_record game;
+    game.size = n;
+    game.komi = komi;
+    game.positions.emplace_back(static_cast<std::size_t>(n) * n, empty_point);
+    game.hashes.push_back(hash_board(game.positions.back()));
+    return game;
+}
+
+const std::vector<int32_t>& current_position(const game_record& game) {
+    return game.positions.back();
+}
+
+move_verdict judge_move(const game_record& game, int32_t colour, int32_t point) {
+    if (point == pass_point) {
+        return move_verdict::legal;
+    }
+    return try_move(game, colour, point).verdict;
+}
+
+move_verdict play_move(game_record& game, int32_t colour, int32_t point) {
+    if (point == pass_point) {
+        game.moves.push_back({colour, point});
+        game.positions.push_back(current_position(game));
+        game.hashes.push_back(game.hashes.back());
+        game.captured.push_back(0);
+        return move_verdict::legal;
+    }
+    move_trial trial = try_move(game, colour, point);
+    if (trial.verdict == move_verdict::legal) {
+        game.moves.push_back({colour, point});
+        game.positions.push_back(std::move(trial.board));
+        game.hashes.push_back(trial.hash);
+        game.captured.push_back(trial.captured);
+    }
+    return trial.verdict;
+}
+
+bool undo_move(game_record& game) {
+    if (game.moves.empty()) {
+        return false;
+    }
+    game.moves.pop_back();
+    game.positions.pop_back();
+    game.hashes.pop_back();
+    game.captured.pop_back();
+    return true;
+}
+
+int32_t captures_by(const game_record& game, int32_t colour) {
+    int32_t total = 0;
+    for (std::size_t i = 0; i < game.moves.size(); ++i) {
+        total += game.moves[i].colour == colour ? game.captured[i] : 0;
+    }
+    return total;
+}
+
+bool is_board_empty(const game_record& game) {
+    return game.moves.empty() && count_stones(current_position(game), empty_point) ==
+                                     static_cast<int32_t>(current_position(game).size());
+}
+
+bool add_setup_stone(game_record& game, int32_t colour, int32_t point) {
+    const int32_t n = game.size;
+    if (!game.moves.empty() || point < 0 || point >= n * n ||
+        game.positions[0][point] != empty_point) {
+        return false;
+    }
+    game.positions[0][point] = colour;
+    game.hashes[0] = hash_board(game.positions[0]);
+    return true;
+}
+
+bool place_handicap(game_record& game, const std::vector<int32_t>& points) {
+    const int32_t n = game.size;
+    if (!is_board_empty(game) || points.size() < 2 ||
+        points.size() >= static_cast<std::size_t>(n) * n) {
+        return false;
+    }
+    std::vector<bool> taken(static_cast<std::size_t>(n) * n, false);
+    for (const int32_t point : points) {
+        if (point < 0 || point >= n * n || taken[point]) {
+            return false;
+        }
+        taken[point] = true;
+    }
+    for (const int32_t point : points) {
+        add_setup_stone(game, black_stone, point);
+    }
+    game.handicap = static_cast<int32_t>(points.size());
+    return true;
+}
+
+std::vector<int32_t> fixed_handicap_points(int32_t n, int32_t count) {
+    const int32_t most = n >= 9 && n % 2 == 1 ? 9 : n >= 7 ? 4 : 0;
+    if (count < 2 || count > most) {
+        return {};
+    }
+    // Star points on the fourth line from 12x12 up, on the third below, as GTP places them.
+    const int32_t low = n >= 12 ? 3 : 2;
+    const int32_t high = n - 1 - low;
+    const int32_t mid = n / 2;
+    // GTP's order: two opposite corners, the other two, then the sides and the centre, so that
+    // every count is a prefix of the corner and side points plus, for odd counts, the centre.
+    const int32_t corners[4][2] = {{low, low}, {high, high}, {low, high}, {high, low}};
+    std::vector<int32_t> points;
+    for (int32_t i = 0; i < count && i < 4; ++i) {
+        points.push_back(point_from_bottom(n, corners[i][0], corners[i][1]));
+    }
+    if (count >= 6) {
+        points.push_back(point_from_bottom(n, low, mid));
+        points.push_back(point_from_bottom(n, high, mid));
+    }
+    if (count >= 8) {
+        points.push_back(point_from_bottom(n, mid, low));
+        points.push_back(point_from_bottom(n, mid, high));
+    }
+    if (count % 2 == 1 && count >= 5) {
+        points.push_back(point_from_bottom(n, mid, mid));
+    }
+    return points;
+}
+
+double area_score(const std::vector<int32_t>& board, int32_t n, double komi) {
+    int32_t difference = 0;
+    std::vector<bool> seen(board.size(), false);
+    std::vector<int32_t> region;
+    for (int32_t start = 0; start < n * n; ++start) {
+        if (board[start] != empty_point) {
+            difference += board[start] == black_stone ? 1 : -1;
+            continue;
+        }
+        if (seen[start]) {
+            continue;
+        }
+        // Flood the empty region from start, noting which colours border it.
+        bool borders_black = false;
+        bool borders_white = false;
+        region.assign(1, start);
+        seen[start] = true;
+        for (std::size_t read = 0; read < region.size(); ++read) {
+            const int32_t x = region[read] % n;
+            const int32_t y = region[read] / n;
+            for (int d = 0; d < 4; ++d) {
+                const int32_t nx = x + neighbour_dx[d];
+                const int32_t ny = y + neighbour_dy[d];
+                if (!is_on_board(n, nx, ny)) {
+                    continue;
+                }
+                const int32_t e = ny * n + nx;
+                if (board[e] == black_stone) {
+                    borders_black = true;
+                } else if (board[e] == white_stone) {
+                    borders_white = true;
+                } else if (!seen[e]) {
+                    seen[e] = true;
+                    region.push_back(e);
+                }
+            }
+        }
+        const int32_t size = static_cast<int32_t>(region.size());
+        if (borders_black != borders_white) {
+            difference += borders_black ? size : -size;
+        }
+    }
+    return difference - komi;
+}
+
+std::string format_score(double score) {
+    const std::string text = format_real(std::fabs(score));
+    if (text == "0") {
+        return "0";
+    }
+    return (score > 0 ? "B+" : "W+") + text;
+}
+
+std::string format_real(double value) {
+    char text[512];  // room for any double in fixed notation
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return trim_decimals(text);
+}
+
+}  // namespace mcts_ai

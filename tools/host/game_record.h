@@ -1,0 +1,104 @@
+// The record of one game: size, komi, setup stones, every move and every position it passed
+// through, with the rules a host enforces (positional superko) and area scoring.
+//
+// Boards are the engine's: n*n int32 cells, index y*n + x, 0 empty, black_stone, white_stone, row
+// 0 at the top. Moves are a colour and a point, or pass_point (see host/vertex.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/vertex.h"
+
+namespace mcts_ai {
+
+// One move of a game: who moved and where, pass_point for a pass.
+struct game_move {
+    int32_t colour = black_stone;
+    int32_t point = pass_point;
+};
+
+// Why a move may or may not be played.
+enum class move_verdict {
+    legal,
+    off_board,   // the point is neither pass_point nor on the board
+    occupied,    // the point holds a stone
+    suicide,     // the stone's group would have no liberty and it captures nothing
+    repetition,  // the position after it equals an earlier position of this game (superko)
+};
+
+// A game: read its fields freely, change it only through the functions below, which keep
+// moves, positions, hashes and captures in step. Either colour may move at any turn.
+struct game_record {
+    int32_t size = 19;
+    double komi = 0.0;
+    int32_t handicap = 0;  // handicap stones placed by place_handicap, 0 when none
+    std::vector<game_move> moves;
+    // positions[0] is the position before the first move (empty, or holding the setup stones);
+    // positions[i + 1] is the position after moves[i], so a pass repeats the previous one.
+    std::vector<std::vector<int32_t>> positions;
+    std::vector<uint64_t> hashes;   // hashes[i] identifies positions[i], for quick superko tests
+    std::vector<int32_t> captured;  // captured[i]: stones that moves[i] removed from the board
+};
+
+// Takes a side n in 1..max_board_size and a komi; answers a game with an empty board and no
+// moves. Cost: one board.
+game_record new_game(int32_t n, double komi);
+
+// Answers the position after the last move (the setup position before any move). Cost: O(1).
+const std::vector<int32_t>& current_position(const game_record& game);
+
+// Answers whether `colour` may play at point now: on the board, empty, not suicide, and not
+// recreating any earlier position of the game; a pass is always legal. The game is unchanged.
+// Cost: one board copy and the move's captures, plus one hash comparison per earlier position
+// (a board comparison when hashes agree).
+move_verdict judge_move(const game_record& game, int32_t colour, int32_t point);
+
+// Plays the move when judge_move finds it legal and answers the verdict; any other verdict
+// leaves the game exactly as it was. Cost: as judge_move, plus storing one position.
+move_verdict play_move(game_record& game, int32_t colour, int32_t point);
+
+// Takes back the last move, restoring the position before it with its captured stones; false,
+// with nothing changed, when there is no move to take back. Cost: O(1).
+bool undo_move(game_record& game);
+
+// Answers how many stones of the opponent `colour` has captured in the moves so far. Cost: one
+// pass over the moves.
+int32_t captures_by(const game_record& game, int32_t colour);
+
+// True when no move has been played and the board holds no stone: what handicap placement
+// needs. Cost: one pass over the board.
+bool is_board_empty(const game_record& game);
+
+// Puts a setup stone of `colour` on an empty point before the first move, as SGF's AB and AW
+// do; false, with nothing changed, when a move was played already, the point is off the board or
+// holds a stone. Captures nothing: setup stones are placed as they are given. Cost: one pass
+// over the board for the hash.
+bool add_setup_stone(game_record& game, int32_t colour, int32_t point);
+
+// Places black handicap stones on the given points and records their count as the handicap;
+// false, with nothing changed, unless the board is empty and the points are at least two,
+// distinct, on the board and fewer than its points. Cost: one pass over the board per stone.
+bool place_handicap(game_record& game, const std::vector<int32_t>& points);
+
+// Takes a side n and a stone count; answers GTP's fixed handicap points in GTP's order (the
+// 4-4 points, or 3-3 points below 12x12, then for odd sides the edge midpoints and the centre),
+// or nothing when the count is not defined for that side: 2..9 on odd sides from 9, 2..4 on
+// even sides from 8 and on 7x7, none below 7. Cost: O(count).
+std::vector<int32_t> fixed_handicap_points(int32_t n, int32_t count);
+
+// Takes a board of side n and a komi; answers black's area minus white's area minus komi. A
+// colour's area is its stones plus the empty regions whose bordering stones are all its own; a
+// region bordering both colours, or none, counts for neither. Cost: one pass over the board.
+double area_score(const std::vector<int32_t>& board, int32_t n, double komi);
+
+// Answers a score from area_score as GTP and SGF write it: "B+3.5", "W+0.5", "0" for a draw;
+// at most six decimals, trailing zeros dropped. Cost: O(1).
+std::string format_score(double score);
+
+// Answers a komi or other real as SGF and GTP write it: "6.5", "0", "-3", at most six
+// decimals. Cost: O(1).
+std::string format_real(double value);
+
+}  // namespace mcts_ai

@@ -1,0 +1,50 @@
+// GTP vertices ("D4", "pass") and colours ("b", "white") as text, on boards up to 25 points wide.
+//
+// A point is the engine's index y*n + x on a board of side n. GTP letters the columns from the
+// left and numbers the rows from the bottom (A1 is the bottom-left corner), while the engine's row
+// 0 is the first row of its array, drawn at the top: GTP row r is y = n - r.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mcts_ai {
+
+// The colours as the engine encodes them.
+constexpr int32_t black_stone = 1;
+constexpr int32_t white_stone = 2;
+
+// The point of a pass, in moves and vertex conversions; no point of any board has it.
+constexpr int32_t pass_point = -1;
+
+// Column letters: A..Z without I, which GTP leaves out so that it is never read as J or 1.
+constexpr std::string_view vertex_columns = "ABCDEFGHJKLMNOPQRSTUVWXYZ";
+
+// The widest board a vertex can name: one column per letter.
+constexpr int32_t max_board_size = static_cast<int32_t>(vertex_columns.size());
+
+// Takes vertex text in any case ("d4", "Q16", "PASS") and a board side n in 1..25; answers the
+// point it names on that board, pass_point for "pass", or nothing when the text is not a vertex
+// (an I column, a number with a leading zero or a sign, trailing characters) or names a point
+// off this board. Cost: O(length of text), with text longer than four characters refused first.
+std::optional<int32_t> parse_vertex(std::string_view text, int32_t n);
+
+// Takes vertex text; answers true when it has the form of a vertex on some board up to 25 wide
+// (a column letter and a row 1..25, or "pass"), whether or not it fits a given board. GTP tells a
+// malformed vertex (a syntax error) from one beyond the board this way. Cost: as parse_vertex.
+bool is_vertex_text(std::string_view text);
+
+// Takes a point of a board of side n (or pass_point); answers its vertex in capitals, "D4", or
+// "pass". The caller guarantees the point is on the board. Cost: a short string.
+std::string format_vertex(int32_t point, int32_t n);
+
+// Takes colour text in any case: "b", "black", "w", "white"; answers black_stone or white_stone,
+// or nothing for anything else. Cost: O(1).
+std::optional<int32_t> parse_colour(std::string_view text);
+
+// Takes black_stone or white_stone; answers "black" or "white". Cost: O(1).
+std::string_view colour_name(int32_t colour);
+
+}  // namespace mcts_ai
