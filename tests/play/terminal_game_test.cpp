@@ -1,0 +1,109 @@
+#include "play/terminal_game.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace mcts_ai {
+namespace {
+
+// An engine that always passes, so that a session's text depends on the person's input alone.
+int32_t passing_engine(const game_record&, int32_t) {
+    return pass_point;
+}
+
+// An engine that takes the first point the rules allow, in index order.
+int32_t first_legal_engine(const game_record& game, int32_t colour) {
+    for (int32_t p = 0; p < game.size * game.size; ++p) {
+        if (judge_move(game, colour, p) == move_verdict::legal) {
+            return p;
+        }
+    }
+    return pass_point;
+}
+
+struct Session {
+    std::string output;
+    int status = -1;
+};
+
+Session play_session(const std::string& input, const Terminal_options& options,
+                     const Engine_player& engine) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    Session session;
+    session.status = run_terminal_game(in, out, options, engine);
+    session.output = out.str();
+    return session;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(TerminalGame, DrawsCoordinatesStonesAndTheLastMove) {
+    game_record game = new_game(3, 0.0);
+    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("B2", 3)), move_verdict::legal);
+    ASSERT_EQ(play_move(game, white_stone, *parse_vertex("C1", 3)), move_verdict::legal);
+    EXPECT_EQ(draw_board(game),
+              "    A B C\n"
+              "  3 . . . 3\n"
+              "  2 . X . 2\n"
+              "  1 . .(O)1\n"
+              "    A B C\n");
+    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("A3", 3)), move_verdict::legal);
+    EXPECT_NE(draw_board(game).find("  3(X). . 3\n"), std::string::npos);
+    ASSERT_EQ(play_move(game, white_stone, pass_point), move_verdict::legal);
+    EXPECT_EQ(draw_board(game).find('('), std::string::npos) << "a pass marks no point";
+}
+
+TEST(TerminalGame, BadInputIsExplainedAndTheGameGoesOn) {
+    const Session s = play_session("help\nZ9\nJ2\nhello there\nc3\n\nC3\npass\n",
+                                   {5, 7.0, black_stone}, passing_engine);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_NE(s.output.find("Commands:"), std::string::npos);
+    EXPECT_EQ(count_of(s.output, "That point is not on the board."), 2);  // Z9 and J2 on 5x5
+    EXPECT_NE(s.output.find("Not understood: 'hello there'"), std::string::npos);
+    EXPECT_NE(s.output.find("Black (X) plays C3."), std::string::npos);
+    // After the engine's pass, the second C3 finds the point taken.
+    EXPECT_NE(s.output.find("That point is already taken."), std::string::npos);
+    // One black stone owns the whole 5x5 board: 25 points against komi 7.
+    EXPECT_NE(s.output.find("Both players passed: the game is over.\n"
+                            "Area score with komi 7: B+18\n"),
+              std::string::npos);
+}
+
+TEST(TerminalGame, RulesRefusalsNameTheReason) {
+    // On 1x1 the only point is suicide for either colour.
+    const Session s = play_session("a1\npass\n", {1, 0.5, black_stone}, passing_engine);
+    EXPECT_NE(s.output.find("(suicide)"), std::string::npos);
+    EXPECT_NE(s.output.find("W+0.5"), std::string::npos);
+}
+
+TEST(TerminalGame, UndoTakesBackTheEnginesAnswerToo) {
+    // The engine plays white at A5 in answer to C3; undo removes both, a second undo has
+    // nothing of the person's left; then C3 is free again.
+    const Session s = play_session("C3\nundo\nundo\nscore\nC3\nquit\n", {5, 7.0, black_stone},
+                                   first_legal_engine);
+    EXPECT_NE(s.output.find("White (O) plays A5."), std::string::npos);
+    EXPECT_NE(s.output.find("There is no move of yours to take back."), std::string::npos);
+    EXPECT_NE(s.output.find("Area score with komi 7: W+7\n"), std::string::npos)
+        << "the board is empty again after undo";
+    EXPECT_EQ(count_of(s.output, "Black (X) plays C3."), 2);
+    EXPECT_NE(s.output.find("Game left unfinished."), std::string::npos);
+}
+
+TEST(TerminalGame, EngineMovesFirstForAWhitePersonAndEndOfInputEndsCleanly) {
+    const Session s = play_session("", {9, 7.0, white_stone}, first_legal_engine);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_NE(s.output.find("Black (X) plays A9."), std::string::npos);
+    EXPECT_NE(s.output.find("End of input"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mcts_ai

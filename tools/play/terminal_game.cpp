@@ -1,0 +1,211 @@
+#include "play/terminal_game.h"
+
+#include <algorithm>
+#include <cctype>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace mcts_ai {
+
+namespace {
+
+constexpr const char* help_text =
+    "Commands:\n"
+    "  D4, q16, ...  play a stone on that point (columns A-T without I, row 1 at the bottom)\n"
+    "  pass          pass; two passes in a row end the game\n"
+    "  undo          take back your last move and the engine's answer to it\n"
+    "  score         show the area score of the position as it stands\n"
+    "  help          show this text\n"
+    "  quit          leave the game\n";
+
+char stone_letter(int32_t cell) {
+    return cell == black_stone ? 'X' : cell == white_stone ? 'O' : '.';
+}
+
+std::string colour_title(int32_t colour) {
+    return colour == black_stone ? "Black (X)" : "White (O)";
+}
+
+// The colour whose turn it is: the players alternate, black first.
+int32_t colour_to_move(const game_record& game) {
+    return game.moves.empty() ? black_stone : 3 - game.moves.back().colour;
+}
+
+bool game_over(const game_record& game) {
+    const std::size_t count = game.moves.size();
+    return count >= 2 && game.moves[count - 1].point == pass_point &&
+           game.moves[count - 2].point == pass_point;
+}
+
+std::string column_labels(int32_t n) {
+    std::string line = "   ";
+    for (int32_t x = 0; x < n; ++x) {
+        line += ' ';
+        line += vertex_columns[static_cast<std::size_t>(x)];
+    }
+    return line + "\n";
+}
+
+std::string describe_move(const game_move& move, int32_t n) {
+    const std::string who = colour_title(move.colour);
+    if (move.point == pass_point) {
+        return who + " passes.";
+    }
+    return who + " plays " + format_vertex(move.point, n) + ".";
+}
+
+std::string describe_refusal(move_verdict verdict) {
+    switch (verdict) {
+        case move_verdict::off_board:
+            return "That point is not on the board.";
+        case move_verdict::occupied:
+            return "That point is already taken.";
+        case move_verdict::suicide:
+            return "That move would leave your stones without liberties (suicide).";
+        case move_verdict::repetition:
+            return "That move would repeat an earlier position (ko).";
+        case move_verdict::legal:
+            break;
+    }
+    return "That move is not allowed.";
+}
+
+std::string score_line(const game_record& game) {
+    const double score = area_score(current_position(game), game.size, game.komi);
+    return "Area score with komi " + format_real(game.komi) + ": " + format_score(score) + "\n";
+}
+
+// Trims spaces, tabs and a carriage return from both ends and lowers the case.
+std::string normalise(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return "";
+    }
+    const auto last = line.find_last_not_of(" \t\r");
+    std::string word = line.substr(first, last - first + 1);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return word;
+}
+
+void show_position(std::ostream& out, const game_record& game) {
+    out << '\n' << draw_board(game);
+    out << "Captured: Black " << captures_by(game, black_stone) << ", White "
+        << captures_by(game, white_stone) << ".\n";
+}
+
+// Takes back moves until it is the person's turn again with one of their moves gone; false,
+// with nothing changed, when the person has no move to take back.
+bool take_back(game_record& game, int32_t human) {
+    const auto mine = std::find_if(game.moves.begin(), game.moves.end(),
+                                   [human](const game_move& m) { return m.colour == human; });
+    if (mine == game.moves.end()) {
+        return false;
+    }
+    while (game.moves.back().colour != human) {
+        undo_move(game);
+    }
+    undo_move(game);
+    return true;
+}
+
+}  // namespace
+
+std::string draw_board(const game_record& game) {
+    const int32_t n = game.size;
+    const std::vector<int32_t>& board = current_position(game);
+    const int32_t last =
+        game.moves.empty() ? pass_point : game.moves.back().point;  // a pass marks nothing
+    std::ostringstream text;
+    text << column_labels(n);
+    for (int32_t y = 0; y < n; ++y) {
+        const int32_t row = n - y;
+        std::string line = (row < 10 ? "  " : " ") + std::to_string(row);
+        for (int32_t x = 0; x < n; ++x) {
+            const int32_t p = y * n + x;
+            line += p == last ? '(' : (p - 1 == last && x > 0 ? ')' : ' ');
+            line += stone_letter(board[static_cast<std::size_t>(p)]);
+        }
+        line += last == y * n + n - 1 ? ')' : ' ';
+        text << line << row << '\n';
+    }
+    text << column_labels(n);
+    return text.str();
+}
+
+int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
+                      const Engine_player& engine) {
+    game_record game = new_game(options.size, options.komi);
+    const int32_t human = options.human_colour;
+    out << "You play " << colour_title(human) << " on " << options.size << "x" << options.size
+        << ", komi " << format_real(options.komi) << ". Type 'help' for the commands.\n";
+    bool shown = false;
+    while (!game_over(game)) {
+        const int32_t colour = colour_to_move(game);
+        if (colour != human) {
+            int32_t point = engine(game, colour);
+            if (play_move(game, colour, point) != move_verdict::legal) {
+                point = pass_point;  // an engine answer the rules refuse counts as a pass
+                play_move(game, colour, point);
+            }
+            out << describe_move(game.moves.back(), game.size) << '\n';
+            shown = false;
+            continue;
+        }
+        if (!shown) {
+            show_position(out, game);
+            shown = true;
+        }
+        out << "Your move, " << colour_title(human) << ": " << std::flush;
+        std::string line;
+        if (!std::getline(in, line)) {
+            out << "\nEnd of input: the game is left unfinished.\n";
+            return 0;
+        }
+        const std::string word = normalise(line);
+        if (word.empty()) {
+            continue;
+        }
+        if (word == "quit" || word == "exit") {
+            out << "Game left unfinished.\n";
+            return 0;
+        }
+        if (word == "help" || word == "?") {
+            out << help_text;
+            continue;
+        }
+        if (word == "score") {
+            out << score_line(game);
+            continue;
+        }
+        if (word == "undo") {
+            if (take_back(game, human)) {
+                shown = false;
+            } else {
+                out << "There is no move of yours to take back.\n";
+            }
+            continue;
+        }
+        const std::optional<int32_t> point = parse_vertex(word, game.size);
+        if (!point) {
+            out << (is_vertex_text(word) ? "That point is not on the board."
+                                         : "Not understood: '" + line.substr(0, 40) + "'.")
+                << " Type 'help' for the commands.\n";
+            continue;
+        }
+        const move_verdict verdict = play_move(game, human, *point);
+        if (verdict != move_verdict::legal) {
+            out << describe_refusal(verdict) << '\n';
+            continue;
+        }
+        out << describe_move(game.moves.back(), game.size) << '\n';
+        shown = false;
+    }
+    show_position(out, game);
+    out << "Both players passed: the game is over.\n" << score_line(game);
+    return 0;
+}
+
+}  // namespace mcts_ai
