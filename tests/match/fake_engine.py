@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""A scripted GTP engine for the match runner's tests: it answers like an engine, passes on
+every genmove, and misbehaves in one chosen way from a chosen genmove on.
+
+usage: fake_engine.py [--fault KIND] [--at N] [--seconds S] [--bytes B] [--move VERTEX]
+                      [--transcript FILE]
+
+Faults, from the N-th genmove of the process (counted from 1):
+  garbage   answers "= banana", a framed answer that is no vertex
+  unframed  writes a line that is no GTP answer at all
+  wrong-id  answers with another command's id
+  die       exits without answering
+  sleep     answers only after S seconds
+  resign    resigns
+  move      answers VERTEX every time (the same point twice is an illegal move)
+  refuse    answers '?' to every play command (regardless of --at)
+  stderr    writes B bytes to standard error before each answer to genmove
+--transcript appends every command received, one line each, to FILE.
+"""
+
+from __future__ import annotations
+
+import argparse
+import sys
+import time
+
+
+def answer(ident: str, text: str, success: bool = True) -> None:
+    """Writes one GTP answer for the command with id ``ident`` (may be empty)."""
+    sys.stdout.write(f"{'=' if success else '?'}{ident} {text}\n\n")
+    sys.stdout.flush()
+
+
+def main() -> None:
+    """Serves GTP on standard input and output until "quit" or the end of input."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--fault", default="none")
+    parser.add_argument("--at", type=int, default=1)
+    parser.add_argument("--seconds", type=float, default=0.0)
+    parser.add_argument("--bytes", type=int, default=0)
+    parser.add_argument("--move", default="pass")
+    parser.add_argument("--transcript")
+    options = parser.parse_args()
+    genmoves = 0
+    for line in sys.stdin:
+        words = line.split()
+        if not words:
+            continue
+        ident = words[0] if words[0].isdigit() else ""
+        command = words[1:] if ident else words
+        if options.transcript:
+            with open(options.transcript, "a", encoding="utf-8") as transcript:
+                transcript.write(" ".join(command) + "\n")
+        name = command[0] if command else ""
+        if name == "quit":
+            answer(ident, "")
+            return
+        if name == "name":
+            answer(ident, "Fake")
+        elif name == "version":
+            answer(ident, "1")
+        elif name == "play" and options.fault == "refuse":
+            answer(ident, "illegal move", success=False)
+        elif name == "genmove":
+            genmoves += 1
+            faulty = genmoves >= options.at
+            if options.fault == "stderr":
+                sys.stderr.write("x" * options.bytes)
+                sys.stderr.flush()
+            if not faulty or options.fault in ("none", "refuse", "stderr"):
+                answer(ident, "pass")
+            elif options.fault == "garbage":
+                answer(ident, "banana")
+            elif options.fault == "unframed":
+                sys.stdout.write("thinking very hard\n\n")
+                sys.stdout.flush()
+            elif options.fault == "wrong-id":
+                answer(str(int(ident or "0") + 1), "pass")
+            elif options.fault == "die":
+                sys.exit(3)
+            elif options.fault == "sleep":
+                time.sleep(options.seconds)
+                answer(ident, "pass")
+            elif options.fault == "resign":
+                answer(ident, "resign")
+            elif options.fault == "move":
+                answer(ident, options.move)
+        else:
+            answer(ident, "")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,185 @@
+"""GTP engines as the runner meets them: answers read and checked, faults named, standard
+error kept off pipes, restarts, and the whole program's handling of misbehaving engines,
+with the scripted engine in fake_engine.py."""
+
+import json
+import shlex
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+import support
+from gomatch.board import BLACK, WHITE
+from gomatch.gtp import EngineFault, EngineStartError, GtpEngine
+from gomatch.moves import PASS, from_gtp, to_gtp
+
+
+class GtpEngineTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.addCleanup(self.directory.cleanup)
+        self.path = Path(self.directory.name)
+
+    def engine(self, *arguments: str, timeout: float = 30) -> GtpEngine:
+        engine = GtpEngine(shlex.split(support.fake_engine_command(*arguments)),
+                           self.path / "stderr.log", timeout)
+        engine.start()
+        self.addCleanup(engine.close)
+        return engine
+
+    def test_a_healthy_conversation(self):
+        transcript = self.path / "transcript"
+        engine = self.engine("--transcript", str(transcript))
+        self.assertEqual(engine.name, "Fake 1")
+        engine.new_game(9, 6.5, game=1)
+        engine.play(BLACK, from_gtp("E5", 9))
+        self.assertEqual(engine.genmove(WHITE), PASS)
+        engine.close()
+        self.assertEqual(transcript.read_text().splitlines(),
+                         ["name", "version", "boardsize 9", "clear_board", "komi 6.5",
+                          "play b E5", "genmove w", "quit"])
+
+    FAULTS = [
+        # arguments of the fake engine, engine timeout, fault kind, whether broken
+        (["--fault", "garbage"], 30, "garbage", False),
+        (["--fault", "unframed"], 30, "garbage", True),
+        (["--fault", "wrong-id"], 30, "garbage", True),
+        (["--fault", "die"], 30, "died", True),
+        (["--fault", "sleep", "--seconds", "120"], 0.5, "timeout", True),
+    ]
+
+    def test_genmove_faults(self):
+        for arguments, timeout, kind, broken in self.FAULTS:
+            with self.subTest(arguments[1]):
+                engine = self.engine(*arguments, timeout=timeout)
+                engine.new_game(9, 7, game=1)
+                with self.assertRaises(EngineFault) as fault:
+                    engine.genmove(BLACK)
+                self.assertEqual((fault.exception.kind, fault.exception.broken), (kind, broken))
+                self.assertEqual(engine.broken, broken)
+
+    def test_a_refused_play(self):
+        engine = self.engine("--fault", "refuse")
+        engine.new_game(9, 7, game=1)
+        with self.assertRaises(EngineFault) as fault:
+            engine.play(BLACK, 0)
+        self.assertEqual(fault.exception.kind, "refused")
+        self.assertIn("illegal move", fault.exception.detail)
+        self.assertFalse(engine.broken)
+        self.assertEqual(engine.genmove(WHITE), PASS)
+
+    def test_much_standard_error_does_not_block(self):
+        # Far more than a pipe holds: an engine writing to an unread pipe would stall.
+        engine = self.engine("--fault", "stderr", "--bytes", "3000000")
+        engine.new_game(9, 7, game=1)
+        for _ in range(2):
+            self.assertEqual(engine.genmove(BLACK), PASS)
+        engine.close()
+        self.assertEqual((self.path / "stderr.log").stat().st_size, 6000000)
+
+    def test_restart_after_death(self):
+        engine = self.engine("--fault", "die", "--at", "2")
+        engine.new_game(5, 7, game=1)
+        self.assertEqual(engine.genmove(BLACK), PASS)
+        with self.assertRaises(EngineFault):
+            engine.genmove(WHITE)
+        with self.assertRaises(EngineFault) as fault:
+            engine.new_game(5, 7, game=2)
+        self.assertEqual(fault.exception.kind, "died")
+        engine.restart()
+        self.assertFalse(engine.broken)
+        engine.new_game(5, 7, game=2)
+        self.assertEqual(engine.genmove(BLACK), PASS)
+
+    def test_programs_that_cannot_start(self):
+        for argv in (["no-such-engine-program"], [sys.executable, "-c", "pass"]):
+            with self.subTest(argv=argv):
+                engine = GtpEngine(argv, self.path / "stderr.log", 5)
+                with self.assertRaises(EngineStartError):
+                    engine.start()
+
+
+class MisbehavingEngineMatchTest(unittest.TestCase):
+    """The program, against scripted engines: forfeits, logs and records."""
+
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.addCleanup(self.directory.cleanup)
+        self.out = Path(self.directory.name) / "match"
+
+    def match(self, engine1: str, games: int, *extra: str) -> dict:
+        summary = self.out / "summary.json"
+        finished = support.run_runner(
+            ["--engine1", engine1, "--engine2", "random", "--games", str(games), "--size", "5",
+             "--komi", "0.5", "--seed", "3", "--out", str(self.out), "--json", str(summary),
+             *extra])
+        self.assertEqual(finished.returncode, 0, finished.stderr)
+        self.stdout, self.stderr = finished.stdout, finished.stderr
+        return json.loads(summary.read_text())
+
+    def sgf_root(self, name: str) -> dict:
+        return support.read_sgf((self.out / name).read_text())[0]
+
+    def test_an_engine_that_dies_forfeits_and_is_restarted(self):
+        summary = self.match(support.fake_engine_command("--fault", "die"), 2)
+        self.assertEqual([r["result"] for r in summary["results"]], ["W+F", "B+F"])
+        self.assertEqual([self.sgf_root(r["sgf"])["RE"][0] for r in summary["results"]],
+                         ["W+F", "B+F"])
+        self.assertEqual(summary["engines"][0]["forfeits"], 2)
+        self.assertEqual(summary["win_rate"], 0)
+        # Had the engine not been restarted, the second game would fail at its setup.
+        second = summary["results"][1]["note"]
+        self.assertIn("died", second)
+        self.assertIn("genmove w", second)
+        self.assertNotIn("setting up", second)
+        log = (self.out / "match.log").read_text()
+        self.assertIn("forfeits: died", log)
+        self.assertIn("restarting engine 1", log)
+
+    def test_a_silent_engine_forfeits_on_timeout(self):
+        engine = support.fake_engine_command("--fault", "sleep", "--seconds", "120")
+        summary = self.match(engine, 1, "--timeout", "1")
+        self.assertEqual(summary["results"][0]["result"], "W+F")
+        self.assertIn("timeout", summary["results"][0]["note"])
+        self.assertIn("timeout", self.sgf_root("game-001.sgf")["GC"][0])
+
+    def test_the_conversation_follows_the_game(self):
+        transcript = Path(self.directory.name) / "transcript"
+        summary = self.match(support.fake_engine_command("--transcript", str(transcript)), 2)
+        commands = transcript.read_text().splitlines()
+        # Started once, set up before each game, told to quit at the end.
+        self.assertEqual(commands[:2], ["name", "version"])
+        self.assertEqual(commands.count("name"), 1)
+        self.assertEqual(commands[-1], "quit")
+        expected = ["name", "version"]
+        for game, fake in ((1, "B"), (2, "W")):
+            expected += ["boardsize 5", "clear_board", "komi 0.5"]
+            for node in support.read_sgf((self.out / f"game-00{game}.sgf").read_text())[1:]:
+                (letter, (value,)), = node.items()
+                if letter == fake:
+                    expected.append(f"genmove {letter.lower()}")
+                else:
+                    move = PASS if not value else (ord(value[1]) - 97) * 5 + ord(value[0]) - 97
+                    expected.append(f"play {letter.lower()} {to_gtp(move, 5)}")
+        self.assertEqual(commands, expected + ["quit"])
+        self.assertEqual([r["black"] for r in summary["results"]], ["Fake 1", "random"])
+
+    def test_parallel_games_each_have_their_engines(self):
+        summary = self.match(support.fake_engine_command(), 4, "--jobs", "2")
+        self.assertEqual([r["game"] for r in summary["results"]], [1, 2, 3, 4])
+        self.assertEqual(summary["engines"][0]["forfeits"], 0)
+        for name in ("engine1.stderr.log", "engine1-w2.stderr.log"):
+            self.assertTrue((self.out / name).exists(), name)
+        for result in summary["results"]:
+            support.read_sgf((self.out / result["sgf"]).read_text())
+
+    def test_an_engine_that_cannot_start_stops_the_match(self):
+        finished = support.run_runner(["--engine1", "no-such-engine-program", "--engine2",
+                                       "random", "--out", str(self.out)])
+        self.assertEqual(finished.returncode, 2)
+        self.assertIn("no-such-engine-program", finished.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,110 @@
+"""The match summary: the Wilson score interval on known values, and wins, forfeits, draws
+and margins counted from the right engine's point of view."""
+
+import unittest
+
+import support  # noqa: F401  (puts the runner's package on the import path)
+from gomatch.board import BLACK, WHITE
+from gomatch.game import GameRecord
+from gomatch.stats import PlayedGame, markdown_table, summarise, summary_text, wilson_interval
+
+
+class WilsonIntervalTest(unittest.TestCase):
+    CASES = [
+        # successes, trials, low, high (95%, as published for the Wilson score interval)
+        (0, 10, 0.0, 0.27753),
+        (10, 10, 0.72247, 1.0),
+        (1, 10, 0.01788, 0.40415),
+        (50, 100, 0.40383, 0.59617),
+        (0, 1, 0.0, 0.79346),
+    ]
+
+    def test_known_values(self):
+        for successes, trials, low, high in self.CASES:
+            with self.subTest(successes=successes, trials=trials):
+                interval = wilson_interval(successes, trials)
+                self.assertAlmostEqual(interval[0], low, places=4)
+                self.assertAlmostEqual(interval[1], high, places=4)
+
+    def test_mirrors_between_successes_and_failures(self):
+        low, high = wilson_interval(7, 30)
+        mirrored = wilson_interval(23, 30)
+        self.assertAlmostEqual(low, 1 - mirrored[1])
+        self.assertAlmostEqual(high, 1 - mirrored[0])
+
+    def test_no_trials_is_refused(self):
+        with self.assertRaises(ValueError):
+            wilson_interval(0, 0)
+
+
+def game(number: int, winner, how: str, margin=None) -> PlayedGame:
+    """Returns game ``number`` of a match, engine 0 black in odd games as the runner plays
+    them, ending as given (margin from black's side)."""
+    record = GameRecord(size=9, komi=7, black="b", white="w", date="2024-01-01",
+                        winner=winner, how=how, margin=margin, note="")
+    return PlayedGame(number=number, black_engine=0 if number % 2 else 1, record=record,
+                      sgf=f"game-{number:03d}.sgf")
+
+
+class SummaryTest(unittest.TestCase):
+    # Engine A is black in games 1, 3, 5 and white in 2, 4, 6.
+    GAMES = [
+        game(1, BLACK, "score", 10.0),   # A wins as black by 10
+        game(2, BLACK, "score", 4.0),    # B wins as black by 4: A's margin -4
+        game(3, WHITE, "resign"),        # B wins as white by resignation
+        game(4, WHITE, "score", -2.0),   # A wins as white by 2
+        game(5, BLACK, "forfeit"),       # A wins: B forfeited as white
+        game(6, None, "score", 0.0),     # a draw
+    ]
+
+    def setUp(self):
+        self.summary = summarise(list(reversed(self.GAMES)), ["A", "B"], ["a-cmd", "random"],
+                                 {"size": 9})
+
+    def test_wins_per_engine_and_colour(self):
+        a, b = self.summary["engines"]
+        self.assertEqual((a["wins"], a["wins_black"], a["wins_white"]), (3, 2, 1))
+        self.assertEqual((b["wins"], b["wins_black"], b["wins_white"]), (2, 1, 1))
+        self.assertEqual((a["wins_by_forfeit"], b["forfeits"], a["forfeits"]), (1, 1, 0))
+        self.assertEqual(b["wins_by_resignation"], 1)
+        self.assertEqual(self.summary["draws"], 1)
+
+    def test_win_rate_counts_a_draw_half(self):
+        self.assertAlmostEqual(self.summary["win_rate"], 3.5 / 6)
+        interval = self.summary["interval"]
+        self.assertEqual(interval["method"], "Wilson score")
+        self.assertEqual((interval["low"], interval["high"]), wilson_interval(3.5, 6))
+
+    def test_mean_margin_is_engine_ones_over_scored_games(self):
+        self.assertEqual(self.summary["scored_games"], 4)
+        self.assertAlmostEqual(self.summary["mean_margin"], (10 - 4 + 2 + 0) / 4)
+
+    def test_results_in_game_order(self):
+        results = self.summary["results"]
+        self.assertEqual([r["game"] for r in results], [1, 2, 3, 4, 5, 6])
+        self.assertEqual([r["result"] for r in results],
+                         ["B+10", "B+4", "W+R", "W+2", "B+F", "0"])
+        self.assertEqual([r["black"] for r in results], ["A", "B"] * 3)
+
+    def test_no_games(self):
+        summary = summarise([], ["A", "B"], ["a", "b"], {})
+        self.assertIsNone(summary["win_rate"])
+        self.assertIsNone(summary["mean_margin"])
+        self.assertIn("no game was decided by score", summary_text(summary))
+
+    def test_text_names_the_interval(self):
+        text = summary_text(self.summary)
+        self.assertIn("Wilson score interval", text)
+        self.assertIn("58.3%", text)
+        self.assertIn("+2.0 points over 4 games", text)
+
+    def test_markdown_table_row(self):
+        table = markdown_table([self.summary]).splitlines()
+        self.assertEqual(len(table), 3)
+        low, high = wilson_interval(3.5, 6)
+        self.assertEqual(table[2], f"| B | 6 | 3 | 58.3% ({100 * low:.1f}% to "
+                                   f"{100 * high:.1f}%) | +2.0 |")
+
+
+if __name__ == "__main__":
+    unittest.main()

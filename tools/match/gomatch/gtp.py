@@ -1,0 +1,239 @@
+"""GTP engines as players: a child process spoken to over its standard input and output.
+
+Every player of a match, a GTP engine or the built-in random player, offers the same methods:
+``new_game(size, komi, game)``, ``genmove(colour)``, ``play(colour, move)``, ``close()``, a
+``name`` and a ``broken`` flag. A failure that forfeits the game is an EngineFault.
+"""
+
+from __future__ import annotations
+
+import os
+import select
+import subprocess
+import time
+from pathlib import Path
+
+from .board import BLACK
+from .moves import RESIGN, BadVertex, from_gtp, to_gtp
+
+# An answer longer than this is taken for garbage rather than buffered without end.
+_MAX_ANSWER_BYTES = 1 << 20
+# How long a well-behaved engine may take to leave after "quit" before it is killed.
+_QUIT_GRACE_SECONDS = 5.0
+
+
+class EngineFault(Exception):
+    """An engine failure that forfeits the game for that engine.
+
+    ``kind`` is "refused" (a '?' answer), "timeout", "died" or "garbage"; ``broken`` tells
+    that the conversation can no longer be trusted, so the engine must be restarted before
+    its next game.
+    """
+
+    def __init__(self, kind: str, detail: str, broken: bool):
+        super().__init__(f"{kind}: {detail}")
+        self.kind = kind
+        self.detail = detail
+        self.broken = broken
+
+
+class EngineStartError(Exception):
+    """An engine program that cannot be started at all: the match cannot be played."""
+
+
+def colour_word(colour: int) -> str:
+    """Returns the GTP colour argument for BLACK or WHITE."""
+    return "b" if colour == BLACK else "w"
+
+
+class GtpEngine:
+    """One GTP engine process, started once and reused game after game.
+
+    Its standard error goes straight to a log file, never to a pipe, so an engine that
+    writes a lot there cannot block on a pipe nobody reads.
+    """
+
+    def __init__(self, argv: list[str], stderr_path: Path, timeout: float):
+        """Takes the command line, the log file for the engine's standard error (appended
+        to) and the seconds any one answer may take. Starts nothing yet."""
+        self.argv = argv
+        self.timeout = timeout
+        self.stderr_path = stderr_path
+        self.name = Path(argv[0]).name
+        self.broken = False
+        self._process: subprocess.Popen | None = None
+        self._buffer = bytearray()
+        self._next_id = 1
+        self._size = 0
+
+    def start(self) -> None:
+        """Starts the process and asks its name and version (used when both answer).
+        Raises EngineStartError when the program cannot be run or does not answer."""
+        self._spawn()
+        try:
+            name = self.command("name")
+            version = self._ask_optional("version")
+        except EngineFault as fault:
+            self.kill()
+            raise EngineStartError(f"{' '.join(self.argv)}: {fault}") from None
+        if name:
+            self.name = f"{name} {version}".strip()
+
+    def restart(self) -> None:
+        """Ends the process, whatever its state, and starts a fresh one. Raises
+        EngineStartError when the program can no longer be run."""
+        self.kill()
+        self._spawn()
+
+    def _spawn(self) -> None:
+        """Starts the process with clean conversation state."""
+        with open(self.stderr_path, "ab") as log:
+            try:
+                self._process = subprocess.Popen(
+                    self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+                    bufsize=0)
+            except OSError as error:
+                raise EngineStartError(f"cannot run {' '.join(self.argv)}: {error}") from None
+        self._buffer.clear()
+        self.broken = False
+
+    def _ask_optional(self, text: str) -> str:
+        """Sends a command an engine need not know; returns its answer, or "" on '?'."""
+        try:
+            return self.command(text)
+        except EngineFault as fault:
+            if fault.kind == "refused":
+                return ""
+            raise
+
+    # The player's methods
+
+    def new_game(self, size: int, komi: float, game: int) -> None:
+        """Sets up an empty board of ``size`` with ``komi``. ``game`` is unused: the
+        engine's own randomness is its own. Raises EngineFault."""
+        self._size = size
+        self.command(f"boardsize {size}")
+        self.command("clear_board")
+        self.command(f"komi {komi:g}")
+
+    def genmove(self, colour: int) -> int:
+        """Asks the engine for a move of ``colour``; returns a point, PASS or RESIGN. Raises
+        EngineFault when the answer is refused, late, or no vertex on this board."""
+        answer = self.command(f"genmove {colour_word(colour)}")
+        try:
+            return from_gtp(answer, self._size)
+        except BadVertex as error:
+            raise EngineFault("garbage", f"answered {answer!r} to genmove: {error}",
+                              broken=False) from None
+
+    def play(self, colour: int, move: int) -> None:
+        """Tells the engine of the opponent's move (a point or PASS). Raises EngineFault."""
+        if move == RESIGN:
+            raise ValueError("resign is no move to play")
+        self.command(f"play {colour_word(colour)} {to_gtp(move, self._size)}")
+
+    def close(self) -> None:
+        """Sends "quit" to a healthy engine and waits a little for it to leave; kills it
+        otherwise. Safe to call more than once."""
+        if self._process is None:
+            return
+        if not self.broken and self._process.poll() is None:
+            try:
+                self.command("quit", timeout=min(self.timeout, _QUIT_GRACE_SECONDS))
+                self._process.wait(timeout=_QUIT_GRACE_SECONDS)
+            except (EngineFault, subprocess.TimeoutExpired):
+                pass
+        self.kill()
+
+    def kill(self) -> None:
+        """Ends the process at once if it still runs and releases its pipes."""
+        process, self._process = self._process, None
+        if process is None:
+            return
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+        for pipe in (process.stdin, process.stdout):
+            if pipe:
+                pipe.close()
+
+    # The conversation
+
+    def command(self, text: str, timeout: float | None = None) -> str:
+        """Sends one command and returns the text of its '=' answer. Raises EngineFault:
+        "refused" on '?', and, marking the engine broken, "timeout" when no full answer
+        comes within ``timeout`` seconds (the engine's own when None), "died" when the process ends, "garbage" when the answer
+        is not framed as GTP or carries another command's id."""
+        if self._process is None or self.broken:
+            raise EngineFault("died", "the engine is not running", broken=True)
+        ident = self._next_id
+        self._next_id += 1
+        try:
+            self._process.stdin.write(f"{ident} {text}\n".encode())
+        except OSError as error:
+            self._fail("died", f"could not send {text!r}: {error}; {self._exit_status()}")
+        success, answer = self._read_answer(ident, text,
+                                            self.timeout if timeout is None else timeout)
+        if not success:
+            raise EngineFault("refused", f"answered '? {answer}' to {text!r}", broken=False)
+        return answer
+
+    def _read_answer(self, ident: int, text: str, timeout: float) -> tuple[bool, str]:
+        """Reads lines up to the blank line that ends an answer, for at most ``timeout``
+        seconds; returns whether it was '=' and its text (the first line after the id, then
+        any further lines)."""
+        deadline = time.monotonic() + timeout
+        lines: list[str] = []
+        while True:
+            while b"\n" in self._buffer:
+                raw, _, rest = self._buffer.partition(b"\n")
+                self._buffer = bytearray(rest)
+                line = raw.decode("utf-8", "replace").replace("\r", "").replace("\t", " ")
+                if not lines:
+                    # Blank lines before an answer are tolerated, as GTP controllers do.
+                    if line.strip():
+                        if line[0] not in "=?":
+                            self._fail("garbage", f"sent {line!r} in answer to {text!r}")
+                        lines.append(line)
+                elif not line.strip():
+                    return self._parse_answer(lines, ident, text)
+                else:
+                    lines.append(line)
+            if len(self._buffer) > _MAX_ANSWER_BYTES:
+                self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without an answer")
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([self._process.stdout], [], [], remaining)[0]:
+                self._fail("timeout", f"no answer to {text!r} within {timeout:g} s")
+            chunk = os.read(self._process.stdout.fileno(), 65536)
+            if not chunk:
+                self._fail("died", f"closed its output before answering {text!r}; "
+                                   f"{self._exit_status()}")
+            self._buffer += chunk
+
+    def _parse_answer(self, lines: list[str], ident: int, text: str) -> tuple[bool, str]:
+        """Splits the first line into status, id and text; checks the id when present."""
+        first = lines[0]
+        digits = 1
+        while digits < len(first) and first[digits].isdigit():
+            digits += 1
+        if digits > 1 and int(first[1:digits]) != ident:
+            self._fail("garbage", f"answered {first!r} to {text!r}, which had id {ident}")
+        if digits < len(first) and first[digits] != " ":
+            self._fail("garbage", f"sent {first!r} in answer to {text!r}")
+        body = "\n".join([first[digits:].strip()] + [line.rstrip() for line in lines[1:]])
+        return first[0] == "=", body.strip()
+
+    def _fail(self, kind: str, detail: str) -> None:
+        """Marks the engine broken and raises the fault."""
+        self.broken = True
+        raise EngineFault(kind, detail, broken=True)
+
+    def _exit_status(self) -> str:
+        """Describes how the process ended, waiting briefly for it to do so."""
+        try:
+            code = self._process.wait(timeout=1.0)
+        except subprocess.TimeoutExpired:
+            return "the process still runs"
+        if code < 0:
+            return f"killed by signal {-code}"
+        return f"exit status {code}"

@@ -1,0 +1,188 @@
+"""A match: N games between two engines with colours alternating, each game's SGF file and
+log lines in the output directory, and the summary at the end."""
+
+from __future__ import annotations
+
+import datetime
+import queue
+import shlex
+import threading
+from dataclasses import dataclass
+from pathlib import Path
+
+from .board import BLACK, WHITE
+from .game import play_game
+from .gtp import EngineStartError, GtpEngine
+from .progress import Progress
+from .random_player import RandomPlayer
+from .sgf import to_sgf_text
+from .stats import PlayedGame, summarise
+
+APPLICATION = "mcts-match"
+RANDOM_ENGINE = "random"
+
+
+@dataclass
+class MatchSettings:
+    """Everything a match is played with.
+
+    ``commands`` are the two engines' command lines (the word "random" for the built-in
+    random player), ``names`` optional names replacing what the engines call themselves,
+    ``max_moves`` the moves (passes included) after which a game is scored as it stands,
+    ``timeout`` the seconds any one answer may take, ``jobs`` the games played at once
+    (each with its own pair of engine processes).
+    """
+
+    commands: list[str]
+    names: list[str | None]
+    games: int
+    size: int
+    komi: float
+    max_moves: int
+    out_dir: Path
+    seed: str
+    timeout: float
+    jobs: int = 1
+
+
+class MatchLog:
+    """The match's own log file, ``match.log``: one timestamped line per event."""
+
+    def __init__(self, path: Path):
+        """Opens (appending to) the log at ``path``."""
+        self._file = open(path, "a", encoding="utf-8")
+        self._lock = threading.Lock()
+
+    def write(self, text: str) -> None:
+        """Adds one line; safe from several threads."""
+        stamp = datetime.datetime.now().isoformat(timespec="seconds")
+        with self._lock:
+            self._file.write(f"{stamp} {text}\n")
+            self._file.flush()
+
+    def close(self) -> None:
+        """Closes the file."""
+        self._file.close()
+
+
+def make_player(settings: MatchSettings, engine: int, worker: int):
+    """Returns the started player for engine 0 or 1 of ``worker``: the random player for the
+    word "random", else a GTP engine whose standard error goes to ``engineN.stderr.log``
+    (``engineN-wK.stderr.log`` for workers after the first). Raises EngineStartError."""
+    command = settings.commands[engine]
+    if command.strip() == RANDOM_ENGINE:
+        return RandomPlayer(f"{settings.seed}:{engine + 1}")
+    argv = shlex.split(command)
+    if not argv:
+        raise EngineStartError(f"engine {engine + 1} has an empty command line")
+    suffix = "" if worker == 0 else f"-w{worker + 1}"
+    engine_process = GtpEngine(argv, settings.out_dir / f"engine{engine + 1}{suffix}.stderr.log",
+                               settings.timeout)
+    engine_process.start()
+    return engine_process
+
+
+def engine_names(settings: MatchSettings, players: list) -> list[str]:
+    """Returns the two names the records use: the given ones, else what the engines call
+    themselves, told apart by their number when they are the same."""
+    names = [settings.names[i] or players[i].name for i in range(2)]
+    if names[0] == names[1]:
+        names = [f"{names[0]} (engine {i + 1})" for i in range(2)]
+    return names
+
+
+def run_match(settings: MatchSettings, progress_stream) -> dict:
+    """Plays the match and returns its summary (see stats.summarise). Game k (from 1) gives
+    black to engine 1 when k is odd and to engine 2 when even. Engines are started once,
+    restarted only after a game that left one broken, and sent "quit" at the end. Raises
+    EngineStartError, before any game, when an engine cannot be started."""
+    settings.out_dir.mkdir(parents=True, exist_ok=True)
+    log = MatchLog(settings.out_dir / "match.log")
+    workers: list[list] = []
+    try:
+        for worker in range(max(1, min(settings.jobs, settings.games))):
+            workers.append([])
+            for engine in range(2):
+                workers[-1].append(make_player(settings, engine, worker))
+        names = engine_names(settings, workers[0])
+        for players in workers:
+            for engine, player in enumerate(players):
+                player.name = names[engine]
+        log.write(f"match of {settings.games} games on {settings.size}x{settings.size}, "
+                  f"komi {settings.komi:g}, seed {settings.seed}: engine 1 {names[0]!r} "
+                  f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]})")
+        progress = Progress(progress_stream, settings.games, names)
+        played = _play_all(settings, workers, log, progress)
+        progress.close()
+    finally:
+        for players in workers:
+            for player in players:
+                player.close()
+        log.close()
+    run = {"size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
+           "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
+           "out_dir": str(settings.out_dir)}
+    return summarise(played, names, settings.commands, run)
+
+
+def _play_all(settings: MatchSettings, workers: list[list], log: MatchLog,
+              progress: Progress) -> list[PlayedGame]:
+    """Plays every game, each worker thread taking the next game number from a shared
+    queue; returns the finished games."""
+    numbers: queue.Queue[int] = queue.Queue()
+    for number in range(1, settings.games + 1):
+        numbers.put(number)
+    played: list[PlayedGame] = []
+    failures: list[BaseException] = []
+    lock = threading.Lock()
+    width = max(3, len(str(settings.games)))
+
+    def work(players: list) -> None:
+        try:
+            while True:
+                try:
+                    number = numbers.get_nowait()
+                except queue.Empty:
+                    return
+                game = _play_one(settings, players, number, width, log, progress)
+                with lock:
+                    played.append(game)
+        except BaseException as error:
+            failures.append(error)
+
+    threads = [threading.Thread(target=work, args=(players,), daemon=True)
+               for players in workers]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    if failures:
+        raise failures[0]
+    return played
+
+
+def _play_one(settings: MatchSettings, players: list, number: int, width: int,
+              log: MatchLog, progress: Progress) -> PlayedGame:
+    """Plays game ``number`` with one worker's players, writes its SGF file, logs how it
+    ended, and restarts any engine the game left broken."""
+    black_engine = 0 if number % 2 == 1 else 1
+    by_colour = {BLACK: players[black_engine], WHITE: players[1 - black_engine]}
+    record = play_game(by_colour, settings.size, settings.komi, settings.max_moves, number,
+                       on_move=lambda moves: progress.moved(number, moves))
+    sgf_name = f"game-{number:0{width}d}.sgf"
+    (settings.out_dir / sgf_name).write_text(to_sgf_text(record, APPLICATION), encoding="utf-8")
+    game = PlayedGame(number=number, black_engine=black_engine, record=record, sgf=sgf_name)
+    log.write(f"game {number}: {record.black} (B) vs {record.white} (W): {record.result()} "
+              f"after {len(record.moves)} moves; {record.note}")
+    winner = None if record.winner is None else game.engine_of(record.winner)
+    progress.finished(number, record.black, record.white, record.result(), winner,
+                      len(record.moves))
+    for engine, player in enumerate(players):
+        if player.broken:
+            log.write(f"restarting engine {engine + 1} ({player.name})")
+            try:
+                player.restart()
+            except EngineStartError as error:
+                log.write(f"engine {engine + 1} could not be restarted, so it forfeits its "
+                          f"next game: {error}")
+    return game

@@ -1,0 +1,146 @@
+"""What a match's games add up to: wins, the first engine's win rate with its interval, the
+mean margin, and the same as JSON and as a Markdown table row."""
+
+from __future__ import annotations
+
+import math
+from dataclasses import dataclass
+
+from .board import BLACK, WHITE
+from .game import GameRecord
+
+# The two-sided 95% point of the standard normal distribution.
+Z_95 = 1.959963984540054
+
+
+def wilson_interval(successes: float, trials: int, z: float = Z_95) -> tuple[float, float]:
+    """Takes a count of successes (a draw may count half) out of ``trials`` > 0; returns the
+    Wilson score interval (low, high) for the success rate, at the confidence of ``z``.
+    Unlike the normal approximation it stays inside [0, 1] and is sound at 0 and at all
+    successes."""
+    if trials <= 0:
+        raise ValueError("an interval needs at least one trial")
+    p = successes / trials
+    z2 = z * z
+    centre = p + z2 / (2 * trials)
+    spread = z * math.sqrt(p * (1 - p) / trials + z2 / (4 * trials * trials))
+    scale = 1 + z2 / trials
+    return max(0.0, (centre - spread) / scale), min(1.0, (centre + spread) / scale)
+
+
+@dataclass
+class PlayedGame:
+    """A finished game as the summary sees it: its number, which engine (0 or 1) had
+    black, the record, and the SGF file's name."""
+
+    number: int
+    black_engine: int
+    record: GameRecord
+    sgf: str
+
+    def engine_of(self, colour: int) -> int:
+        """Returns the engine (0 or 1) that played ``colour``."""
+        return self.black_engine if colour == BLACK else 1 - self.black_engine
+
+
+def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
+              settings: dict) -> dict:
+    """Takes the finished games, both engines' names and command lines, and the match's
+    settings; returns the summary as a JSON-ready dictionary.
+
+    Wins are counted per engine and per colour. The first engine's win rate counts a draw
+    as half a win, with its 95% Wilson score interval; its mean margin is its score minus
+    its opponent's (komi included) over the games decided by score, None when there were
+    none.
+    """
+    engines = [{"name": names[i], "command": commands[i], "wins": 0, "wins_black": 0,
+                "wins_white": 0, "wins_by_resignation": 0, "wins_by_forfeit": 0,
+                "forfeits": 0} for i in range(2)]
+    draws = 0
+    margins = []
+    for game in sorted(games, key=lambda g: g.number):
+        record = game.record
+        if record.how == "score":
+            margin = record.margin if game.black_engine == 0 else -record.margin
+            margins.append(margin)
+        if record.winner is None:
+            draws += 1
+            continue
+        winner = engines[game.engine_of(record.winner)]
+        winner["wins"] += 1
+        winner["wins_black" if record.winner == BLACK else "wins_white"] += 1
+        if record.how == "resign":
+            winner["wins_by_resignation"] += 1
+        elif record.how == "forfeit":
+            winner["wins_by_forfeit"] += 1
+            engines[game.engine_of(BLACK + WHITE - record.winner)]["forfeits"] += 1
+    played = len(games)
+    summary = {
+        "settings": settings,
+        "games": played,
+        "engines": engines,
+        "draws": draws,
+        "win_rate": None,
+        "interval": None,
+        "scored_games": len(margins),
+        "mean_margin": sum(margins) / len(margins) if margins else None,
+        "results": [{"game": g.number, "black": names[g.black_engine],
+                     "white": names[1 - g.black_engine], "result": g.record.result(),
+                     "moves": len(g.record.moves), "note": g.record.note, "sgf": g.sgf}
+                    for g in sorted(games, key=lambda g: g.number)],
+    }
+    if played:
+        wins = engines[0]["wins"] + draws / 2
+        low, high = wilson_interval(wins, played)
+        summary["win_rate"] = wins / played
+        summary["interval"] = {"method": "Wilson score", "confidence": 0.95,
+                               "low": low, "high": high}
+    return summary
+
+
+def _percent(rate: float) -> str:
+    """Formats a rate in [0, 1] as a percentage with one decimal."""
+    return f"{100 * rate:.1f}%"
+
+
+def summary_text(summary: dict) -> str:
+    """Returns the summary as lines for a person to read."""
+    first, second = summary["engines"]
+    lines = [f"Games: {summary['games']}"]
+    for label, engine in (("engine 1", first), ("engine 2", second)):
+        lines.append(f"{label} ({engine['name']}): {engine['wins']} wins "
+                     f"({engine['wins_black']} as black, {engine['wins_white']} as white; "
+                     f"{engine['wins_by_resignation']} by resignation, "
+                     f"{engine['wins_by_forfeit']} by forfeit), {engine['forfeits']} forfeits")
+    lines.append(f"Draws: {summary['draws']}")
+    if summary["win_rate"] is not None:
+        interval = summary["interval"]
+        lines.append(f"Win rate of engine 1: {_percent(summary['win_rate'])} "
+                     f"(95% Wilson score interval {_percent(interval['low'])} to "
+                     f"{_percent(interval['high'])}; a draw counts half)")
+    if summary["mean_margin"] is None:
+        lines.append("Mean margin of engine 1: no game was decided by score")
+    else:
+        lines.append(f"Mean margin of engine 1: {summary['mean_margin']:+.1f} points over "
+                     f"{summary['scored_games']} games decided by score")
+    return "\n".join(lines)
+
+
+def markdown_table(summaries: list[dict]) -> str:
+    """Takes match summaries (as ``summarise`` returns them, engine 1 being the one
+    measured); returns a Markdown table, one row per match: opponent, games, wins of engine
+    1, win rate with its 95% interval, mean margin."""
+    rows = ["| opponent | games | wins | win rate (95% Wilson interval) | mean margin |",
+            "|---|---:|---:|---:|---:|"]
+    for summary in summaries:
+        opponent = summary["engines"][1]
+        label = summary["settings"].get("label") or opponent["name"]
+        rate = "n/a"
+        if summary["win_rate"] is not None:
+            interval = summary["interval"]
+            rate = (f"{_percent(summary['win_rate'])} ({_percent(interval['low'])} to "
+                    f"{_percent(interval['high'])})")
+        margin = "n/a" if summary["mean_margin"] is None else f"{summary['mean_margin']:+.1f}"
+        rows.append(f"| {label} | {summary['games']} | {summary['engines'][0]['wins']} | "
+                    f"{rate} | {margin} |")
+    return "\n".join(rows)
