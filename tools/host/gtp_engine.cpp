@@ -1,0 +1,586 @@
+#include "host/gtp_engine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <optional>
+
+#include "host/project_version.h"
+#include "host/sgf.h"
+#include "rules/board.h"
+
+namespace mcts_ai {
+
+namespace {
+
+// A command's outcome: its result text on success, its error message on failure.
+struct gtp_reply {
+    bool success = true;
+    std::string text;
+};
+
+gtp_reply success(std::string text = {}) {
+    return {true, std::move(text)};
+}
+
+gtp_reply failure(std::string message) {
+    return {false, std::move(message)};
+}
+
+using arguments = std::vector<std::string_view>;
+using command_handler = gtp_reply (*)(gtp_engine&, const arguments&);
+
+// Answers a whole token as an integer within [low, high], or nothing.
+std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t high) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Answers a whole token as a finite real ("6.5", "+7", "-0.5", "1e1"), or nothing.
+std::optional<double> parse_float(std::string_view text) {
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+constexpr int64_t max_time_value = 2'147'483'647;
+
+// True when every argument is a non-negative integer, as the time commands take.
+bool all_time_values(const arguments& args, std::size_t from) {
+    for (std::size_t i = from; i < args.size(); ++i) {
+        if (!parse_integer(args[i], 0, max_time_value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string join_vertices(const std::vector<int32_t>& points, int32_t n) {
+    std::string text;
+    for (const int32_t point : points) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += format_vertex(point, n);
+    }
+    return text;
+}
+
+// Starts a new game on side n keeping the komi, as boardsize and clear_board do.
+void clear_game(gtp_engine& engine, int32_t n) {
+    engine.game = new_game(n, engine.game.komi);
+    engine.engine_played = {};
+}
+
+gtp_reply protocol_version(gtp_engine&, const arguments& args) {
+    return args.empty() ? success("2") : failure("syntax error");
+}
+
+gtp_reply name(gtp_engine&, const arguments& args) {
+    return args.empty() ? success("mcts_ai") : failure("syntax error");
+}
+
+gtp_reply version(gtp_engine&, const arguments& args) {
+    return args.empty() ? success(std::string(project_version)) : failure("syntax error");
+}
+
+gtp_reply known_command(gtp_engine&, const arguments& args) {
+    if (args.size() != 1) {
+        return failure("syntax error");
+    }
+    const std::vector<std::string_view>& names = gtp_command_names();
+    const bool known = std::find(names.begin(), names.end(), args[0]) != names.end();
+    return success(known ? "true" : "false");
+}
+
+gtp_reply list_commands(gtp_engine&, const arguments& args) {
+    if (!args.empty()) {
+        return failure("syntax error");
+    }
+    std::string text;
+    for (const std::string_view command : gtp_command_names()) {
+        text += std::string(command) + "\n";
+    }
+    return success(text);
+}
+
+gtp_reply quit(gtp_engine& engine, const arguments& args) {
+    if (!args.empty()) {
+        return failure("syntax error");
+    }
+    engine.quit = true;
+    return success();
+}
+
+gtp_reply boardsize(gtp_engine& engine, const arguments& args) {
+    const std::optional<int64_t> size =
+        args.size() == 1 ? parse_integer(args[0], std::numeric_limits<int32_t>::min(),
+                                         std::numeric_limits<int32_t>::max())
+                         : std::nullopt;
+    if (!size) {
+        return failure("syntax error");
+    }
+    if (*size < 1 || *size > max_board_size) {
+        return failure("unacceptable size");
+    }
+    clear_game(engine, static_cast<int32_t>(*size));
+    return success();
+}
+
+gtp_reply clear_board(gtp_engine& engine, const arguments& args) {
+    if (!args.empty()) {
+        return failure("syntax error");
+    }
+    clear_game(engine, engine.game.size);
+    return success();
+}
+
+gtp_reply komi(gtp_engine& engine, const arguments& args) {
+    const std::optional<double> value = args.size() == 1 ? parse_float(args[0]) : std::nullopt;
+    if (!value) {
+        return failure("syntax error");
+    }
+    engine.game.komi = *value;
+    return success();
+}
+
+gtp_reply play(gtp_engine& engine, const arguments& args) {
+    const std::optional<int32_t> colour = args.size() == 2 ? parse_colour(args[0]) : std::nullopt;
+    if (!colour) {
+        return failure("syntax error");
+    }
+    const std::optional<int32_t> point = parse_vertex(args[1], engine.game.size);
+    if (!point) {
+        // A well-formed vertex beyond this board is a move that cannot be played; anything
+        // else is not a vertex at all.
+        return failure(is_vertex_text(args[1]) ? "illegal move" : "syntax error");
+    }
+    if (play_move(engine.game, *colour, *point) != move_verdict::legal) {
+        return failure("illegal move");
+    }
+    return success();
+}
+
+gtp_reply genmove(gtp_engine& engine, const arguments& args) {
+    const std::optional<int32_t> colour = args.size() == 1 ? parse_colour(args[0]) : std::nullopt;
+    if (!colour) {
+        return failure("syntax error");
+    }
+    const int32_t point = choose_engine_move(engine.game, *colour, engine.source);
+    play_move(engine.game, *colour, point);
+    engine.engine_played[*colour - 1] = true;
+    return success(format_vertex(point, engine.game.size));
+}
+
+gtp_reply undo(gtp_engine& engine, const arguments& args) {
+    if (!args.empty()) {
+        return failure("syntax error");
+    }
+    return undo_move(engine.game) ? success() : failure("cannot undo");
+}
+
+// The board with coordinates round it, GTP row numbers counting up from the bottom, and the
+// capture counts below.
+gtp_reply showboard(gtp_engine& engine, const arguments& args) {
+    if (!args.empty()) {
+        return failure("syntax error");
+    }
+    const game_record& game = engine.game;
+    const int32_t n = game.size;
+    const std::vector<int32_t>& board = current_position(game);
+    std::string letters = "   ";
+    for (int32_t x = 0; x < n; ++x) {
+        letters += vertex_columns[x];
+        letters += ' ';
+    }
+    letters.pop_back();
+    std::string text = "\n" + letters + "\n";
+    for (int32_t y = 0; y < n; ++y) {
+        const std::string row = std::to_string(n - y);
+        text += (row.size() == 1 ? " " : "") + row;
+        for (int32_t x = 0; x < n; ++x) {
+            const int32_t cell = board[y * n + x];
+            text += cell == black_stone ? " X" : cell == white_stone ? " O" : " .";
+        }
+        text += " " + row + "\n";
+    }
+    text += letters + "\n";
+    text += "black (X) has captured " + std::to_string(captures_by(game, black_stone)) +
+            " stones\nwhite (O) has captured " + std::to_string(captures_by(game, white_stone)) +
+            " stones";
+    return success(text);
+}
+
+gtp_reply final_score(gtp_engine& engine, const arguments& args) {
+    if (!args.empty()) {
+        return failure("syntax error");
+    }
+    const game_record& game = engine.game;
+    return success(format_score(area_score(current_position(game), game.size, game.komi)));
+}
+
+// The stones of each chain on a line of their own, in board order.
+std::string list_chains(const std::vector<int32_t>& board, int32_t n) {
+    std::vector<bool> seen(board.size(), false);
+    std::string text;
+    for (int32_t start = 0; start < n * n; ++start) {
+        if (board[start] == empty_point || seen[start]) {
+            continue;
+        }
+        std::vector<int32_t> chain{start};
+        seen[start] = true;
+        for (std::size_t read = 0; read < chain.size(); ++read) {
+            const int32_t x = chain[read] % n;
+            const int32_t y = chain[read] / n;
+            for (int d = 0; d < 4; ++d) {
+                const int32_t nx = x + neighbour_dx[d];
+                const int32_t ny = y + neighbour_dy[d];
+                const int32_t e = ny * n + nx;
+                if (is_on_board(n, nx, ny) && !seen[e] && board[e] == board[start]) {
+                    seen[e] = true;
+                    chain.push_back(e);
+                }
+            }
+        }
+        std::sort(chain.begin(), chain.end());
+        text += join_vertices(chain, n) + "\n";
+    }
+    return text;
+}
+
+// Area scoring counts every stone on the board as alive, so dead and seki lists are empty.
+gtp_reply final_status_list(gtp_engine& engine, const arguments& args) {
+    if (args.size() != 1 || (args[0] != "alive" && args[0] != "dead" && args[0] != "seki")) {
+        return failure("syntax error");
+    }
+    if (args[0] != "alive") {
+        return success();
+    }
+    return success(list_chains(current_position(engine.game), engine.game.size));
+}
+
+// Reads the stone count of a handicap command; nothing for a malformed argument.
+std::optional<int32_t> handicap_count(const arguments& args) {
+    const std::optional<int64_t> count =
+        args.size() == 1 ? parse_integer(args[0], std::numeric_limits<int32_t>::min(),
+                                         std::numeric_limits<int32_t>::max())
+                         : std::nullopt;
+    return count ? std::optional<int32_t>(static_cast<int32_t>(*count)) : std::nullopt;
+}
+
+gtp_reply fixed_handicap(gtp_engine& engine, const arguments& args) {
+    const std::optional<int32_t> count = handicap_count(args);
+    if (!count) {
+        return failure("syntax error");
+    }
+    if (!is_board_empty(engine.game)) {
+        return failure("board not empty");
+    }
+    const std::vector<int32_t> points = fixed_handicap_points(engine.game.size, *count);
+    if (points.empty()) {
+        return failure("invalid number of stones");
+    }
+    place_handicap(engine.game, points);
+    return success(join_vertices(points, engine.game.size));
+}
+
+// The engine's free placement is the fixed one, with as many of the requested stones as the
+// board's table holds, as GTP lets an engine place fewer than asked.
+gtp_reply place_free_handicap(gtp_engine& engine, const arguments& args) {
+    const std::optional<int32_t> count = handicap_count(args);
+    if (!count) {
+        return failure("syntax error");
+    }
+    if (!is_board_empty(engine.game)) {
+        return failure("board not empty");
+    }
+    const int32_t n = engine.game.size;
+    if (*count < 2 || *count >= n * n) {
+        return failure("invalid number of stones");
+    }
+    std::vector<int32_t> points;
+    for (int32_t stones = std::min(*count, 9); stones >= 2 && points.empty(); --stones) {
+        points = fixed_handicap_points(n, stones);
+    }
+    if (points.empty()) {
+        return failure("invalid number of stones");
+    }
+    place_handicap(engine.game, points);
+    return success(join_vertices(points, n));
+}
+
+gtp_reply set_free_handicap(gtp_engine& engine, const arguments& args) {
+    if (args.empty()) {
+        return failure("syntax error");
+    }
+    if (!is_board_empty(engine.game)) {
+        return failure("board not empty");
+    }
+    std::vector<int32_t> points;
+    for (const std::string_view text : args) {
+        const std::optional<int32_t> point = parse_vertex(text, engine.game.size);
+        if (!point || *point == pass_point) {
+            return failure("bad vertex list");
+        }
+        points.push_back(*point);
+    }
+    // place_handicap refuses repeated points and counts below two or up to the whole board.
+    if (!place_handicap(engine.game, points)) {
+        return failure("bad vertex list");
+    }
+    return success();
+}
+
+// The time commands are accepted and ignored: the engine's work per move is fixed.
+gtp_reply time_settings(gtp_engine&, const arguments& args) {
+    return args.size() == 3 && all_time_values(args, 0) ? success() : failure("syntax error");
+}
+
+gtp_reply time_left(gtp_engine&, const arguments& args) {
+    return args.size() == 3 && parse_colour(args[0]) && all_time_values(args, 1)
+               ? success()
+               : failure("syntax error");
+}
+
+gtp_reply kgs_time_settings(gtp_engine&, const arguments& args) {
+    if (args.empty()) {
+        return failure("syntax error");
+    }
+    const std::string_view system = args[0];
+    const std::size_t values = system == "none"                              ? 0
+                               : system == "absolute"                        ? 1
+                               : system == "byoyomi" || system == "canadian" ? 3
+                                                                             : args.size();
+    return args.size() == values + 1 && all_time_values(args, 1) ? success()
+                                                                 : failure("syntax error");
+}
+
+// Answers the whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// loadsgf FILE [MOVE]: the position before move number MOVE (1 for the first move) of the
+// main line, or after the whole line.
+gtp_reply loadsgf(gtp_engine& engine, const arguments& args) {
+    if (args.empty() || args.size() > 2) {
+        return failure("syntax error");
+    }
+    std::size_t moves = max_sgf_moves;
+    if (args.size() == 2) {
+        const std::optional<int64_t> number =
+            parse_integer(args[1], 1, std::numeric_limits<int64_t>::max());
+        if (!number) {
+            return failure("syntax error");
+        }
+        moves = static_cast<std::size_t>(std::min<int64_t>(*number - 1, max_sgf_moves));
+    }
+    const std::optional<std::string> text = read_file(std::string(args[0]));
+    if (!text) {
+        return failure("cannot load file");
+    }
+    const sgf_read_result read = read_sgf(*text);
+    if (!read.game) {
+        return failure("cannot load file: " + read.error);
+    }
+    engine.game = game_from_sgf(*read.game, moves);
+    engine.engine_played = {};
+    return success();
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return date;
+}
+
+// printsgf [FILE]: the game as SGF, in the response or written to FILE. The engine is named as
+// the player of each colour it has generated moves for; a game ended by two passes carries its
+// area score as the result.
+gtp_reply printsgf(gtp_engine& engine, const arguments& args) {
+    if (args.size() > 1) {
+        return failure("syntax error");
+    }
+    const game_record& game = engine.game;
+    sgf_info info;
+    info.black_name = engine.engine_played[0] ? "mcts_ai" : "";
+    info.white_name = engine.engine_played[1] ? "mcts_ai" : "";
+    info.date = today();
+    const std::size_t count = game.moves.size();
+    if (count >= 2 && game.moves[count - 1].point == pass_point &&
+        game.moves[count - 2].point == pass_point) {
+        info.result = format_score(area_score(current_position(game), game.size, game.komi));
+    }
+    const std::string text = write_sgf(game, info);
+    if (args.empty()) {
+        return success(text);
+    }
+    std::ofstream file{std::string(args[0]), std::ios::binary};
+    file << text;
+    file.close();
+    return file ? success() : failure("cannot write file");
+}
+
+struct gtp_command {
+    std::string_view name;
+    command_handler handler;
+};
+
+constexpr gtp_command commands[] = {
+    {"protocol_version", protocol_version},
+    {"name", name},
+    {"version", version},
+    {"known_command", known_command},
+    {"list_commands", list_commands},
+    {"quit", quit},
+    {"boardsize", boardsize},
+    {"clear_board", clear_board},
+    {"komi", komi},
+    {"play", play},
+    {"genmove", genmove},
+    {"undo", undo},
+    {"showboard", showboard},
+    {"final_score", final_score},
+    {"final_status_list", final_status_list},
+    {"fixed_handicap", fixed_handicap},
+    {"place_free_handicap", place_free_handicap},
+    {"set_free_handicap", set_free_handicap},
+    {"time_settings", time_settings},
+    {"time_left", time_left},
+    {"kgs-time_settings", kgs_time_settings},
+    {"kgs-genmove_cleanup", genmove},
+    {"loadsgf", loadsgf},
+    {"printsgf", printsgf},
+};
+
+// The line as GTP reads it: control characters except tab removed, tabs as spaces, nothing
+// from '#' on.
+std::string clean_line(std::string_view line) {
+    std::string clean;
+    for (const char c : line) {
+        if (c == '#') {
+            break;
+        }
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            clean += ' ';
+        } else if (code >= 0x20 && code != 0x7f) {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
+std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = text.find_first_not_of(' ', pos);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        words.push_back(text.substr(start, end - start));
+        pos = end;
+    }
+    return words;
+}
+
+// The response framing: the status character, the id, a space, the result, and the blank line
+// that ends every response. No line of the result may be empty, since a blank line would end the
+// response early; a result may start with a line break, as the board does.
+std::string frame(const gtp_reply& reply, const std::optional<int64_t>& id) {
+    std::string response = reply.success ? "=" : "?";
+    if (id) {
+        response += std::to_string(*id);
+    }
+    response += ' ';
+    for (const char c : reply.text) {
+        if (c != '\n' || response.back() != '\n') {
+            response += c;
+        }
+    }
+    while (response.back() == '\n') {
+        response.pop_back();
+    }
+    return response + "\n\n";
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& gtp_command_names() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const gtp_command& command : commands) {
+            list.push_back(command.name);
+        }
+        return list;
+    }();
+    return names;
+}
+
+std::string gtp_respond(gtp_engine& engine, std::string_view line) {
+    const std::string clean = clean_line(line);
+    std::vector<std::string_view> words = split_words(clean);
+    if (words.empty()) {
+        return {};
+    }
+    std::optional<int64_t> id;
+    if (std::all_of(words[0].begin(), words[0].end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        id = parse_integer(words[0], 0, std::numeric_limits<int32_t>::max());
+        if (id) {
+            words.erase(words.begin());
+        }
+    }
+    if (words.empty()) {
+        return frame(failure("syntax error"), id);
+    }
+    const arguments args(words.begin() + 1, words.end());
+    for (const gtp_command& command : commands) {
+        if (command.name == words[0]) {
+            return frame(command.handler(engine, args), id);
+        }
+    }
+    return frame(failure("unknown command"), id);
+}
+
+void run_gtp(gtp_engine& engine, std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!engine.quit && std::getline(in, line)) {
+        const std::string response = gtp_respond(engine, line);
+        if (!response.empty()) {
+            out << response << std::flush;
+        }
+    }
+}
+
+}  // namespace mcts_ai
