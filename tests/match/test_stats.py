@@ -46,6 +46,9 @@ def game(number: int, winner, how: str, margin=None) -> PlayedGame:
                       sgf=f"game-{number:03d}.sgf")
 
 
+SETTINGS = {"size": 9, "komi": 7.0, "seed": "x"}
+
+
 class SummaryTest(unittest.TestCase):
     # Engine A is black in games 1, 3, 5 and white in 2, 4, 6.
     GAMES = [
@@ -59,7 +62,7 @@ class SummaryTest(unittest.TestCase):
 
     def setUp(self):
         self.summary = summarise(list(reversed(self.GAMES)), ["A", "B"], ["a-cmd", "random"],
-                                 {"size": 9})
+                                 SETTINGS)
 
     def test_wins_per_engine_and_colour(self):
         a, b = self.summary["engines"]
@@ -87,7 +90,7 @@ class SummaryTest(unittest.TestCase):
         self.assertEqual([r["black"] for r in results], ["A", "B"] * 3)
 
     def test_no_games(self):
-        summary = summarise([], ["A", "B"], ["a", "b"], {})
+        summary = summarise([], ["A", "B"], ["a", "b"], SETTINGS)
         self.assertIsNone(summary["win_rate"])
         self.assertIsNone(summary["mean_margin"])
         self.assertIn("no game was decided by score", summary_text(summary))
@@ -98,12 +101,15 @@ class SummaryTest(unittest.TestCase):
         self.assertIn("58.3%", text)
         self.assertIn("+2.0 points over 4 games", text)
 
-    def test_markdown_table_row(self):
-        table = markdown_table([self.summary]).splitlines()
-        self.assertEqual(len(table), 3)
+    def test_markdown_table(self):
+        empty = summarise([], ["A", "B|C"], ["a", "b"], SETTINGS)
+        table = markdown_table([self.summary, empty]).splitlines()
+        self.assertEqual(len(table), 4)
+        self.assertTrue(table[0].startswith("| opponent | games | A wins |"), table[0])
         low, high = wilson_interval(3.5, 6)
         self.assertEqual(table[2], f"| B | 6 | 3 | 58.3% ({100 * low:.1f}% to "
                                    f"{100 * high:.1f}%) | +2.0 |")
+        self.assertEqual(table[3], "| B\\|C | 0 | 0 | n/a | n/a |")
 
 
 if __name__ == "__main__":

@@ -127,9 +127,9 @@ class Board:
                     for stone in stones:
                         cells[stone] = EMPTY
                     captured += len(stones)
-        # Captures come first: a move that takes its last liberty but removes an enemy
+        # Captures come first: a move that takes its own last liberty but removes an enemy
         # group gains liberties from the capture and is no suicide.
-        if captured == 0 and not self._group(cells, point)[1]:
+        if not self._group(cells, point)[1]:
             raise IllegalMove("suicide")
         # Positional superko: any earlier position counts, not just the one before the
         # opponent's move, so no cycle of kos can repeat.

@@ -112,8 +112,16 @@ def run_match(settings: MatchSettings, progress_stream) -> dict:
                   f"komi {settings.komi:g}, seed {settings.seed}: engine 1 {names[0]!r} "
                   f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]})")
         progress = Progress(progress_stream, settings.games, names)
-        played = _play_all(settings, workers, log, progress)
-        progress.close()
+        try:
+            played = _play_all(settings, workers, log, progress)
+        except KeyboardInterrupt:
+            # Games are still being played: their engines are killed, not asked to quit.
+            for players in workers:
+                for player in players:
+                    player.broken = True
+            raise
+        finally:
+            progress.close()
     finally:
         for players in workers:
             for player in players:

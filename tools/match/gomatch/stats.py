@@ -106,7 +106,9 @@ def _percent(rate: float) -> str:
 def summary_text(summary: dict) -> str:
     """Returns the summary as lines for a person to read."""
     first, second = summary["engines"]
-    lines = [f"Games: {summary['games']}"]
+    settings = summary["settings"]
+    lines = [f"Games: {summary['games']} on {settings['size']}x{settings['size']}, komi "
+             f"{settings['komi']:g}, engine 1 black in odd games (seed {settings['seed']})"]
     for label, engine in (("engine 1", first), ("engine 2", second)):
         lines.append(f"{label} ({engine['name']}): {engine['wins']} wins "
                      f"({engine['wins_black']} as black, {engine['wins_white']} as white; "
@@ -127,20 +129,25 @@ def summary_text(summary: dict) -> str:
 
 
 def markdown_table(summaries: list[dict]) -> str:
-    """Takes match summaries (as ``summarise`` returns them, engine 1 being the one
-    measured); returns a Markdown table, one row per match: opponent, games, wins of engine
-    1, win rate with its 95% interval, mean margin."""
-    rows = ["| opponent | games | wins | win rate (95% Wilson interval) | mean margin |",
+    """Takes match summaries (as ``summarise`` returns them) that measure the same engine 1
+    against various opponents; returns a Markdown table, one row per match: opponent (engine
+    2's name), games, wins of engine 1, win rate with its 95% interval, mean margin."""
+    measured = summaries[0]["engines"][0]["name"] if summaries else "engine 1"
+    rows = [f"| opponent | games | {_cell(measured)} wins | win rate (95% Wilson interval) "
+            f"| mean margin |",
             "|---|---:|---:|---:|---:|"]
     for summary in summaries:
-        opponent = summary["engines"][1]
-        label = summary["settings"].get("label") or opponent["name"]
         rate = "n/a"
         if summary["win_rate"] is not None:
             interval = summary["interval"]
             rate = (f"{_percent(summary['win_rate'])} ({_percent(interval['low'])} to "
                     f"{_percent(interval['high'])})")
         margin = "n/a" if summary["mean_margin"] is None else f"{summary['mean_margin']:+.1f}"
-        rows.append(f"| {label} | {summary['games']} | {summary['engines'][0]['wins']} | "
-                    f"{rate} | {margin} |")
+        rows.append(f"| {_cell(summary['engines'][1]['name'])} | {summary['games']} | "
+                    f"{summary['engines'][0]['wins']} | {rate} | {margin} |")
     return "\n".join(rows)
+
+
+def _cell(text: str) -> str:
+    """Returns ``text`` safe inside a Markdown table cell."""
+    return text.replace("|", "\\|")
