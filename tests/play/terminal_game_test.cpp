@@ -28,8 +28,8 @@ struct Session {
     int status = -1;
 };
 
-Session play_session(const std::string& input, const Terminal_options& options,
-                     const Engine_player& engine) {
+Session play_session(const std::string& input, const terminal_options& options,
+                     const engine_player& engine) {
     std::istringstream in(input);
     std::ostringstream out;
     Session session;

@@ -135,8 +135,8 @@ std::string draw_board(const game_record& game) {
     return text.str();
 }
 
-int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
-                      const Engine_player& engine) {
+int run_terminal_game(std::istream& in, std::ostream& out, const terminal_options& options,
+                      const engine_player& engine) {
     game_record game = new_game(options.size, options.komi);
     const int32_t human = options.human_colour;
     out << "You play " << colour_title(human) << " on " << options.size << "x" << options.size

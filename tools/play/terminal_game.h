@@ -12,10 +12,10 @@ namespace mcts_ai {
 
 // The engine's side of the game: takes the game and the colour to move and answers a point
 // that is legal for that colour, or pass_point.
-using Engine_player = std::function<int32_t(const game_record& game, int32_t colour)>;
+using engine_player = std::function<int32_t(const game_record& game, int32_t colour)>;
 
 // What a game at the terminal is set up with.
-struct Terminal_options {
+struct terminal_options {
     int32_t size = 9;
     double komi = 7.0;
     int32_t human_colour = black_stone;
@@ -27,8 +27,8 @@ struct Terminal_options {
 // Illegal or malformed input is explained and asked again; it never ends the game. Two
 // passes in a row end the game with the area score; so do "quit" and the end of `in`, without
 // a score. Answers the process exit status: 0. Cost: one engine call per engine turn.
-int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
-                      const Engine_player& engine);
+int run_terminal_game(std::istream& in, std::ostream& out, const terminal_options& options,
+                      const engine_player& engine);
 
 // Draws the position of `game` as the terminal shows it: column letters above and below, row
 // numbers at both sides (GTP's, 1 at the bottom), 'X' black, 'O' white, '.' empty, and the

@@ -1,0 +1,106 @@
+// mcts-play: a game of Go against the engine at the terminal.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/engine_move.h"
+#include "mcts_ai.h"
+#include "play/terminal_game.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "usage: mcts-play [--size N] [--komi K] [--color black|white]\n"
+    "\n"
+    "Plays a game of Go against the engine at the terminal. Type a point such as D4 to\n"
+    "play there, or pass, undo, score, help, quit. Two passes in a row end the game,\n"
+    "scored by area (stones plus surrounded points) with komi to white.\n"
+    "\n"
+    "  --size N       board side, 1 to 25 (default 9)\n"
+    "  --komi K       points given to white (default 7)\n"
+    "  --color C      your colour, black or white, b or w (default black; black moves first)\n"
+    "  --help         print this text and exit\n";
+
+// Reads the whole of text as a number of the kind parse gives; nothing on any leftover.
+template <typename Number, typename Parse>
+std::optional<Number> read_number(const std::string& text, Parse parse) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const auto value = parse(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size()) {
+        return std::nullopt;
+    }
+    return static_cast<Number>(value);
+}
+
+[[noreturn]] void refuse(const std::string& message) {
+    std::fprintf(stderr, "mcts-play: %s (see --help)\n", message.c_str());
+    std::exit(2);
+}
+
+// Fills options from the command line; false when --help was asked (its text is printed).
+bool parse_options(int argc, char** argv, mcts_ai::terminal_options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage_text, stdout);
+            return false;
+        }
+        if (arg != "--size" && arg != "--komi" && arg != "--color" && arg != "--colour") {
+            refuse("unknown option '" + std::string(arg) + "'");
+        }
+        if (i + 1 >= argc) {
+            refuse(std::string(arg) + " needs a value");
+        }
+        const std::string value = argv[++i];
+        if (arg == "--size") {
+            const auto size = read_number<long>(
+                value, [](const char* s, char** end) { return std::strtol(s, end, 10); });
+            if (!size || *size < 1 || *size > mcts_ai::max_board_size) {
+                refuse("board size must be 1 to 25, not '" + value + "'");
+            }
+            options.size = static_cast<int32_t>(*size);
+        } else if (arg == "--komi") {
+            const auto komi = read_number<double>(
+                value, [](const char* s, char** end) { return std::strtod(s, end); });
+            if (!komi || !std::isfinite(*komi) || *komi < -1000 || *komi > 1000) {
+                refuse("komi must be a number, not '" + value + "'");
+            }
+            options.komi = *komi;
+        } else {
+            const auto colour = mcts_ai::parse_colour(value);
+            if (!colour) {
+                refuse("colour must be black or white, not '" + value + "'");
+            }
+            options.human_colour = *colour;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mcts_ai::terminal_options options;
+    if (!parse_options(argc, argv, options)) {
+        return 0;
+    }
+    const mcts_ai::move_source engine = [](const int32_t* board, const int32_t* previous, int32_t n,
+                                           int32_t player) {
+        // The fourth argument is reserved and never read by the engine.
+        return get_best_move(board, previous, n, 0, player);
+    };
+    return mcts_ai::run_terminal_game(std::cin, std::cout, options,
+                                      [&engine](const mcts_ai::game_record& game, int32_t colour) {
+                                          return mcts_ai::choose_engine_move(game, colour, engine);
+                                      });
+}
