@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and asks the engine for a move on the example position.
+# Builds everything and starts a game against the engine in the terminal; arguments go to
+# mcts-play (for example --size 13 --color white).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh > /dev/null
-"${BUILD_DIR:-build}"/tools/mcts-move --color X examples/midgame-9x9.txt
+exec "${BUILD_DIR:-build}"/tools/play/mcts-play "$@"
