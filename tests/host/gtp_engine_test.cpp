@@ -1,0 +1,423 @@
+#include "host/gtp_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/project_version.h"
+#include "host/sgf.h"
+#include "host_boards.h"
+
+namespace mcts_ai {
+namespace {
+
+// A move source that answers what the test tells it and remembers how it was asked.
+struct scripted_source {
+    int32_t answer = -1;
+    int calls = 0;
+    std::vector<int32_t> board;
+    std::vector<int32_t> prev_board;
+    int32_t player = 0;
+};
+
+gtp_engine engine_with(const std::shared_ptr<scripted_source>& script) {
+    gtp_engine engine;
+    engine.source = [script](const int32_t* board, const int32_t* prev_board, int32_t n,
+                             int32_t player) {
+        ++script->calls;
+        script->board.assign(board, board + n * n);
+        script->prev_board.assign(prev_board, prev_board + n * n);
+        script->player = player;
+        return script->answer;
+    };
+    return engine;
+}
+
+// Sends each command, expecting success; answers the last response.
+std::string send_all(gtp_engine& engine, const std::vector<std::string>& lines) {
+    std::string response;
+    for (const std::string& line : lines) {
+        response = gtp_respond(engine, line);
+        EXPECT_EQ(response.substr(0, 1), "=") << line << " gave " << response;
+    }
+    return response;
+}
+
+int32_t point_of(const gtp_engine& engine, const char* vertex) {
+    return *parse_vertex(vertex, engine.game.size);
+}
+
+TEST(GtpEngine, FramesResponsesAsGtpDoes) {
+    struct case_t {
+        std::string line;
+        std::string response;
+    };
+    const std::vector<case_t> cases = {
+        {"protocol_version", "= 2\n\n"},
+        {"12 name", "=12 mcts_ai\n\n"},
+        {" 7\tversion\t ", "=7 " + std::string(project_version) + "\n\n"},
+        {"nme", "? unknown command\n\n"},
+        {"3 Name", "?3 unknown command\n\n"},
+        {"", ""},
+        {"   \t ", ""},
+        {"# interrupt", ""},
+        {"\r", ""},
+        {"name # a comment", "= mcts_ai\n\n"},
+        {"na\x01me\r", "= mcts_ai\n\n"},
+        {std::string("na\0me", 5), "= mcts_ai\n\n"},
+        {"99999999999 name", "? unknown command\n\n"},
+        {"5", "?5 syntax error\n\n"},
+        {"known_command play", "= true\n\n"},
+        {"known_command kgs-genmove_cleanup", "= true\n\n"},
+        {"known_command PLAY", "= false\n\n"},
+        {"known_command is_legal", "= false\n\n"},
+        {"0 known_command", "?0 syntax error\n\n"},
+    };
+    for (const case_t& c : cases) {
+        gtp_engine engine;
+        EXPECT_EQ(gtp_respond(engine, c.line), c.response) << c.line;
+    }
+}
+
+// list_commands names exactly the commands that are answered as known.
+TEST(GtpEngine, ListsWhatItImplements) {
+    gtp_engine engine = engine_with(std::make_shared<scripted_source>());
+    const std::string listed = gtp_respond(engine, "list_commands");
+    std::string expected = "= ";
+    for (const std::string_view command : gtp_command_names()) {
+        expected += std::string(command) + "\n";
+        EXPECT_EQ(gtp_respond(engine, "known_command " + std::string(command)), "= true\n\n");
+        if (command != "quit") {
+            EXPECT_NE(gtp_respond(engine, std::string(command)), "? unknown command\n\n");
+        }
+    }
+    EXPECT_EQ(listed, expected + "\n");
+    EXPECT_EQ(gtp_command_names().size(), 24u);
+}
+
+// Each refused command answers its error and leaves the game as it was.
+TEST(GtpEngine, RefusedCommandsChangeNothing) {
+    const std::filesystem::path bad_record =
+        std::filesystem::temp_directory_path() / "mcts_host_test_bad.sgf";
+    std::ofstream(bad_record) << "(;SZ[9];B[ee];W[ee])";
+    struct case_t {
+        std::string line;
+        std::string error;
+    };
+    const std::vector<case_t> cases = {
+        {"play b E5", "illegal move"},
+        {"play w D4", "illegal move"},
+        {"play b K5", "illegal move"},
+        {"play b T19", "illegal move"},
+        {"play b I5", "syntax error"},
+        {"play x E6", "syntax error"},
+        {"play b", "syntax error"},
+        {"play b E6 E7", "syntax error"},
+        {"boardsize 0", "unacceptable size"},
+        {"boardsize 26", "unacceptable size"},
+        {"boardsize -1", "unacceptable size"},
+        {"boardsize nine", "syntax error"},
+        {"boardsize 99999999999999999999", "syntax error"},
+        {"clear_board now", "syntax error"},
+        {"komi abc", "syntax error"},
+        {"komi nan", "syntax error"},
+        {"komi inf", "syntax error"},
+        {"komi 6.5x", "syntax error"},
+        {"fixed_handicap 2", "board not empty"},
+        {"place_free_handicap 2", "board not empty"},
+        {"set_free_handicap A1 A2", "board not empty"},
+        {"fixed_handicap two", "syntax error"},
+        {"genmove x", "syntax error"},
+        {"kgs-genmove_cleanup", "syntax error"},
+        {"undo 2", "syntax error"},
+        {"final_status_list", "syntax error"},
+        {"final_status_list unknown", "syntax error"},
+        {"time_settings 300 30", "syntax error"},
+        {"time_settings 300 30 -1", "syntax error"},
+        {"time_left b 10", "syntax error"},
+        {"time_left x 10 0", "syntax error"},
+        {"kgs-time_settings byoyomi 300 30", "syntax error"},
+        {"kgs-time_settings fischer 300 30", "syntax error"},
+        {"kgs-time_settings", "syntax error"},
+        {"loadsgf", "syntax error"},
+        {"loadsgf no/such/file.sgf", "cannot load file"},
+        {"loadsgf " + bad_record.string(),
+         "cannot load file: line 1: move 2 (white E5) is illegal: the point is occupied"},
+        {"loadsgf " + bad_record.string() + " 0", "syntax error"},
+        {"printsgf a b", "syntax error"},
+    };
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    send_all(engine, {"boardsize 9", "komi 5.5", "play b E5", "play w D4", "play b pass"});
+    const game_record before = engine.game;
+    for (const case_t& c : cases) {
+        EXPECT_EQ(gtp_respond(engine, c.line), "? " + c.error + "\n\n") << c.line;
+        EXPECT_EQ(engine.game.size, before.size) << c.line;
+        EXPECT_EQ(engine.game.komi, before.komi) << c.line;
+        EXPECT_EQ(engine.game.positions, before.positions) << c.line;
+        EXPECT_EQ(engine.game.moves.size(), before.moves.size()) << c.line;
+    }
+    EXPECT_EQ(script->calls, 0);
+    std::filesystem::remove(bad_record);
+}
+
+TEST(GtpEngine, AcceptsAndIgnoresTimeCommands) {
+    gtp_engine engine;
+    for (const char* line :
+         {"time_settings 300 30 5", "time_settings 0 0 0", "time_left B 120 0",
+          "time_left white 30 5", "kgs-time_settings none", "kgs-time_settings absolute 600",
+          "kgs-time_settings byoyomi 0 30 5", "kgs-time_settings canadian 600 300 25"}) {
+        EXPECT_EQ(gtp_respond(engine, line), "= \n\n") << line;
+    }
+}
+
+// The same colour may play twice; play checks superko for either colour; undo goes back to the
+// start, restoring captured stones and the ko.
+TEST(GtpEngine, PlayAndUndoThroughAKo) {
+    gtp_engine engine;
+    // Black B5 A4 B3, white C5 D4 C3 B4: black C4 takes the ko.
+    send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play B b3", "play W C5",
+                      "play white d4", "play w c3", "play w B4", "play b C4"});
+    EXPECT_EQ(current_position(engine.game)[point_of(engine, "B4")], 0);
+    EXPECT_EQ(gtp_respond(engine, "play w B4"), "? illegal move\n\n");
+    send_all(engine, {"play w pass", "play b pass"});
+    EXPECT_EQ(gtp_respond(engine, "play w B4"), "? illegal move\n\n");
+    send_all(engine, {"undo", "undo", "undo"});
+    EXPECT_EQ(current_position(engine.game)[point_of(engine, "B4")], white_stone);
+    EXPECT_EQ(current_position(engine.game)[point_of(engine, "C4")], 0);
+    EXPECT_NE(gtp_respond(engine, "showboard").find("black (X) has captured 0 stones"),
+              std::string::npos);
+    send_all(engine, {"undo", "undo", "undo", "undo", "undo", "undo", "undo"});
+    EXPECT_EQ(gtp_respond(engine, "undo"), "? cannot undo\n\n");
+    EXPECT_EQ(current_position(engine.game), std::vector<int32_t>(25, 0));
+}
+
+TEST(GtpEngine, GenmovePassesOnTheEngineRefusal) {
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    // No komi, so that neither side leads and white is asked after black's pass.
+    send_all(engine, {"boardsize 9", "komi 0"});
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
+    EXPECT_EQ(script->player, black_stone);
+    ASSERT_EQ(engine.game.moves.size(), 1u);
+    EXPECT_EQ(engine.game.moves[0].point, pass_point);
+    script->answer = point_of(engine, "C3");
+    EXPECT_EQ(gtp_respond(engine, "7 genmove WHITE"), "=7 C3\n\n");
+    EXPECT_EQ(script->player, white_stone);
+    EXPECT_EQ(current_position(engine.game)[script->answer], white_stone);
+    script->answer = point_of(engine, "D4");
+    EXPECT_EQ(gtp_respond(engine, "kgs-genmove_cleanup b"), "= D4\n\n");
+    EXPECT_EQ(engine.game.moves.back().colour, black_stone);
+    // An answer that cannot be played is not: it becomes a pass.
+    for (const char* occupied : {"C3", "D4"}) {
+        script->answer = point_of(engine, occupied);
+        EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
+    }
+    script->answer = 81;
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
+}
+
+// The engine is handed the position before the opponent's last stone, else the current one.
+TEST(GtpEngine, GenmoveGivesTheKoReference) {
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    send_all(engine, {"boardsize 5", "play b C3"});
+    const std::vector<int32_t> after_c3 = current_position(engine.game);
+    send_all(engine, {"play w D3"});
+    gtp_respond(engine, "genmove b");
+    EXPECT_EQ(script->board, current_position(engine.game));
+    EXPECT_EQ(script->prev_board, after_c3);
+    // After white's pass, and after black's own move, nothing is forbidden.
+    send_all(engine, {"play w pass"});
+    gtp_respond(engine, "genmove b");
+    EXPECT_EQ(script->prev_board, current_position(engine.game));
+    send_all(engine, {"play b A1"});
+    gtp_respond(engine, "genmove b");
+    EXPECT_EQ(script->prev_board, current_position(engine.game));
+}
+
+TEST(GtpEngine, GenmoveKeepsItsOwnEyes) {
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    // Black owns A5 (a corner), C5 (an edge point) and E1 is white's; B1 has a white neighbour.
+    send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play b D5", "play b C4",
+                      "play w D1", "play w E2", "play b A1", "play w B2"});
+    for (const char* eye : {"A5", "C5"}) {
+        script->answer = point_of(engine, eye);
+        EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n") << eye;
+    }
+    script->answer = point_of(engine, "E1");
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");  // suicide for black
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");  // white's own eye
+    script->answer = point_of(engine, "B1");
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= B1\n\n");
+}
+
+TEST(GtpEngine, GenmoveRefusesARepetition) {
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play b B3", "play w C5",
+                      "play w D4", "play w C3", "play w B4", "play b C4"});
+    script->answer = point_of(engine, "B4");
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
+}
+
+// After the opponent's pass the engine passes back when it leads, without asking the source.
+TEST(GtpEngine, GenmovePassesBackWhenAhead) {
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    send_all(engine, {"boardsize 5", "komi 0.5", "play b C3", "play w pass"});
+    script->answer = point_of(engine, "D4");
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
+    EXPECT_EQ(script->calls, 0);
+    // White, behind by 25.5 on area, plays on after black's pass.
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= D4\n\n");
+    EXPECT_EQ(script->calls, 1);
+    // Back to black's turn after white's pass, but now behind on komi: black plays on.
+    send_all(engine, {"undo", "undo", "komi 30"});
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= D4\n\n");
+    EXPECT_EQ(script->calls, 2);
+}
+
+TEST(GtpEngine, HandicapCommands) {
+    struct case_t {
+        int32_t size;
+        std::string command;
+        std::string response;
+    };
+    const std::vector<case_t> cases = {
+        {19, "fixed_handicap 9", "= D4 Q16 D16 Q4 D10 Q10 K4 K16 K10\n\n"},
+        {19, "fixed_handicap 10", "? invalid number of stones\n\n"},
+        {19, "fixed_handicap 1", "? invalid number of stones\n\n"},
+        {8, "fixed_handicap 5", "? invalid number of stones\n\n"},
+        {6, "fixed_handicap 2", "? invalid number of stones\n\n"},
+        {9, "place_free_handicap 3", "= C3 G7 C7\n\n"},
+        {19, "place_free_handicap 12", "= D4 Q16 D16 Q4 D10 Q10 K4 K16 K10\n\n"},
+        {8, "place_free_handicap 7", "= C3 F6 C6 F3\n\n"},
+        {9, "place_free_handicap 1", "? invalid number of stones\n\n"},
+        {9, "place_free_handicap 81", "? invalid number of stones\n\n"},
+        {5, "place_free_handicap 2", "? invalid number of stones\n\n"},
+        {9, "set_free_handicap A1 J9 e5", "= \n\n"},
+        {2, "set_free_handicap A1 B1 A2", "= \n\n"},
+        {2, "set_free_handicap A1 B1 A2 B2", "? bad vertex list\n\n"},
+        {9, "set_free_handicap A1", "? bad vertex list\n\n"},
+        {9, "set_free_handicap A1 a1", "? bad vertex list\n\n"},
+        {9, "set_free_handicap A1 pass", "? bad vertex list\n\n"},
+        {9, "set_free_handicap A1 K1", "? bad vertex list\n\n"},
+        {9, "set_free_handicap A1 I1", "? bad vertex list\n\n"},
+        {9, "set_free_handicap", "? syntax error\n\n"},
+    };
+    for (const case_t& c : cases) {
+        gtp_engine engine;
+        send_all(engine, {"boardsize " + std::to_string(c.size)});
+        EXPECT_EQ(gtp_respond(engine, c.command), c.response) << c.command;
+        int32_t stones = 0;
+        for (const int32_t cell : current_position(engine.game)) {
+            EXPECT_NE(cell, white_stone);
+            stones += cell == black_stone ? 1 : 0;
+        }
+        EXPECT_EQ(engine.game.handicap, stones) << c.command;
+        EXPECT_TRUE(engine.game.moves.empty());
+        if (stones > 0) {
+            EXPECT_EQ(gtp_respond(engine, c.command), "? board not empty\n\n");
+        }
+    }
+}
+
+TEST(GtpEngine, ScoresFinishedGames) {
+    gtp_engine engine;
+    // A wall on the C column: black owns A and B (10 points), white D and E with komi.
+    std::vector<std::string> moves = {"boardsize 5", "komi 0.5"};
+    for (const char* row : {"1", "2", "3", "4", "5"}) {
+        moves.push_back(std::string("play b B") + row);
+        moves.push_back(std::string("play w D") + row);
+    }
+    send_all(engine, moves);
+    EXPECT_EQ(gtp_respond(engine, "final_score"), "= W+0.5\n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_status_list alive"),
+              "= B5 B4 B3 B2 B1\nD5 D4 D3 D2 D1\n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_status_list dead"), "= \n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_status_list seki"), "= \n\n");
+    // C3 adds a stone, and its neighbours on the C column stay neutral.
+    send_all(engine, {"play b C3"});
+    EXPECT_EQ(gtp_respond(engine, "final_score"), "= B+0.5\n\n");
+    send_all(engine, {"clear_board"});
+    EXPECT_EQ(gtp_respond(engine, "final_score"), "= W+0.5\n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_status_list alive"), "= \n\n");
+}
+
+// The SGF text in a printsgf response, without its framing.
+std::string printed_sgf(gtp_engine& engine) {
+    const std::string response = gtp_respond(engine, "printsgf");
+    EXPECT_EQ(response.substr(0, 2), "= ");
+    EXPECT_EQ(response.substr(response.size() - 2), "\n\n");
+    EXPECT_EQ(response.find("\n\n"), response.size() - 2);
+    return response.substr(2, response.size() - 4);
+}
+
+TEST(GtpEngine, PrintsAndLoadsRecords) {
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    send_all(engine, {"boardsize 9", "komi 6.5", "fixed_handicap 2", "play w E5", "play b D5"});
+    script->answer = point_of(engine, "F5");
+    send_all(engine, {"genmove w", "play b pass", "play w pass"});
+    const std::string text = printed_sgf(engine);
+    EXPECT_NE(text.find("PW[mcts_ai]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PB["), std::string::npos) << text;
+    EXPECT_NE(text.find("HA[2]AB[gc][cg]"), std::string::npos) << text;
+    EXPECT_NE(text.find("RE[W+5.5]"), std::string::npos) << text;  // 2 + 1 to 2 + 6.5
+    const sgf_read_result read = read_sgf(text);
+    ASSERT_TRUE(read.game) << read.error;
+    EXPECT_EQ(game_from_sgf(*read.game, 99).positions, engine.game.positions);
+
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "mcts_host_test_game.sgf";
+    EXPECT_EQ(gtp_respond(engine, "printsgf " + path.string()), "= \n\n");
+    gtp_engine loaded;
+    send_all(loaded, {"boardsize 13", "komi 0", "play b A1", "loadsgf " + path.string()});
+    EXPECT_EQ(loaded.game.size, 9);
+    EXPECT_EQ(loaded.game.komi, 6.5);
+    EXPECT_EQ(loaded.game.handicap, 2);
+    EXPECT_EQ(loaded.game.positions, engine.game.positions);
+    // Move number 3 loads the position before the third move: two moves played.
+    send_all(loaded, {"loadsgf " + path.string() + " 3"});
+    EXPECT_EQ(loaded.game.moves.size(), 2u);
+    EXPECT_EQ(current_position(loaded.game), engine.game.positions[2]);
+    send_all(loaded, {"loadsgf " + path.string() + " 1"});
+    EXPECT_TRUE(loaded.game.moves.empty());
+    EXPECT_EQ(gtp_respond(loaded, "fixed_handicap 2"), "? board not empty\n\n");
+    send_all(loaded, {"loadsgf " + path.string() + " 1000000000000", "undo"});
+    EXPECT_EQ(loaded.game.moves.size(), 4u);
+    std::filesystem::remove(path);
+}
+
+// Lines of any length and content are answered; quit stops the loop; the last line needs no
+// line feed.
+TEST(GtpEngine, LoopSurvivesHostileLines) {
+    gtp_engine engine;
+    std::string input = "play b " + std::string(1 << 20, 'A') + "\n";
+    input += std::string(1 << 20, 'x') + "\n";
+    input += std::string(1 << 20, '\0') + "\n";
+    input += std::string(1 << 20, '\0') + "name\n";
+    input += "1 quit\nname\n";
+    std::istringstream in(input);
+    std::ostringstream out;
+    run_gtp(engine, in, out);
+    EXPECT_EQ(out.str(), "? syntax error\n\n? unknown command\n\n= mcts_ai\n\n=1 \n\n");
+
+    gtp_engine second;
+    std::istringstream unfinished("boardsize 7\r\nname");
+    std::ostringstream answers;
+    run_gtp(second, unfinished, answers);
+    EXPECT_EQ(answers.str(), "= \n\n= mcts_ai\n\n");
+    EXPECT_EQ(second.game.size, 7);
+}
+
+}  // namespace
+}  // namespace mcts_ai

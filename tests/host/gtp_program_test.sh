@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Tests the mcts-gtp program itself: usage: gtp_program_test.sh MCTS_GTP TEST_DIR
+#
+# The scripted session is compared byte for byte with its transcript. Its genmove commands are
+# asked only where the rules force the answer (every empty point an own eye or a suicide), so
+# the real engine's random choices cannot change it.
+set -u
+
+tool=$1
+dir=$2
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The session: framing, errors, forced genmoves, quit with lines after it.
+"$tool" < "$dir/gtp_session.in" > "$work/session.out" 2> "$work/session.err"
+status=$?
+[ "$status" -eq 0 ] || fail "session: exit status $status"
+if ! cmp -s "$work/session.out" "$dir/gtp_session.expected"; then
+    fail "session: output differs from the transcript"
+    diff "$dir/gtp_session.expected" "$work/session.out" | head -40 >&2
+fi
+[ -s "$work/session.err" ] && fail "session: wrote to standard error: $(head -3 "$work/session.err")"
+
+# The end of input, with no line feed after the last command, ends the program normally.
+printf 'boardsize 9\nname' | "$tool" > "$work/eof.out"
+status=$?
+[ "$status" -eq 0 ] || fail "end of input: exit status $status"
+[ "$(cat -A "$work/eof.out" | tr '\n' '|')" = '= $|$|= mcts_ai$|$|' ] ||
+    fail "end of input: got $(cat -A "$work/eof.out")"
+"$tool" < /dev/null > "$work/empty.out"
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$work/empty.out" ] || fail "empty input: status $status"
+
+# A NUL byte is one more control character, removed before the command is read.
+printf '3 na\0me\n' | "$tool" > "$work/nul.out"
+[ "$(head -1 "$work/nul.out")" = "=3 mcts_ai" ] || fail "NUL byte: got $(cat -A "$work/nul.out")"
+
+# A real genmove on an open board answers a vertex of an empty point and plays it.
+printf 'boardsize 9\ngenmove b\nshowboard\n' | "$tool" > "$work/genmove.out"
+move=$(sed -n 3p "$work/genmove.out")
+[[ $move =~ ^=\ [A-HJ][1-9]$ ]] || fail "genmove: answer '$move'"
+[ "$(grep -E "^ ?[0-9]+ " "$work/genmove.out" | grep -o X | wc -l)" -eq 1 ] || fail "genmove: the move is not on the board"
+
+"$tool" --help > "$work/help.out"
+status=$?
+[ "$status" -eq 0 ] || fail "--help: exit status $status"
+grep -q '^usage: mcts-gtp' "$work/help.out" || fail "--help: no usage line"
+
+"$tool" --bogus < /dev/null > "$work/bogus.out" 2> "$work/bogus.err"
+status=$?
+[ "$status" -eq 2 ] || fail "unknown option: exit status $status"
+[ -s "$work/bogus.out" ] && fail "unknown option: wrote to standard output"
+[ "$(wc -l < "$work/bogus.err")" -eq 1 ] && grep -q "unknown option '--bogus'" "$work/bogus.err" ||
+    fail "unknown option: message $(cat "$work/bogus.err")"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "mcts-gtp: all checks passed"
