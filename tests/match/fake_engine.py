@@ -14,6 +14,7 @@ Faults, from the N-th genmove of the process (counted from 1):
   resign    resigns
   move      answers VERTEX every time (the same point twice is an illegal move)
   refuse    answers '?' to every play command (regardless of --at)
+  unnamed   answers '?' to name and version
   stderr    writes B bytes to standard error before each answer to genmove
 --transcript appends every command received, one line each, to FILE.
 """
@@ -55,7 +56,9 @@ def main() -> None:
         if name == "quit":
             answer(ident, "")
             return
-        if name == "name":
+        if name in ("name", "version") and options.fault == "unnamed":
+            answer(ident, "unknown command", success=False)
+        elif name == "name":
             answer(ident, "Fake")
         elif name == "version":
             answer(ident, "1")

@@ -41,19 +41,21 @@ class GtpEngineTest(unittest.TestCase):
                           "play b E5", "genmove w", "quit"])
 
     FAULTS = [
-        # arguments of the fake engine, engine timeout, fault kind, whether broken
-        (["--fault", "garbage"], 30, "garbage", False),
-        (["--fault", "unframed"], 30, "garbage", True),
-        (["--fault", "wrong-id"], 30, "garbage", True),
-        (["--fault", "die"], 30, "died", True),
-        (["--fault", "sleep", "--seconds", "120"], 0.5, "timeout", True),
+        # arguments of the fake engine, fault kind, whether broken
+        (["--fault", "garbage"], "garbage", False),
+        (["--fault", "unframed"], "garbage", True),
+        (["--fault", "wrong-id"], "garbage", True),
+        (["--fault", "die"], "died", True),
+        (["--fault", "sleep", "--seconds", "120"], "timeout", True),
     ]
 
     def test_genmove_faults(self):
-        for arguments, timeout, kind, broken in self.FAULTS:
+        for arguments, kind, broken in self.FAULTS:
             with self.subTest(arguments[1]):
-                engine = self.engine(*arguments, timeout=timeout)
+                engine = self.engine(*arguments)
                 engine.new_game(9, 7, game=1)
+                # Short only now that the engine has started, however slowly.
+                engine.timeout = 0.5
                 with self.assertRaises(EngineFault) as fault:
                     engine.genmove(BLACK)
                 self.assertEqual((fault.exception.kind, fault.exception.broken), (kind, broken))
@@ -91,6 +93,10 @@ class GtpEngineTest(unittest.TestCase):
         self.assertFalse(engine.broken)
         engine.new_game(5, 7, game=2)
         self.assertEqual(engine.genmove(BLACK), PASS)
+
+    def test_an_engine_without_a_name_keeps_its_file_name(self):
+        engine = self.engine("--fault", "unnamed")
+        self.assertEqual(engine.name, Path(sys.executable).name)
 
     def test_programs_that_cannot_start(self):
         for argv in (["no-such-engine-program"], [sys.executable, "-c", "pass"]):
@@ -139,7 +145,8 @@ class MisbehavingEngineMatchTest(unittest.TestCase):
 
     def test_a_silent_engine_forfeits_on_timeout(self):
         engine = support.fake_engine_command("--fault", "sleep", "--seconds", "120")
-        summary = self.match(engine, 1, "--timeout", "1")
+        # Long enough for the scripted engine to start on a busy machine.
+        summary = self.match(engine, 1, "--timeout", "3")
         self.assertEqual(summary["results"][0]["result"], "W+F")
         self.assertIn("timeout", summary["results"][0]["note"])
         self.assertIn("timeout", self.sgf_root("game-001.sgf")["GC"][0])

@@ -67,11 +67,12 @@ class GtpEngine:
         self._size = 0
 
     def start(self) -> None:
-        """Starts the process and asks its name and version (used when both answer).
-        Raises EngineStartError when the program cannot be run or does not answer."""
+        """Starts the process and asks its name and version, keeping the program's file
+        name when it knows no name. Raises EngineStartError when the program cannot be run
+        or does not answer as a GTP engine."""
         self._spawn()
         try:
-            name = self.command("name")
+            name = self._ask_optional("name")
             version = self._ask_optional("version")
         except EngineFault as fault:
             self.kill()
@@ -162,8 +163,9 @@ class GtpEngine:
     def command(self, text: str, timeout: float | None = None) -> str:
         """Sends one command and returns the text of its '=' answer. Raises EngineFault:
         "refused" on '?', and, marking the engine broken, "timeout" when no full answer
-        comes within ``timeout`` seconds (the engine's own when None), "died" when the process ends, "garbage" when the answer
-        is not framed as GTP or carries another command's id."""
+        comes within ``timeout`` seconds (the engine's own when None), "died" when the
+        process ends, "garbage" when the answer is not framed as GTP or carries another
+        command's id."""
         if self._process is None or self.broken:
             raise EngineFault("died", "the engine is not running", broken=True)
         ident = self._next_id
