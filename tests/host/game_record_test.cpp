@@ -14,10 +14,12 @@ using host_test::game_from_rows;
 using host_test::play_all;
 using host_test::rows_from_board;
 
+// The current position as ASCII rows.
 std::vector<std::string> rows_now(const game_record& game) {
     return rows_from_board(current_position(game), game.size);
 }
 
+// The point of a vertex on the game's board.
 int32_t at(const game_record& game, const char* vertex) {
     return *parse_vertex(vertex, game.size);
 }

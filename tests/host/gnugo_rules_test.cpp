@@ -37,6 +37,7 @@ struct gtp_process {
     std::FILE* from = nullptr;
 };
 
+// Starts GNU Go in GTP mode on two pipes; a pid of -1 when the pipes cannot be made.
 gtp_process start_gnugo(const char* path) {
     int to_child[2];
     int from_child[2];
@@ -57,6 +58,7 @@ gtp_process start_gnugo(const char* path) {
     return {pid, fdopen(to_child[1], "w"), fdopen(from_child[0], "r")};
 }
 
+// Sends quit, closes the pipes and waits for GNU Go to end.
 void stop_gnugo(gtp_process& process) {
     std::fputs("quit\n", process.to);
     std::fclose(process.to);
@@ -105,6 +107,7 @@ std::set<std::string> vertex_set(const std::string& text) {
     return set;
 }
 
+// The vertices of the stones of colour in the game's current position.
 std::set<std::string> stones_of(const game_record& game, int32_t colour) {
     std::set<std::string> set;
     const std::vector<int32_t>& board = current_position(game);

@@ -26,6 +26,7 @@ struct scripted_source {
     int32_t player = 0;
 };
 
+// An engine whose move source is the script.
 gtp_engine engine_with(const std::shared_ptr<scripted_source>& script) {
     gtp_engine engine;
     engine.source = [script](const int32_t* board, const int32_t* prev_board, int32_t n,
@@ -49,6 +50,7 @@ std::string send_all(gtp_engine& engine, const std::vector<std::string>& lines) 
     return response;
 }
 
+// The point of a vertex on the engine's board.
 int32_t point_of(const gtp_engine& engine, const char* vertex) {
     return *parse_vertex(vertex, engine.game.size);
 }
@@ -129,6 +131,7 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
         {"komi nan", "syntax error"},
         {"komi inf", "syntax error"},
         {"komi 6.5x", "syntax error"},
+        {"komi 1e7", "syntax error"},
         {"fixed_handicap 2", "board not empty"},
         {"place_free_handicap 2", "board not empty"},
         {"set_free_handicap A1 A2", "board not empty"},

@@ -38,6 +38,7 @@ std::string describe_points(std::vector<int32_t> points, int32_t n) {
     return text;
 }
 
+// Plays the moves, each of which must be legal.
 void play_or_fail(game_record& game, const std::vector<std::string>& moves) {
     ASSERT_EQ(host_test::play_all(game, moves), move_verdict::legal);
 }

@@ -41,6 +41,7 @@ bool repeats_earlier_position(const game_record& game, const std::vector<int32_t
     return false;
 }
 
+// Answers how many cells of board hold colour. Cost: one pass over the board.
 int32_t count_stones(const std::vector<int32_t>& board, int32_t colour) {
     int32_t count = 0;
     for (const int32_t cell : board) {
@@ -57,6 +58,8 @@ struct move_trial {
     int32_t captured = 0;
 };
 
+// Plays colour at point on a copy of the current position and judges the result against the
+// whole game. Cost: one board copy, the captures, one hash per earlier position.
 move_trial try_move(const game_record& game, int32_t colour, int32_t point) {
     move_trial trial;
     const int32_t n = game.size;

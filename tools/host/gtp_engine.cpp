@@ -24,6 +24,7 @@ struct gtp_reply {
     std::string text;
 };
 
+// The replies of a command that succeeded with text, or failed with a GTP error message.
 gtp_reply success(std::string text = {}) {
     return {true, std::move(text)};
 }
@@ -72,6 +73,7 @@ bool all_time_values(const arguments& args, std::size_t from) {
     return true;
 }
 
+// Answers the points as vertices separated by spaces: "D4 Q16".
 std::string join_vertices(const std::vector<int32_t>& points, int32_t n) {
     std::string text;
     for (const int32_t point : points) {
@@ -88,6 +90,10 @@ void clear_game(gtp_engine& engine, int32_t n) {
     engine.game = new_game(n, engine.game.komi);
     engine.engine_played = {};
 }
+
+// The command handlers. Each takes the engine and the command's arguments, and answers the
+// reply; "syntax error" for arguments of the wrong number or form. A handler that fails
+// changes nothing.
 
 gtp_reply protocol_version(gtp_engine&, const arguments& args) {
     return args.empty() ? success("2") : failure("syntax error");
@@ -152,9 +158,13 @@ gtp_reply clear_board(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
+// Komi beyond a million points means nothing on a 25x25 board; bounding it keeps every komi
+// writable in a record that reads back.
+constexpr double max_komi = 1e6;
+
 gtp_reply komi(gtp_engine& engine, const arguments& args) {
     const std::optional<double> value = args.size() == 1 ? parse_float(args[0]) : std::nullopt;
-    if (!value) {
+    if (!value || std::fabs(*value) > max_komi) {
         return failure("syntax error");
     }
     engine.game.komi = *value;
@@ -413,6 +423,7 @@ gtp_reply loadsgf(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
+// Answers the local date as SGF writes dates: "2024-05-17".
 std::string today() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -449,6 +460,7 @@ gtp_reply printsgf(gtp_engine& engine, const arguments& args) {
     return file ? success() : failure("cannot write file");
 }
 
+// A command name and its handler; the table below is also what list_commands lists.
 struct gtp_command {
     std::string_view name;
     command_handler handler;
@@ -499,6 +511,7 @@ std::string clean_line(std::string_view line) {
     return clean;
 }
 
+// Answers the words of a cleaned line, split at runs of spaces.
 std::vector<std::string_view> split_words(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t pos = 0;

@@ -44,6 +44,7 @@ struct sgf_reader {
     std::vector<bool> setup_taken;          // points given by AB or AW so far
 };
 
+// True for the ASCII letters that SGF identifiers are made of.
 bool is_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -74,6 +75,7 @@ std::string quote(const sgf_property& property, const sgf_value& value) {
     return property.name + "[" + shown + "]";
 }
 
+// Moves the reader past white space.
 void skip_space(sgf_reader& reader) {
     while (reader.pos < reader.text.size() && is_space(reader.text[reader.pos])) {
         ++reader.pos;
@@ -206,6 +208,7 @@ std::optional<int32_t> parse_sgf_point(std::string_view text, int32_t n) {
     return y * n + x;
 }
 
+// Answers "9x9" for n = 9.
 std::string board_name(int32_t n) {
     return std::to_string(n) + "x" + std::to_string(n);
 }
@@ -230,6 +233,8 @@ int32_t read_size(const sgf_property& property) {
     return *columns;
 }
 
+// Adds the move of a B or W property to the main line: a point, or a pass as "" or, up to
+// 19x19, "tt".
 void read_move(sgf_reader& reader, const sgf_property& property, int32_t colour) {
     const sgf_value& value = single_value(property);
     const int32_t n = reader.game.size;
@@ -437,6 +442,7 @@ void read_game_tree(sgf_reader& reader) {
     }
 }
 
+// Answers why a verdict refuses a move, as the error message says it.
 std::string_view verdict_text(move_verdict verdict) {
     switch (verdict) {
         case move_verdict::legal:
@@ -469,6 +475,7 @@ void check_moves(const sgf_reader& reader) {
     }
 }
 
+// Answers the 1-based line of the byte at offset. Cost: one pass up to it.
 std::size_t line_of(std::string_view text, std::size_t offset) {
     std::size_t line = 1;
     for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
@@ -498,12 +505,15 @@ std::string escape_text(std::string_view text) {
     return escaped;
 }
 
+// Appends NAME[value], escaped, unless value is empty.
 void write_text_property(std::string& out, std::string_view name, std::string_view value) {
     if (!value.empty()) {
         out += std::string(name) + "[" + escape_text(value) + "]";
     }
 }
 
+// Appends one setup property listing every stone of colour in the position before the first
+// move, or nothing when there is none.
 void write_setup(std::string& out, std::string_view name, const game_record& game, int32_t colour) {
     const std::vector<int32_t>& start = game.positions[0];
     bool any = false;

@@ -30,6 +30,7 @@ struct vertex_text {
     int32_t row = 0;
 };
 
+// Answers the column and row of vertex text, or nothing when it is not of that form.
 std::optional<vertex_text> split_vertex(std::string_view text) {
     // One letter and at most two digits; refusing longer text first bounds the work on hostile
     // input.
