@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,6 +421,64 @@ TEST(GtpEngine, LoopSurvivesHostileLines) {
     run_gtp(second, unfinished, answers);
     EXPECT_EQ(answers.str(), "= \n\n= mcts_ai\n\n");
     EXPECT_EQ(second.game.size, 7);
+}
+
+// Seeded random command lines against a source that answers anything: every response is framed,
+// and the game record stays consistent.
+TEST(GtpEngine, RandomCommandsKeepTheFramingAndTheRecord) {
+    std::mt19937 random(424242);
+    const std::vector<std::string> tokens = {
+        "b",    "w",    "white",   "pass",     "A1", "b2", "C3", "J9", "E5", "T19", "Z25", "I1",
+        "0",    "1",    "2",       "3",        "5",  "9",  "19", "25", "-1", "6.5", "x",   "alive",
+        "dead", "none", "byoyomi", "absolute", "#",  "\t", "\r", "=",  "?",  "\xff"};
+    const std::vector<std::string_view>& names = gtp_command_names();
+    gtp_engine engine;
+    engine.source = [&random](const int32_t*, const int32_t*, int32_t n, int32_t) {
+        return static_cast<int32_t>(random() % (n * n + 4)) - 2;
+    };
+    int moves_seen = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = random() % 3 == 0 ? std::to_string(random() % 100) + " " : "";
+        const unsigned kind = random() % 10;
+        const std::string colour = random() % 2 == 0 ? "b" : "w";
+        const int32_t n = engine.game.size;
+        if (kind < 4) {
+            // Mostly points of this board, so that games grow and capture.
+            line +=
+                "play " + colour + " " +
+                (random() % 8 == 0 ? tokens[random() % tokens.size()]
+                                   : format_vertex(static_cast<int32_t>(random() % (n * n)), n));
+        } else if (kind < 6) {
+            line += "genmove " + colour;
+        } else if (kind < 7) {
+            line += "undo";
+        } else {
+            const std::string_view name = names[random() % names.size()];
+            if (name == "quit" || name == "loadsgf" || (name == "boardsize" && random() % 4 != 0)) {
+                continue;
+            }
+            line += std::string(name);
+            // printsgf with an argument would write a file.
+            const unsigned count = name == "printsgf" ? 0 : random() % 4;
+            for (unsigned a = 0; a < count; ++a) {
+                line += " " + tokens[random() % tokens.size()];
+            }
+        }
+        const std::string response = gtp_respond(engine, line);
+        if (response.empty()) {
+            continue;  // the line became a comment
+        }
+        ASSERT_TRUE(response[0] == '=' || response[0] == '?') << line;
+        ASSERT_GE(response.size(), 3u) << line;
+        ASSERT_EQ(response.find("\n\n"), response.size() - 2) << line << "\n" << response;
+        const game_record& game = engine.game;
+        ASSERT_EQ(game.positions.size(), game.moves.size() + 1);
+        ASSERT_EQ(game.hashes.size(), game.positions.size());
+        ASSERT_EQ(game.captured.size(), game.moves.size());
+        ASSERT_EQ(game.positions.back().size(), static_cast<std::size_t>(game.size * game.size));
+        moves_seen = std::max(moves_seen, static_cast<int>(game.moves.size()));
+    }
+    EXPECT_GT(moves_seen, 50);  // the games grew long enough to fill boards and capture
 }
 
 }  // namespace
