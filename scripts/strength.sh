@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the engine's playing strength: mcts-gtp against the random player and against GNU Go
 # at levels 0 and 10, each on 9x9 at komi 7 with colours alternating, then prints a Markdown
-# table (opponent, games, mcts-gtp wins, win rate with its 95% Wilson interval, mean margin).
+# table (opponent, games, mcts-gtp wins, draws, win rate with its 95% Wilson interval, mean
+# margin).
 #
 # usage: scripts/strength.sh [GAMES]
 #   GAMES      games against each opponent (default 100, or $GAMES); 4 makes a quick trial

@@ -54,7 +54,7 @@ class GnuGoAgainstRandomTest(unittest.TestCase):
         self.assertEqual(table.returncode, 0, table.stderr)
         rows = table.stdout.splitlines()
         self.assertEqual(len(rows), 3)
-        self.assertTrue(rows[2].startswith("| random | 2 | 2 | 100.0% ("), rows[2])
+        self.assertTrue(rows[2].startswith("| random | 2 | 2 | 0 | 100.0% ("), rows[2])
 
 
 if __name__ == "__main__":

@@ -107,9 +107,9 @@ class SummaryTest(unittest.TestCase):
         self.assertEqual(len(table), 4)
         self.assertTrue(table[0].startswith("| opponent | games | A wins |"), table[0])
         low, high = wilson_interval(3.5, 6)
-        self.assertEqual(table[2], f"| B | 6 | 3 | 58.3% ({100 * low:.1f}% to "
+        self.assertEqual(table[2], f"| B | 6 | 3 | 1 | 58.3% ({100 * low:.1f}% to "
                                    f"{100 * high:.1f}%) | +2.0 |")
-        self.assertEqual(table[3], "| B\\|C | 0 | 0 | n/a | n/a |")
+        self.assertEqual(table[3], "| B\\|C | 0 | 0 | 0 | n/a | n/a |")
 
 
 if __name__ == "__main__":

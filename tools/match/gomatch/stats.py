@@ -131,11 +131,12 @@ def summary_text(summary: dict) -> str:
 def markdown_table(summaries: list[dict]) -> str:
     """Takes match summaries (as ``summarise`` returns them) that measure the same engine 1
     against various opponents; returns a Markdown table, one row per match: opponent (engine
-    2's name), games, wins of engine 1, win rate with its 95% interval, mean margin."""
+    2's name), games, wins of engine 1, draws (each counted half in the win rate), win
+    rate with its 95% interval, mean margin."""
     measured = summaries[0]["engines"][0]["name"] if summaries else "engine 1"
-    rows = [f"| opponent | games | {_cell(measured)} wins | win rate (95% Wilson interval) "
-            f"| mean margin |",
-            "|---|---:|---:|---:|---:|"]
+    rows = [f"| opponent | games | {_cell(measured)} wins | draws "
+            f"| win rate (95% Wilson interval) | mean margin |",
+            "|---|---:|---:|---:|---:|---:|"]
     for summary in summaries:
         rate = "n/a"
         if summary["win_rate"] is not None:
@@ -144,7 +145,8 @@ def markdown_table(summaries: list[dict]) -> str:
                     f"{_percent(interval['high'])})")
         margin = "n/a" if summary["mean_margin"] is None else f"{summary['mean_margin']:+.1f}"
         rows.append(f"| {_cell(summary['engines'][1]['name'])} | {summary['games']} | "
-                    f"{summary['engines'][0]['wins']} | {rate} | {margin} |")
+                    f"{summary['engines'][0]['wins']} | {summary['draws']} | {rate} | "
+                    f"{margin} |")
     return "\n".join(rows)
 
 
