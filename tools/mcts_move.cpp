@@ -13,13 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/vertex.h"
 #include "mcts_ai.h"
 
 namespace {
 
-// GTP column letters skip 'I', which leaves 25 letters: the largest board a vertex can name.
-constexpr std::string_view gtp_columns = "ABCDEFGHJKLMNOPQRSTUVWXYZ";
-constexpr int32_t max_board_size = static_cast<int32_t>(gtp_columns.size());
+using mcts_ai::max_board_size;
 
 constexpr const char* usage_text =
     "usage: mcts-move [--color X|O|black|white|1|2] [--previous FILE] [FILE]\n"
@@ -217,15 +216,12 @@ std::string source_name(const std::string& path) {
     return path == "-" ? "<stdin>" : path;
 }
 
-// Answers move as the engine's index and a GTP vertex, "40 E5", or "pass" for -1. GTP counts
-// rows from the bottom, so row 0 (the first line of the text) is row number size.
+// Answers move as the engine's index and a GTP vertex, "40 E5", or "pass" for -1.
 std::string format_move(int32_t move, int32_t size) {
     if (move < 0) {
         return "pass";
     }
-    const int32_t x = move % size;
-    const int32_t y = move / size;
-    return std::to_string(move) + " " + gtp_columns[x] + std::to_string(size - y);
+    return std::to_string(move) + " " + mcts_ai::format_vertex(move, size);
 }
 
 }  // namespace
