@@ -289,6 +289,25 @@ TEST(GtpEngine, GenmovePassesBackWhenAhead) {
     EXPECT_EQ(script->calls, 2);
 }
 
+TEST(GtpEngine, ResignsOnlyPastTheMarginOnAHalfFullBoard) {
+    auto script = std::make_shared<scripted_source>();
+    gtp_engine engine = engine_with(script);
+    // Five moves on nine points, and black owns the whole board: white trails by 9 - 0.5.
+    send_all(engine, {"boardsize 3", "komi 0.5", "play b A1", "play b A2", "play b B1", "play b C1",
+                      "play b C3"});
+    script->answer = point_of(engine, "B3");
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= B3\n\n") << "no margin: never resigns";
+    send_all(engine, {"undo"});
+    engine.resign_margin = 8.0;
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= resign\n\n");
+    EXPECT_EQ(engine.game.moves.size(), 5U) << "a resignation plays nothing";
+    engine.resign_margin = 8.5;
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= B3\n\n") << "8.5 is not more than 8.5";
+    send_all(engine, {"undo", "undo", "undo"});  // three moves on nine points: too early
+    engine.resign_margin = 0.0;
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= B3\n\n");
+}
+
 TEST(GtpEngine, HandicapCommands) {
     struct case_t {
         int32_t size;

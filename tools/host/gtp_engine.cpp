@@ -188,10 +188,28 @@ gtp_reply play(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
+// True when the engine has a resignation margin and `colour` is past it: the area score is a
+// fair count only once the board has filled, hence the half-board wait.
+bool should_resign(const gtp_engine& engine, int32_t colour) {
+    if (!engine.resign_margin) {
+        return false;
+    }
+    const game_record& game = engine.game;
+    if (2 * static_cast<int64_t>(game.moves.size()) < int64_t{game.size} * game.size) {
+        return false;
+    }
+    const double lead = area_score(current_position(game), game.size, game.komi);
+    return (colour == black_stone ? -lead : lead) > *engine.resign_margin;
+}
+
 gtp_reply genmove(gtp_engine& engine, const arguments& args) {
     const std::optional<int32_t> colour = args.size() == 1 ? parse_colour(args[0]) : std::nullopt;
     if (!colour) {
         return failure("syntax error");
+    }
+    if (should_resign(engine, *colour)) {
+        // A resignation ends the game; the record keeps the position as it stands.
+        return success("resign");
     }
     const int32_t point = choose_engine_move(engine.game, *colour, engine.source);
     play_move(engine.game, *colour, point);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct gtp_engine {
     // Whether genmove has played black ([0]) and white ([1]) in this game, which names the
     // engine as that player in printsgf.
     std::array<bool, 2> engine_played{};
+    // When set, genmove answers "resign" instead of a move once the board is at least half
+    // full of moves and the colour trails by more than this many points on area score.
+    std::optional<double> resign_margin;
 };
 
 // Answers the names of the commands the engine implements, in list_commands' order.

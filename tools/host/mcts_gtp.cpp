@@ -1,9 +1,13 @@
 // mcts-gtp: the engine as a GTP version 2 program on standard input and output, for graphical
 // front ends, servers and match runners.
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "host/gtp_engine.h"
@@ -12,7 +16,7 @@
 namespace {
 
 constexpr const char* usage_text =
-    "usage: mcts-gtp [--help]\n"
+    "usage: mcts-gtp [--resign-margin POINTS] [--help]\n"
     "\n"
     "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
     "line, each answered by '=' or '?' and a blank line. Nothing else is written to standard\n"
@@ -21,26 +25,52 @@ constexpr const char* usage_text =
     "Boards from 1x1 to 25x25; area scoring; positional superko. genmove asks the engine\n"
     "(libmcts_ai) for its move and passes instead of filling one of its own single-point\n"
     "eyes, of repeating an earlier position, or, after the opponent's pass, when it leads on\n"
-    "area score. It never resigns. 'list_commands' lists the commands.\n"
+    "area score. It resigns only when --resign-margin asks it to. 'list_commands' lists the\n"
+    "commands.\n"
     "\n"
-    "  --help  print this text and exit\n";
+    "  --resign-margin POINTS  answer genmove with 'resign' once at least half the board's\n"
+    "                          points have been played as moves and the engine's colour trails\n"
+    "                          by more than POINTS on area score (komi included)\n"
+    "  --help                  print this text and exit\n";
+
+// Answers text as a margin: a finite number of points, at least 0, and nothing else.
+std::optional<double> read_margin(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 }  // namespace
 
 // Runs the GTP loop with the real engine as the move source; exit status 2, with one line on
-// standard error, for any argument other than --help.
+// standard error, for an option it does not know or a bad margin.
 int main(int argc, char** argv) {
+    mcts_ai::gtp_engine engine;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage_text, stdout);
             return 0;
         }
+        if (arg == "--resign-margin" && i + 1 < argc) {
+            const std::optional<double> margin = read_margin(argv[++i]);
+            if (!margin) {
+                std::fprintf(stderr,
+                             "mcts-gtp: --resign-margin needs a number of points, not '%s'\n",
+                             argv[i]);
+                return 2;
+            }
+            engine.resign_margin = margin;
+            continue;
+        }
         std::fprintf(stderr, "mcts-gtp: unknown option '%s' (see --help)\n", arg.c_str());
         return 2;
     }
     try {
-        mcts_ai::gtp_engine engine;
         // The fourth argument of get_best_move is reserved and never read.
         engine.source = [](const int32_t* board, const int32_t* prev_board, int32_t n,
                            int32_t player) {
