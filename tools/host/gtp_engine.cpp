@@ -6,7 +6,6 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -400,13 +399,27 @@ gtp_reply kgs_time_settings(gtp_engine&, const arguments& args) {
                                                                  : failure("syntax error");
 }
 
-// Answers the whole content of a file, or nothing when it cannot be read.
+// No record of a game comes near this size; the bound keeps a name such as /dev/zero from
+// taking all memory.
+constexpr std::size_t max_record_bytes = std::size_t{64} << 20;
+
+// Answers the whole content of a file, or nothing when it cannot be read or holds more than
+// max_record_bytes. Cost: reading the file, up to the bound.
 std::optional<std::string> read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Blocks read through the stream: a read that fails, as one of a directory does, sets its
+    // badbit, where a stream buffer iterator would throw out of the engine.
+    std::string text;
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(file.gcount()));
+        if (text.size() > max_record_bytes) {
+            return std::nullopt;
+        }
+    }
     if (file.bad()) {
         return std::nullopt;
     }
