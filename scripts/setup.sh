@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 # gnugo is the opponent of the host tests and the strength match; python3 runs the match runner.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3 gnugo)
+# clang 14 with its sanitizer and libFuzzer runtimes builds the sanitizer and fuzz stages
+# (scripts/sanitize.sh, scripts/fuzz.sh); valgrind runs the memcheck tests.
+packages+=(clang-14 libclang-rt-14-dev valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

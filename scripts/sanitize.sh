@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The sanitizer stages, with clang 14 and the presets of CMakePresets.json:
+#   asan  builds everything under AddressSanitizer and UndefinedBehaviorSanitizer, without
+#         recovery, into build-asan/ and runs the whole test suite;
+#   tsan  builds the thread tests under ThreadSanitizer into build-tsan/ and runs them.
+# Any sanitizer report fails its test, and so the stage.
+#
+# usage: scripts/sanitize.sh [asan] [tsan]      (both when none is named)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(asan tsan)
+
+# The packages, clang 14 and valgrind among them (and the normal build, which CI has made already).
+scripts/setup.sh > /dev/null
+
+jobs=$(nproc)
+
+# Tests that cannot work under AddressSanitizer, left out by name:
+# - SearchDeathTest.ExhaustedMemoryStopsTheProcess limits the child's address space with
+#   RLIMIT_AS; the sanitizer's shadow memory and allocator cannot live within it, so the child
+#   dies with the allocator's message instead of the library's.
+# - installed_package builds host programs with the system compiler against the installed
+#   library, whose instrumented code expects the sanitizer runtime from the program.
+# - held_memory_under_valgrind*: valgrind cannot run a program built with a sanitizer.
+asan_excluded='^(SearchDeathTest\.ExhaustedMemoryStopsTheProcess|installed_package|held_memory_under_valgrind.*)$'
+
+# The tests that search on several threads at once, and the programs that hold them.
+tsan_tests='^(ConcurrentCalls|SearchThreads)\.'
+tsan_targets=(mcts_robustness_tests mcts_tests)
+
+for stage in "${stages[@]}"; do
+  start=$SECONDS
+  case $stage in
+    asan)
+      echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
+      cmake --preset asan > /dev/null
+      cmake --build --preset asan
+      ctest --preset asan -j "$jobs" -E "$asan_excluded"
+      ;;
+    tsan)
+      echo "== ThreadSanitizer: the thread tests"
+      cmake --preset tsan > /dev/null
+      cmake --build --preset tsan --target "${tsan_targets[@]}"
+      ctest --preset tsan -j "$jobs" -R "$tsan_tests" --no-tests=error
+      ;;
+    *)
+      echo "sanitize.sh: unknown stage '$stage' (asan or tsan)" >&2
+      exit 2
+      ;;
+  esac
+  echo "== $stage: $((SECONDS - start)) s"
+done
