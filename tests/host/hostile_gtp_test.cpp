@@ -214,6 +214,46 @@ TEST(HostileGtp, RefusedLinesInMemoryChangeNothing) {
     }
 }
 
+// A record's komi, however extreme, either loads and then prints as a record that loads again
+// with that komi, or is refused at the first load: printsgf keeps six decimals, and a komi whose
+// rounding gains a digit must not make a record that loadsgf refuses.
+TEST(HostileGtp, ExtremeKomiLoadsAndPrintsAgainOrIsRefused) {
+    struct case_t {
+        std::string komi;
+        std::string response;
+    };
+    const std::vector<case_t> cases = {
+        {"6.5", "= "},
+        {"-999999.9999999", "= "},
+        {"1000000", "= "},
+        {"999999.9999996", "= "},
+        {"1000000.5",
+         "? cannot load file: line 1: KM[1000000.5] is beyond a million points either way"},
+        {"-999999999.9999999",
+         "? cannot load file: line 1: KM[-999999999.9999999] is beyond a million points either "
+         "way"},
+    };
+    const record_files files;
+    for (const case_t& c : cases) {
+        files.write("komi.sgf", "(;SZ[9]KM[" + c.komi + "];B[ee])");
+        gtp_engine engine;
+        ASSERT_EQ(gtp_respond(engine, "komi 0.5"), "= \n\n");
+        EXPECT_EQ(gtp_respond(engine, "loadsgf " + files.path("komi.sgf")), c.response + "\n\n")
+            << c.komi;
+        if (c.response != "= ") {
+            EXPECT_EQ(engine.game.komi, 0.5) << c.komi;
+            continue;
+        }
+        const double komi = std::stod(c.komi);
+        EXPECT_NEAR(engine.game.komi, komi, 1e-6) << c.komi;
+        ASSERT_EQ(gtp_respond(engine, "printsgf " + files.path("printed.sgf")), "= \n\n");
+        gtp_engine again;
+        EXPECT_EQ(gtp_respond(again, "loadsgf " + files.path("printed.sgf")), "= \n\n") << c.komi;
+        EXPECT_NEAR(again.game.komi, komi, 1e-6) << c.komi;
+        EXPECT_EQ(again.game.positions, engine.game.positions) << c.komi;
+    }
+}
+
 // Runs the program with the file `in` as standard input and `out`, `err` as its output; answers
 // its wait status.
 int run_program(const std::string& program, const fs::path& in, const fs::path& out,
