@@ -26,7 +26,7 @@ fi
 # The packages, clang 14 with libFuzzer among them (and the normal build, which CI has made).
 scripts/setup.sh > /dev/null
 
-build=build-fuzz
+build="build-fuzz"
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 
