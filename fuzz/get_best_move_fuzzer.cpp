@@ -5,8 +5,9 @@
 //
 // Input, read by FuzzedDataProvider (single bytes and integers from the end, cells from the
 // front): a stream seed, a shape byte choosing the side and which arrays are given, a player
-// byte, a byte allowing cells outside 0..2, a byte choosing how prev_board relates to board,
-// then the cells.
+// byte, a byte allowing cells outside 0..2, a byte choosing how prev_board relates to board, the
+// cells, and last the reserved argument. fuzz/get_best_move_seeds.py writes the seed corpus in
+// this layout.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -33,6 +34,7 @@ constexpr int32_t first_fatal_side = 32768;
 // Cell values outside 0..2, which must refuse the call wherever they stand.
 constexpr std::array<int32_t, 8> bad_cells = {3, -1, 4, 255, -2, 7, INT32_MAX, INT32_MIN};
 
+// The arguments of one call; an array that is not given is passed as null.
 struct Fuzz_call {
     int32_t n = 0;
     int32_t player = 1;
@@ -42,8 +44,8 @@ struct Fuzz_call {
     std::vector<int32_t> prev_board;
 };
 
-// One cell from one byte: 0, 1 or 2, and when `wild` a bad value for the top bytes, rare enough
-// that most boards with wild cells are still refused by only a few of them.
+// One cell from one byte: 0, 1 or 2; when `wild`, the top eight byte values stand for bad values,
+// so that a board with wild cells holds a few of them among ordinary ones.
 int32_t cell_from(uint8_t byte, bool wild) {
     constexpr uint8_t first_bad_byte = 256 - bad_cells.size();
     if (wild && byte >= first_bad_byte) {
@@ -144,6 +146,9 @@ bool outside_contract(const Fuzz_call& call) {
     std::abort();
 }
 
+// Makes the call that the input describes and stops the process when the answer or the arrays
+// break the contract. Cost: one search, plus a reference legality test per point when it answers
+// -1.
 void check_one_call(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     // A seeded stream makes every input replay the same search.
@@ -153,8 +158,8 @@ void check_one_call(const uint8_t* bytes, size_t size) {
     call.player = choose_player(data);
     if (call.n > 0 && (call.board_given || call.prev_board_given)) {
         fill_cells(data, call);
-    } else if (call.n < 0) {
-        // A negative side must not read a cell, so one cell is all the arrays hold.
+    } else if (call.n <= 0) {
+        // A side of 0 or less must not read a cell, so one cell is all the arrays hold.
         call.board.assign(1, 0);
         call.prev_board.assign(1, 0);
     }

@@ -33,13 +33,12 @@ int64_t live_heap_bytes() {
     return static_cast<int64_t>(info.uordblks + info.hblkhd);
 }
 
-// Answers the cells of a position given as rows joined by '/': '.' empty, 'X' 1, 'O' 2, a digit
-// that cell value.
+// Answers the cells of a position given as rows joined by '/': '.' empty, 'X' 1, 'O' 2.
 std::vector<int32_t> board_from(const std::string& rows) {
     std::vector<int32_t> cells;
     for (const char c : rows) {
         if (c != '/') {
-            cells.push_back(c == 'X' ? 1 : c == 'O' ? 2 : c == '.' ? 0 : c - '0');
+            cells.push_back(c == 'X' ? 1 : c == 'O' ? 2 : 0);
         }
     }
     return cells;
