@@ -9,7 +9,7 @@
 // Files: loadsgf and printsgf name files, and a fuzzed name could read a device that never ends
 // or overwrite anything the process may write. A line that could hold either command is never
 // sent as it came: it is rebuilt from the words this fuzzer reads in it, with the file name
-// replaced. printsgf writes, and loadsgf reads, one record file in a directory of the fuzzer's
+// replaced. printsgf writes, and loadsgf reads, one record file in a directory of the session's
 // own, except that a loadsgf name starting with '(' is the text of a record, which is written to
 // a second file there and loaded.
 
@@ -42,8 +42,10 @@ namespace {
     std::abort();
 }
 
-// The fuzzer's own directory for the files loadsgf and printsgf are pointed at, made on first
-// use and removed when the process ends normally.
+// The directory of one session for the files loadsgf and printsgf are pointed at: made when the
+// session starts and removed when it ends, so that no input sees the files of another and each
+// one replays alike. libFuzzer ends its process without running destructors of statics, which
+// is why the directory does not live as long as the process.
 struct file_sandbox {
     std::filesystem::path directory;
     std::string record;  // where printsgf writes and loadsgf reads
@@ -67,12 +69,6 @@ struct file_sandbox {
         std::filesystem::remove_all(directory, ignored);
     }
 };
-
-// Answers the process's sandbox, making it on the first call.
-file_sandbox& sandbox() {
-    static file_sandbox instance;
-    return instance;
-}
 
 // A line as this fuzzer reads GTP, independently of the engine: control characters other than
 // tab dropped, tabs as spaces, nothing from '#' on, words split at spaces, and a first word of
@@ -139,16 +135,16 @@ bool may_touch_files(std::string_view raw) {
 // Answers the line the engine is sent for a raw line that may touch files: its words rebuilt
 // with single spaces, the file name of loadsgf or printsgf replaced by a sandbox file. The words
 // are read again from the result, so the checks judge exactly what was sent.
-std::string neutralise(const read_line& line) {
+std::string neutralise(const read_line& line, const file_sandbox& sandbox) {
     std::vector<std::string> words = line.words;
     if (words.size() >= 2 && words[0] == "printsgf") {
-        words[1] = sandbox().record;
+        words[1] = sandbox.record;
     } else if (words.size() >= 2 && words[0] == "loadsgf") {
         if (words[1][0] == '(') {
-            std::ofstream(sandbox().given, std::ios::binary) << words[1];
-            words[1] = sandbox().given;
+            std::ofstream(sandbox.given, std::ios::binary) << words[1];
+            words[1] = sandbox.given;
         } else {
-            words[1] = sandbox().record;
+            words[1] = sandbox.record;
         }
     }
     std::string text = line.id ? std::to_string(*line.id) : "";
@@ -426,6 +422,7 @@ void check_effect(const read_line& read, std::string_view line, const std::strin
 // Answers every line of the input on one engine and checks each response and its effect.
 void check_session(const uint8_t* bytes, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(bytes), size);
+    const file_sandbox sandbox;
     fake_source fake{input};
     gtp_engine engine;
     // An odd last byte gives the engine a resignation margin of up to 15 points, as mcts-gtp's
@@ -443,7 +440,7 @@ void check_session(const uint8_t* bytes, std::size_t size) {
         std::string rebuilt;
         std::string_view line = raw;
         if (may_touch_files(raw)) {
-            rebuilt = neutralise(read_gtp_line(raw));
+            rebuilt = neutralise(read_gtp_line(raw), sandbox);
             line = rebuilt;
         }
         const read_line read = read_gtp_line(line);
