@@ -52,9 +52,7 @@ struct record_files {
         directory = fs::temp_directory_path() / ("mcts_hostile_gtp_" + std::to_string(getpid()));
         fs::create_directories(directory);
         write("empty.sgf", "");
-        write("binary.sgf", std::string("\x7f"
-                                        "ELF\x02\x01\x01\0\0\0(;",
-                                        13));
+        write("binary.sgf", {'\x7f', 'E', 'L', 'F', '\x02', '\x01', '\0', '\0', '(', ';'});
         write("truncated.sgf", "(;SZ[9];B[ee];W[d");
         write("wide.sgf", "(;SZ[26];B[aa])");
         write("suicide.sgf", "(;SZ[3]AB[ab][ba];W[aa])");
@@ -69,9 +67,11 @@ struct record_files {
         std::error_code ignored;
         fs::remove_all(directory, ignored);
     }
+    // Writes text as the file `name` of the directory.
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(directory / name, std::ios::binary) << text;
     }
+    // Answers the path of the file `name` of the directory; "" names the directory itself.
     std::string path(const std::string& name) const { return (directory / name).string(); }
 };
 
@@ -172,10 +172,12 @@ struct engine_view {
     std::string board;
 };
 
+// Answers the view of the engine, showboard's response included; showboard changes nothing.
 engine_view view_of(gtp_engine& engine) {
     return {engine.game, engine.engine_played, gtp_respond(engine, "showboard")};
 }
 
+// Expects every part of the two views to agree, naming the line when one does not.
 void expect_same(const engine_view& before, const engine_view& after, const std::string& line) {
     EXPECT_EQ(after.board, before.board) << shown(line);
     EXPECT_EQ(after.game.size, before.game.size) << shown(line);
