@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,8 @@ struct record_files {
             passes += i % 2 == 0 ? ";B[]" : ";W[]";
         }
         write("long.sgf", passes + ")");
+        // A named pipe with no writer: opening it to read would wait for one forever.
+        mkfifo(path("pipe.sgf").c_str(), 0600);
     }
     ~record_files() {
         std::error_code ignored;
@@ -137,6 +140,7 @@ std::vector<hostile_case> hostile_cases(const record_files& files) {
         {ko_position, "loadsgf " + std::string(megabyte, 'f'), "? cannot load file"},
         {ko_position, load, "? cannot load file"},
         {ko_position, "loadsgf /dev/zero", "? cannot load file"},
+        {ko_position, "loadsgf " + files.path("pipe.sgf"), "? cannot load file"},
         {ko_position, "loadsgf " + files.path("empty.sgf"),
          "? cannot load file: line 1: no game tree: a record starts with '('"},
         {ko_position, "loadsgf " + files.path("binary.sgf"),
