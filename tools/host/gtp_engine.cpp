@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -403,9 +404,15 @@ gtp_reply kgs_time_settings(gtp_engine&, const arguments& args) {
 // taking all memory.
 constexpr std::size_t max_record_bytes = std::size_t{64} << 20;
 
-// Answers the whole content of a file, or nothing when it cannot be read or holds more than
-// max_record_bytes. Cost: reading the file, up to the bound.
+// Answers the whole content of a regular file, or nothing when it is no regular file, cannot be
+// read or holds more than max_record_bytes. Cost: reading the file, up to the bound.
 std::optional<std::string> read_file(const std::string& path) {
+    // A named pipe would block the engine in the open until some writer came, and a device
+    // such as /dev/zero never ends: a record is a regular file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
