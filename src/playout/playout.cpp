@@ -511,9 +511,12 @@ void copy_playout_position(Playout_position& target, const Playout_position& sou
     }
 }
 
-void play_in_playout_position(Playout_position& position, int32_t p, int32_t colour) {
-    const Board_geometry& geometry = *position.groups.geometry;
-    Changed_points& changed = changed_points(geometry.area);
+namespace {
+
+// play_in_playout_position with the changed-point storage already obtained, as a playout does
+// once for all its moves.
+void play_with_changes(Playout_position& position, int32_t p, int32_t colour,
+                       Changed_points& changed) {
     play_on_group_board(position.groups, p, colour, &changed);
     const uint8_t* weights = pattern_weight_table();
     for (int32_t k = 0; k < changed.count; ++k) {
@@ -525,6 +528,12 @@ void play_in_playout_position(Playout_position& position, int32_t p, int32_t col
             reweigh_point(position.standings, position.groups, weights, q);
         }
     }
+}
+
+}  // namespace
+
+void play_in_playout_position(Playout_position& position, int32_t p, int32_t colour) {
+    play_with_changes(position, p, colour, changed_points(position.groups.geometry->area));
 }
 
 namespace {
@@ -539,12 +548,13 @@ int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, 
     const Standings& standings = position.standings;
     int32_t mover = player;
     int32_t previous = last_move;
+    Changed_points& changed = changed_points(position.groups.geometry->area);
     for (int32_t step = 1; step <= max_moves; ++step) {
         if (standings.playable_count == 0) {
             break;
         }
         const int32_t c = choose_from_standings(standings, n, mover, previous);
-        play_in_playout_position(position, c, mover);
+        play_with_changes(position, c, mover, changed);
         ++steps_played;
         if (moves_played != nullptr) {
             moves_played->push_back(c);
