@@ -379,23 +379,12 @@ thread_local Scratch_buffer working_position_buffer;
 thread_local Playout_position working_position;
 thread_local Scratch_buffer changed_points_buffer;
 thread_local Scratch_buffer changed_diagonal_buffer;
-thread_local Scratch_buffer changed_mark_buffer;
 
 // Points whose standing a move may change, in per-thread storage.
 Changed_points& changed_points(int32_t area) {
     thread_local Changed_points changed;
-    int32_t* points = reserve_scratch(changed_points_buffer, area);
+    changed.points = reserve_scratch(changed_points_buffer, area);
     changed.diagonal = reserve_scratch(changed_diagonal_buffer, area);
-    // Storage that a search released may come back at the same address with undefined contents,
-    // so the marks are cleared whenever their buffer is obtained anew, not only when it moves.
-    const bool renewed =
-        !(area <= changed_mark_buffer.capacity && changed_mark_buffer.cells != nullptr);
-    changed.mark = reserve_scratch(changed_mark_buffer, area);
-    if (renewed || changed.points != points) {
-        std::fill(changed.mark, changed.mark + area, 0);
-        changed.stamp = 0;
-    }
-    changed.points = points;
     return changed;
 }
 

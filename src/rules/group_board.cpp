@@ -1,7 +1,6 @@
 #include "rules/group_board.h"
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 #include "rules/board.h"
@@ -17,15 +16,6 @@ thread_local Board_geometry cached_geometry;
 thread_local Stamp_marks walk_marks;
 thread_local Scratch_buffer work_buffer;     // queues and captured stones
 thread_local Scratch_buffer touched_buffer;  // groups a move changed
-
-// A fresh stamp for `mark`: values from earlier walks never equal it.
-int32_t next_stamp(int32_t* mark, int32_t area, int32_t& stamp) {
-    if (stamp == INT_MAX) {
-        std::fill(mark, mark + area, 0);
-        stamp = 0;
-    }
-    return ++stamp;
-}
 
 void add_changed(Changed_points& changed, int32_t point) {
     if (point >= 0 && changed.mark[point] != changed.stamp) {
@@ -261,7 +251,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         }
     }
     if (changed != nullptr) {
-        changed->stamp = next_stamp(changed->mark, geometry.area, changed->stamp);
+        changed->mark = fresh_marks(changed->marks, geometry.area, changed->stamp);
         changed->count = 0;
         changed->diagonal_count = 0;
         add_neighbourhood(*changed, geometry, p);

@@ -69,7 +69,10 @@ struct Changed_points {
     // changed, nothing their other tests look at. A point listed in `points` too is skipped here.
     int32_t* diagonal = nullptr;  // room for area entries
     int32_t diagonal_count = 0;
-    int32_t* mark = nullptr;  // area stamps: stamp when in `points`, -stamp when only in `diagonal`
+    // Per point: the move's stamp when in `points`, minus it when only in `diagonal`. Each move
+    // takes a fresh stamp from `marks`, which clears them whenever their storage is new.
+    Stamp_marks marks;
+    int32_t* mark = nullptr;
     int32_t stamp = 0;
 };
 
