@@ -16,14 +16,6 @@ namespace mcts_ai {
 
 namespace {
 
-// What the playout's scan would decide for one point, for either colour to move (index c - 1).
-struct Point_standing {
-    bool playable = false;
-    bool capture[2] = {false, false};
-    bool escape[2] = {false, false};
-    int32_t weight[2] = {0, 0};  // the weight the weighted choice counts: 0 when not playable
-};
-
 // The side key of an empty point: for each neighbour d, in the neighbour order, four bits at
 // 4d: its cell (0 empty, 1 or 2 a stone, 3 off the board) and, above it, the liberties of its
 // group capped at 3 (0 for no group).
@@ -115,14 +107,8 @@ bool reaches_two_liberties(const Group_board& board, int32_t q, int32_t colour) 
     return false;
 }
 
-// Decides a point's standing from the groups beside it, in constant time: a table read by the
-// side key settles playability and nearly always G; the tests are those of the full scan.
-void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
-                 Point_standing& standing) {
-    standing = Point_standing{};
-    if (board.cells[q] != empty_point) {
-        return;
-    }
+// The side-table entry of the empty point q. Cost: four neighbour reads.
+uint8_t side_entry(const Group_board& board, int32_t q) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
     int32_t key = 0;
     for (int d = 0; d < 4; ++d) {
@@ -131,32 +117,11 @@ void judge_point(const Group_board& board, const uint8_t* weights, int32_t q,
         const int32_t liberties = std::min(board.liberties[board.group[e]], 3);
         key |= (board.cells[e] | (liberties << 2)) << (4 * d);
     }
-    const uint8_t entry = side_table[static_cast<size_t>(key)];
-    if (entry == not_playable) {
-        return;
-    }
-    standing.playable = true;
-    const int32_t code = board.neighbourhood[q];
-    for (int32_t colour = 1; colour <= 2; ++colour) {
-        const int c = colour - 1;
-        const uint8_t nibble = static_cast<uint8_t>((entry >> (4 * c)) & 0xF);
-        const uint8_t g = static_cast<uint8_t>(nibble >> 2);
-        const bool two_liberties =
-            g == g_yes || (g == g_depends && reaches_two_liberties(board, q, colour));
-        standing.capture[c] = (nibble & 1) != 0 && two_liberties;
-        standing.escape[c] = !standing.capture[c] && (nibble & 2) != 0 && two_liberties;
-        standing.weight[c] =
-            standing.capture[c] || standing.escape[c] ? 1 : pattern_weight(weights, code, colour);
-    }
+    return side_table[static_cast<size_t>(key)];
 }
 
 bool test_bit(const uint64_t* bits, int32_t i) {
     return (bits[i >> 6] >> (i & 63)) & 1U;
-}
-
-void assign_bit(uint64_t* bits, int32_t i, bool value) {
-    const uint64_t mask = uint64_t{1} << (i & 63);
-    bits[i >> 6] = value ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
 }
 
 // The index of the k-th set bit (1-based k, at most the number of set bits), in ascending order.
@@ -176,29 +141,6 @@ int32_t nth_set_bit(const uint64_t* bits, int32_t words, int32_t k) {
     return -1;
 }
 
-// The weights are summed in blocks of this many points, for the weighted choice: an update
-// touches one block sum, a search scans the block sums and then one block.
-constexpr int32_t weight_block = 32;
-
-// The lowest point whose running weight sum exceeds t, or area when t reaches the total.
-int32_t find_weight(const int32_t* weights, const int32_t* block_sums, int32_t area, int32_t t) {
-    int32_t start = 0;
-    for (int32_t b = 0; start < area; ++b, start += weight_block) {
-        if (t < block_sums[b]) {
-            break;
-        }
-        t -= block_sums[b];
-    }
-    const int32_t end = std::min(area, start + weight_block);
-    for (int32_t q = start; q < end; ++q) {
-        t -= weights[q];
-        if (t < 0) {
-            return q;
-        }
-    }
-    return area;
-}
-
 // The stones of `player` minus those of the other colour; other values count nothing.
 int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
     const int32_t opponent = opponent_of(player);
@@ -209,83 +151,95 @@ int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
     return score;
 }
 
-// Judges every point of `board` afresh. Cost: O(n*n).
-void judge_all_points(Standings& s, const Group_board& board, const uint8_t* weights) {
-    std::fill(s.playable, s.playable + 5 * s.words, uint64_t{0});
-    s.playable_count = 0;
-    for (int c = 0; c < 2; ++c) {
-        s.capture_count[c] = 0;
-        s.escape_count[c] = 0;
-        s.total_weight[c] = 0;
-        std::fill(s.block_sum[c], s.block_sum[c] + (s.area + weight_block - 1) / weight_block, 0);
+// What the scan decides for the empty point q and `colour` to move, given that q is playable:
+// bit 0 a capture point, bit 1 an escape point (never both). Cost: O(1).
+uint32_t tactics_for(const Group_board& board, int32_t q, uint8_t entry, int32_t colour) {
+    const uint8_t nibble = static_cast<uint8_t>((entry >> (4 * (colour - 1))) & 0xF);
+    if ((nibble & 3) == 0) {
+        return 0;
     }
-    Point_standing standing;
-    for (int32_t q = 0; q < s.area; ++q) {
-        judge_point(board, weights, q, standing);
-        assign_bit(s.playable, q, standing.playable);
-        s.playable_count += standing.playable ? 1 : 0;
-        for (int c = 0; c < 2; ++c) {
-            assign_bit(s.capture[c], q, standing.capture[c]);
-            assign_bit(s.escape[c], q, standing.escape[c]);
-            s.capture_count[c] += standing.capture[c] ? 1 : 0;
-            s.escape_count[c] += standing.escape[c] ? 1 : 0;
-            s.weight[c][q] = standing.weight[c];
-            s.total_weight[c] += standing.weight[c];
-            s.block_sum[c][q / weight_block] += standing.weight[c];
-        }
+    const uint8_t g = static_cast<uint8_t>(nibble >> 2);
+    if (g != g_yes && !(g == g_depends && reaches_two_liberties(board, q, colour))) {
+        return 0;
     }
+    return (nibble & 1) != 0 ? 1U : 2U;
+}
+
+// Point q's standing: bit 0 playable, then for colours 1 and 2 a capture bit (1, 3) and an
+// escape bit (2, 4). Cost: O(1).
+uint32_t standing_of(const Group_board& board, int32_t q) {
+    if (board.cells[q] != empty_point) {
+        return 0;
+    }
+    const uint8_t entry = side_entry(board, q);
+    if (entry == not_playable) {
+        return 0;
+    }
+    return 1U | (tactics_for(board, q, entry, 1) << 1) | (tactics_for(board, q, entry, 2) << 3);
 }
 
 // Judges point q again and updates every set it belongs to. Cost: O(1).
-void rejudge_point(Standings& s, const Group_board& board, const uint8_t* weights, int32_t q) {
-    if (board.cells[q] != empty_point && !test_bit(s.playable, q)) {
-        return;  // a stone that was not playable before: it stands in no set and weighs 0
-    }
-    Point_standing standing;
-    judge_point(board, weights, q, standing);
-    // Updates without branches: the outcome of each test is hard to predict.
+void rejudge_point(Playout_position& position, int32_t q) {
+    const uint32_t standing = standing_of(position.groups, q);
     const int32_t word = q >> 6;
     const uint64_t bit = uint64_t{1} << (q & 63);
-    const auto update = [&](uint64_t* bits, int32_t& count, bool value) {
-        const bool old = (bits[word] & bit) != 0;
+    // Updates without branches: the outcome of each test is hard to predict.
+    const auto update = [&](uint64_t* bits, int32_t& count, uint32_t value) {
+        const uint32_t old = (bits[word] & bit) != 0 ? 1U : 0U;
         bits[word] ^= old != value ? bit : 0;
         count += static_cast<int32_t>(value) - static_cast<int32_t>(old);
     };
-    update(s.playable, s.playable_count, standing.playable);
+    update(position.playable, position.playable_count, standing & 1U);
     for (int c = 0; c < 2; ++c) {
-        update(s.capture[c], s.capture_count[c], standing.capture[c]);
-        update(s.escape[c], s.escape_count[c], standing.escape[c]);
-        const int32_t delta = standing.weight[c] - s.weight[c][q];
-        s.weight[c][q] = standing.weight[c];
-        s.total_weight[c] += delta;
-        s.block_sum[c][q / weight_block] += delta;
+        update(position.capture[c], position.capture_count[c], (standing >> (1 + 2 * c)) & 1U);
+        update(position.escape[c], position.escape_count[c], (standing >> (2 + 2 * c)) & 1U);
     }
 }
 
-// Updates the pattern weights of point q, whose neighbourhood code is all that changed.
-void reweigh_point(Standings& s, const Group_board& board, const uint8_t* weights, int32_t q) {
-    if (!test_bit(s.playable, q)) {
-        return;
-    }
-    const int32_t code = board.neighbourhood[q];
-    for (int c = 0; c < 2; ++c) {
-        if (test_bit(s.capture[c], q) || test_bit(s.escape[c], q)) {
-            continue;
+// The storage a weighted choice lists the playable points and their weights in, obtained once
+// per playout.
+struct Weighed_points {
+    int32_t* points = nullptr;
+    int32_t* weights = nullptr;
+};
+
+// Fills `out` with the playable points in ascending order and the weight the weighted choice
+// gives each for `mover`: `tactical_weight` for capture and escape points, the pattern weight
+// for the others. Returns the count and sets `total` to the sum of the weights. Cost: O(n*n/64)
+// plus the playable points.
+int32_t weigh_playable_points(const Playout_position& position, int32_t mover,
+                              int32_t tactical_weight, Weighed_points& out, int32_t& total) {
+    const Group_board& board = position.groups;
+    const int c = mover - 1;
+    const uint8_t* table = pattern_weight_table();
+    int32_t count = 0;
+    int32_t sum = 0;
+    for (int32_t w = 0; w < position.words; ++w) {
+        uint64_t word = position.playable[w];
+        const uint64_t tactical = position.capture[c][w] | position.escape[c][w];
+        while (word != 0) {
+            const int32_t bit = std::countr_zero(word);
+            word &= word - 1;
+            const int32_t q = w * 64 + bit;
+            const int32_t weight = ((tactical >> bit) & 1U) != 0
+                                       ? tactical_weight
+                                       : pattern_weight(table, board.neighbourhood[q], mover);
+            out.points[count] = q;
+            out.weights[count] = weight;
+            sum += weight;
+            ++count;
         }
-        const int32_t delta = pattern_weight(weights, code, c + 1) - s.weight[c][q];
-        if (delta != 0) {
-            s.weight[c][q] += delta;
-            s.total_weight[c] += delta;
-            s.block_sum[c][q / weight_block] += delta;
-        }
     }
+    total = sum;
+    return count;
 }
 
 // The playable orthogonal neighbours of last_move, in ascending index order; none for -1.
-int32_t local_points(const Standings& s, int32_t n, int32_t last_move, int32_t* points) {
+int32_t local_points(const Playout_position& position, int32_t last_move, int32_t* points) {
     if (last_move < 0) {
         return 0;
     }
+    const int32_t n = position.groups.geometry->n;
     const int32_t lx = last_move % n;
     const int32_t ly = last_move / n;
     const int32_t dx[4] = {0, -1, +1, 0};
@@ -294,105 +248,115 @@ int32_t local_points(const Standings& s, int32_t n, int32_t last_move, int32_t* 
     for (int d = 0; d < 4; ++d) {
         const int32_t x = lx + dx[d];
         const int32_t y = ly + dy[d];
-        if (is_on_board(n, x, y) && test_bit(s.playable, y * n + x)) {
+        if (is_on_board(n, x, y) && test_bit(position.playable, y * n + x)) {
             points[count++] = y * n + x;
         }
     }
     return count;
 }
 
-// The choice table over the standings for `mover`: the same rows, the same draws and the same
-// points as choose_playout_move over the lists that the scan would build.
-int32_t choose_from_standings(const Standings& s, int32_t n, int32_t mover, int32_t last_move) {
+// The choice table for `mover` on `position`: the same rows, the same draws and the same points
+// as choose_playout_move over the lists that the scan would build.
+int32_t choose_from_position(const Playout_position& position, int32_t mover, int32_t last_move,
+                             Weighed_points& weighed) {
     const int c = mover - 1;
     const float r = random_draw();
-    if (r < capture_threshold && s.capture_count[c] > 0) {
-        return nth_set_bit(s.capture[c], s.words, random_index(s.capture_count[c]));
+    if (r < capture_threshold && position.capture_count[c] > 0) {
+        return nth_set_bit(position.capture[c], position.words,
+                           random_index(position.capture_count[c]));
     }
-    if (r < escape_threshold && s.escape_count[c] > 0) {
-        return nth_set_bit(s.escape[c], s.words, random_index(s.escape_count[c]));
+    if (r < escape_threshold && position.escape_count[c] > 0) {
+        return nth_set_bit(position.escape[c], position.words,
+                           random_index(position.escape_count[c]));
     }
     if (r < local_threshold) {
         int32_t local[4];
-        const int32_t local_count = local_points(s, n, last_move, local);
+        const int32_t local_count = local_points(position, last_move, local);
         if (local_count > 0) {
             return local[random_index(local_count) - 1];
         }
     }
     if (r < weighted_threshold) {
+        // Capture and escape points weigh 1, as every weight below 1 does.
+        int32_t total = 0;
+        const int32_t count = weigh_playable_points(position, mover, 1, weighed, total);
         const float draw = random_draw();
-        const int32_t t = static_cast<int32_t>(rounded_product(s.total_weight[c], draw));
-        const int32_t point = find_weight(s.weight[c], s.block_sum[c], s.area, t);
+        const int32_t t = static_cast<int32_t>(rounded_product(total, draw));
+        int32_t sum = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            sum += weighed.weights[k];
+            if (sum > t) {
+                return weighed.points[k];
+            }
+        }
         // Beyond the total the walk over the list ends at its last entry.
-        return point < s.area ? point : nth_set_bit(s.playable, s.words, s.playable_count);
+        return weighed.points[count - 1];
     }
-    return nth_set_bit(s.playable, s.words, random_index(s.playable_count));
+    return nth_set_bit(position.playable, position.words, random_index(position.playable_count));
 }
 
-// Compares kept standings with a fresh judgement of every point; empty when they agree.
-std::string compare_standings(const Standings& s, const Group_board& board,
-                              const uint8_t* weights) {
+// Compares the kept standings with a fresh judgement of every point; empty when they agree.
+std::string compare_standings(const Playout_position& position) {
     int32_t playable = 0;
     int32_t captures[2] = {0, 0};
     int32_t escapes[2] = {0, 0};
-    int32_t totals[2] = {0, 0};
-    int32_t block_totals[2] = {0, 0};
-    Point_standing standing;
-    for (int32_t q = 0; q < s.area; ++q) {
-        judge_point(board, weights, q, standing);
-        playable += standing.playable ? 1 : 0;
-        if (test_bit(s.playable, q) != standing.playable) {
+    const int32_t area = position.groups.geometry->area;
+    for (int32_t q = 0; q < area; ++q) {
+        const uint32_t standing = standing_of(position.groups, q);
+        playable += static_cast<int32_t>(standing & 1U);
+        if (test_bit(position.playable, q) != ((standing & 1U) != 0)) {
             return "playability of point " + std::to_string(q);
         }
         for (int c = 0; c < 2; ++c) {
-            captures[c] += standing.capture[c] ? 1 : 0;
-            escapes[c] += standing.escape[c] ? 1 : 0;
-            totals[c] += standing.weight[c];
-            if (test_bit(s.capture[c], q) != standing.capture[c] ||
-                test_bit(s.escape[c], q) != standing.escape[c] ||
-                s.weight[c][q] != standing.weight[c]) {
+            const bool capture = ((standing >> (1 + 2 * c)) & 1U) != 0;
+            const bool escape = ((standing >> (2 + 2 * c)) & 1U) != 0;
+            captures[c] += capture ? 1 : 0;
+            escapes[c] += escape ? 1 : 0;
+            if (test_bit(position.capture[c], q) != capture ||
+                test_bit(position.escape[c], q) != escape) {
                 return "standing of point " + std::to_string(q) + " for colour " +
                        std::to_string(c + 1);
             }
-            block_totals[c] += standing.weight[c];
-            if ((q + 1) % weight_block == 0 || q + 1 == s.area) {
-                if (block_totals[c] != s.block_sum[c][q / weight_block]) {
-                    return "weight sum of the block of point " + std::to_string(q);
-                }
-                block_totals[c] = 0;
-            }
         }
     }
-    if (playable != s.playable_count) {
+    if (playable != position.playable_count) {
         return "playable count";
     }
     for (int c = 0; c < 2; ++c) {
-        if (captures[c] != s.capture_count[c] || escapes[c] != s.escape_count[c] ||
-            totals[c] != s.total_weight[c]) {
+        if (captures[c] != position.capture_count[c] || escapes[c] != position.escape_count[c]) {
             return "counts for colour " + std::to_string(c + 1);
         }
     }
     return "";
 }
 
-thread_local Scratch_buffer working_position_buffer;
+// Per-thread storage of the playouts.
+struct Playout_scratch {
+    Scratch_buffer position;
+    Scratch_buffer weighed;
+    Scratch_buffer changed;
+};
+
+thread_local Playout_scratch scratch;
 thread_local Playout_position working_position;
-thread_local Scratch_buffer changed_points_buffer;
-thread_local Scratch_buffer changed_diagonal_buffer;
+
+// Room to weigh the playable points of a board of `area` points, in per-thread storage.
+Weighed_points weighed_points(int32_t area) {
+    int32_t* cells = reserve_scratch(scratch.weighed, 2 * int64_t{area});
+    return Weighed_points{cells, cells + area};
+}
 
 // Points whose standing a move may change, in per-thread storage.
 Changed_points& changed_points(int32_t area) {
     thread_local Changed_points changed;
-    changed.points = reserve_scratch(changed_points_buffer, area);
-    changed.diagonal = reserve_scratch(changed_diagonal_buffer, area);
+    changed.points = reserve_scratch(scratch.changed, area);
     return changed;
 }
 
 // The position a playout works on, laid out for `geometry`.
 Playout_position& working_position_for(const Board_geometry& geometry) {
-    attach_playout_position(
-        working_position, geometry,
-        reserve_scratch(working_position_buffer, playout_position_cells(geometry)));
+    attach_playout_position(working_position, geometry,
+                            reserve_scratch(scratch.position, playout_position_cells(geometry)));
     return working_position;
 }
 
@@ -403,27 +367,24 @@ void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mo
     // The lists are read off the standings a playout keeps, so that both agree by construction.
     Playout_position& position = working_position_for(board_geometry(n));
     load_playout_position(position, playout_board);
-    const Standings& s = position.standings;
+    Weighed_points weighed = weighed_points(n * n);
+    int32_t total = 0;
+    // The scan stores no weight for capture and escape points: 0 stands for none.
+    lists.legal_count = weigh_playable_points(position, mover, 0, weighed, total);
+    std::copy(weighed.points, weighed.points + lists.legal_count, lists.legal_moves);
+    std::copy(weighed.weights, weighed.weights + lists.legal_count, lists.move_weights);
     const int c = mover - 1;
-    lists.legal_count = 0;
     lists.capture_count = 0;
     lists.escape_count = 0;
-    for (int32_t q = 0; q < s.area; ++q) {
-        if (!test_bit(s.playable, q)) {
-            continue;
-        }
-        const int32_t position_in_list = lists.legal_count++;
-        lists.legal_moves[position_in_list] = q;
-        lists.move_weights[position_in_list] = s.weight[c][q];
-        if (test_bit(s.capture[c], q)) {
+    for (int32_t k = 0; k < lists.legal_count; ++k) {
+        const int32_t q = lists.legal_moves[k];
+        if (test_bit(position.capture[c], q)) {
             lists.capture_moves[lists.capture_count++] = q;
-            lists.move_weights[position_in_list] = 0;
-        } else if (test_bit(s.escape[c], q)) {
+        } else if (test_bit(position.escape[c], q)) {
             lists.escape_moves[lists.escape_count++] = q;
-            lists.move_weights[position_in_list] = 0;
         }
     }
-    lists.local_count = local_points(s, n, last_move, lists.local_moves);
+    lists.local_count = local_points(position, last_move, lists.local_moves);
 }
 
 int32_t choose_playout_move(const Playout_lists& lists) {
@@ -445,33 +406,10 @@ int32_t choose_playout_move(const Playout_lists& lists) {
     return lists.legal_moves[random_index(lists.legal_count) - 1];
 }
 
-int64_t standings_cells(int32_t area) {
-    const int64_t words = (area + 63) / 64;
-    const int64_t blocks = (area + weight_block - 1) / weight_block;
-    return 10 * words + 2 * int64_t{area} + 2 * blocks;
-}
-
-void attach_standings(Standings& s, int32_t area, int32_t* storage) {
-    s.area = area;
-    s.words = (area + 63) / 64;
-    uint64_t* bits = reinterpret_cast<uint64_t*>(storage);
-    s.playable = bits;
-    s.capture[0] = bits + s.words;
-    s.capture[1] = bits + 2 * s.words;
-    s.escape[0] = bits + 3 * s.words;
-    s.escape[1] = bits + 4 * s.words;
-    int32_t* weights = storage + 10 * s.words;
-    s.weight[0] = weights;
-    s.weight[1] = weights + area;
-    const int32_t blocks = (area + weight_block - 1) / weight_block;
-    s.block_sum[0] = weights + 2 * area;
-    s.block_sum[1] = weights + 2 * area + blocks;
-}
-
 int64_t playout_position_cells(const Board_geometry& geometry) {
-    // Rounded to an even count so that the standings' bit sets stay 8-byte aligned.
+    // Rounded to an even count so that the bit sets stay 8-byte aligned.
     const int64_t board_cells = (group_board_cells(geometry) + 1) & ~int64_t{1};
-    return board_cells + standings_cells(geometry.area);
+    return board_cells + 10 * ((int64_t{geometry.area} + 63) / 64);
 }
 
 void attach_playout_position(Playout_position& position, const Board_geometry& geometry,
@@ -480,23 +418,36 @@ void attach_playout_position(Playout_position& position, const Board_geometry& g
     position.storage = storage;
     position.cells = playout_position_cells(geometry);
     attach_group_board(position.groups, geometry, storage);
-    attach_standings(position.standings, geometry.area, storage + board_cells);
+    const int32_t words = (geometry.area + 63) / 64;
+    uint64_t* bits = reinterpret_cast<uint64_t*>(storage + board_cells);
+    position.words = words;
+    position.playable = bits;
+    position.capture[0] = bits + words;
+    position.capture[1] = bits + 2 * words;
+    position.escape[0] = bits + 3 * words;
+    position.escape[1] = bits + 4 * words;
 }
 
 void load_playout_position(Playout_position& position, const int32_t* cells) {
     load_group_board(position.groups, cells);
-    judge_all_points(position.standings, position.groups, pattern_weight_table());
+    std::fill(position.playable, position.playable + 5 * position.words, uint64_t{0});
+    position.playable_count = 0;
+    for (int c = 0; c < 2; ++c) {
+        position.capture_count[c] = 0;
+        position.escape_count[c] = 0;
+    }
+    const int32_t area = position.groups.geometry->area;
+    for (int32_t q = 0; q < area; ++q) {
+        rejudge_point(position, q);
+    }
 }
 
 void copy_playout_position(Playout_position& target, const Playout_position& source) {
     std::copy(source.storage, source.storage + source.cells, target.storage);
-    const Standings& from = source.standings;
-    Standings& to = target.standings;
-    to.playable_count = from.playable_count;
+    target.playable_count = source.playable_count;
     for (int c = 0; c < 2; ++c) {
-        to.capture_count[c] = from.capture_count[c];
-        to.escape_count[c] = from.escape_count[c];
-        to.total_weight[c] = from.total_weight[c];
+        target.capture_count[c] = source.capture_count[c];
+        target.escape_count[c] = source.escape_count[c];
     }
 }
 
@@ -507,15 +458,8 @@ namespace {
 void play_with_changes(Playout_position& position, int32_t p, int32_t colour,
                        Changed_points& changed) {
     play_on_group_board(position.groups, p, colour, &changed);
-    const uint8_t* weights = pattern_weight_table();
     for (int32_t k = 0; k < changed.count; ++k) {
-        rejudge_point(position.standings, position.groups, weights, changed.points[k]);
-    }
-    for (int32_t k = 0; k < changed.diagonal_count; ++k) {
-        const int32_t q = changed.diagonal[k];
-        if (changed.mark[q] != changed.stamp) {
-            reweigh_point(position.standings, position.groups, weights, q);
-        }
+        rejudge_point(position, changed.points[k]);
     }
 }
 
@@ -533,25 +477,25 @@ thread_local uint64_t steps_played = 0;
 // by a full consistency check.
 int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, int32_t last_move,
                  std::vector<int32_t>* moves_played, std::string* fault) {
-    const int32_t n = position.groups.geometry->n;
-    const Standings& standings = position.standings;
+    const int32_t area = position.groups.geometry->area;
     int32_t mover = player;
     int32_t previous = last_move;
-    Changed_points& changed = changed_points(position.groups.geometry->area);
-    for (int32_t step = 1; step <= max_moves; ++step) {
-        if (standings.playable_count == 0) {
+    Changed_points& changed = changed_points(area);
+    Weighed_points weighed = weighed_points(area);
+    int32_t step = 1;
+    for (; step <= max_moves; ++step) {
+        if (position.playable_count == 0) {
             break;
         }
-        const int32_t c = choose_from_standings(standings, n, mover, previous);
+        const int32_t c = choose_from_position(position, mover, previous, weighed);
         play_with_changes(position, c, mover, changed);
-        ++steps_played;
         if (moves_played != nullptr) {
             moves_played->push_back(c);
         }
         if (fault != nullptr && fault->empty()) {
             *fault = check_group_board(position.groups);
             if (fault->empty()) {
-                *fault = compare_standings(standings, position.groups, pattern_weight_table());
+                *fault = compare_standings(position);
             }
             if (!fault->empty()) {
                 *fault = "after move " + std::to_string(step) + " at " + std::to_string(c) + ": " +
@@ -561,7 +505,8 @@ int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, 
         previous = c;
         mover = opponent_of(mover);
     }
-    return stone_difference(position.groups.cells, position.groups.geometry->area, player);
+    steps_played += static_cast<uint64_t>(step - 1);
+    return stone_difference(position.groups.cells, area, player);
 }
 
 int32_t play_out_from_board(const int32_t* board, int32_t n, int32_t player, int32_t max_moves,

@@ -36,29 +36,20 @@ struct Playout_lists {
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists);
 
-// Every point's playout standing for both colours (index colour - 1), kept as ordered sets: the
-// playable, capture and escape points as bit sets over the board index, and each point's weight
-// in the weighted choice (0 when not playable, 1 for capture and escape points) with the sums of
-// the weights by block.
-struct Standings {
-    int32_t area = 0;
+// A position ready for a playout: its groups and every point's standing for both colours (index
+// colour - 1) as bit sets over the board index: the playable points (where neither colour's stone
+// would be suicide), and the capture and escape points. All in one block of storage, so that a
+// copy is one block copy. The pattern weights are read off the neighbourhood codes only when a
+// step makes a weighted choice.
+struct Playout_position {
+    Group_board groups;
     int32_t words = 0;
     uint64_t* playable = nullptr;
     uint64_t* capture[2] = {nullptr, nullptr};
     uint64_t* escape[2] = {nullptr, nullptr};
-    int32_t* weight[2] = {nullptr, nullptr};
-    int32_t* block_sum[2] = {nullptr, nullptr};
-    int32_t total_weight[2] = {0, 0};
     int32_t playable_count = 0;
     int32_t capture_count[2] = {0, 0};
     int32_t escape_count[2] = {0, 0};
-};
-
-// A position ready for a playout: its groups and its points' standings, all in one block of
-// storage, so that a copy is one block copy.
-struct Playout_position {
-    Group_board groups;
-    Standings standings;
     int32_t* storage = nullptr;
     int64_t cells = 0;
 };
@@ -88,8 +79,9 @@ int32_t choose_playout_move(const Playout_lists& lists);
 // played), colours alternating from `player`, and returns the count of player's stones minus the
 // opponent's on the final board. Stops early when the colour to move has no playable point. Each
 // move played takes exactly two draws. When `moves_played` is given, the moves are appended to
-// it. Every point's standing is kept up to date move by move: O(n*n) to start, then time
-// proportional to the points a move affects.
+// it. The groups and the points' standings are kept up to date move by move; only a weighted
+// choice looks at every playable point. O(n*n) to start, then per move time proportional to the
+// points it affects.
 int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
                 int32_t last_move, std::vector<int32_t>* moves_played = nullptr);
 
@@ -100,7 +92,7 @@ int32_t rollout_from(const Playout_position& start, int32_t player, int32_t max_
 // Moves played by the playouts of the calling thread so far; for measurements.
 uint64_t playout_steps_played();
 
-// Runs rollout's playout and, after every move, compares the kept board and standings with a
+// Runs rollout's playout and, after every move, compares the kept groups and standings with a
 // fresh analysis of the position. Returns an empty string when all agree, else the first
 // difference. Takes the draws rollout takes. For tests.
 std::string check_rollout_consistency(const int32_t* board, int32_t board_size, int32_t player,

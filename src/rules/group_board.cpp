@@ -18,32 +18,10 @@ thread_local Scratch_buffer work_buffer;     // queues and captured stones
 thread_local Scratch_buffer touched_buffer;  // groups a move changed
 
 void add_changed(Changed_points& changed, int32_t point) {
-    if (point >= 0 && changed.mark[point] != changed.stamp) {
+    if (changed.mark[point] != changed.stamp) {
         changed.mark[point] = changed.stamp;
         changed.points[changed.count++] = point;
     }
-}
-
-void add_diagonal(Changed_points& changed, int32_t point) {
-    if (point >= 0 && changed.mark[point] != changed.stamp &&
-        changed.mark[point] != -changed.stamp) {
-        changed.mark[point] = -changed.stamp;
-        changed.diagonal[changed.diagonal_count++] = point;
-    }
-}
-
-// The point, its orthogonal neighbours as changed points, its diagonal ones as diagonal points.
-void add_neighbourhood(Changed_points& changed, const Board_geometry& geometry, int32_t point) {
-    add_changed(changed, point);
-    const int32_t* ring = geometry.ring + 8 * point;
-    add_diagonal(changed, ring[0]);
-    add_changed(changed, ring[1]);
-    add_diagonal(changed, ring[2]);
-    add_changed(changed, ring[3]);
-    add_changed(changed, ring[4]);
-    add_diagonal(changed, ring[5]);
-    add_changed(changed, ring[6]);
-    add_diagonal(changed, ring[7]);
 }
 
 void add_known_liberties(Changed_points& changed, const Group_board& board, int32_t root) {
@@ -253,8 +231,10 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     if (changed != nullptr) {
         changed->mark = fresh_marks(changed->marks, geometry.area, changed->stamp);
         changed->count = 0;
-        changed->diagonal_count = 0;
-        add_neighbourhood(*changed, geometry, p);
+        add_changed(*changed, p);
+        for (int32_t k = 0; k < empty_count; ++k) {
+            add_changed(*changed, empties[k]);
+        }
         for (int32_t k = 0; k < own_count; ++k) {
             if (board.liberties[own_roots[k]] <= 2) {
                 add_known_liberties(*changed, board, own_roots[k]);
@@ -421,8 +401,10 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         }
     }
     if (changed != nullptr) {
+        // A captured stone had no empty neighbour, so besides the captured points themselves only
+        // stones of `colour` saw a side neighbour change.
         for (int32_t c = 0; c < captured; ++c) {
-            add_neighbourhood(*changed, geometry, captured_stones[c]);
+            add_changed(*changed, captured_stones[c]);
         }
     }
 }

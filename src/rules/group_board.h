@@ -65,12 +65,8 @@ void load_group_board(Group_board& board, const int32_t* cells);
 struct Changed_points {
     int32_t* points = nullptr;  // room for area entries
     int32_t count = 0;
-    // Points whose only change is the cell diagonally beside them: their neighbourhood code
-    // changed, nothing their other tests look at. A point listed in `points` too is skipped here.
-    int32_t* diagonal = nullptr;  // room for area entries
-    int32_t diagonal_count = 0;
-    // Per point: the move's stamp when in `points`, minus it when only in `diagonal`. Each move
-    // takes a fresh stamp from `marks`, which clears them whenever their storage is new.
+    // Per point: the move's stamp when listed. Each move takes a fresh stamp from `marks`, which
+    // clears them whenever their storage is new.
     Stamp_marks marks;
     int32_t* mark = nullptr;
     int32_t stamp = 0;
@@ -78,12 +74,11 @@ struct Changed_points {
 
 // Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its
 // own neighbours and removes the adjacent opponent groups left without liberties. When `changed`
-// is given it receives p, every captured point, the 3x3 neighbourhoods of both (the diagonal
-// cells of those as `diagonal` points), and the liberties
-// before and after the move of every group whose liberty count was or is at most 2: the only
-// points whose neighbourhood, or the liberty count of a group beside them, crossed a threshold
-// that playability, capture, escape or pattern tests look at. Cost: O(1) per neighbour plus the
-// stones of merged and captured groups and of groups left with at most two liberties.
+// is given it receives p, its empty neighbours, every captured point, and the liberties before
+// and after the move of every group whose liberty count was or is at most 2: the only points
+// whose side neighbours, or the liberty count of a group beside them, crossed a threshold that
+// playability, capture or escape tests look at. Cost: O(1) per neighbour plus the stones of merged
+// and captured groups and of groups left with at most two liberties.
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
 
 // Checks every field against a fresh analysis of the cells; returns an empty string when they
