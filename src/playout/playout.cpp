@@ -21,14 +21,16 @@ namespace {
 // group capped at 3 (0 for no group).
 constexpr int32_t side_keys = 1 << 16;
 
-// What the side key decides, per colour to move c (the nibble at 4 (c - 1)): bit 0, an opponent
-// group beside it has one or two liberties; bit 1, an own group beside it is in atari; bits 2-3,
-// whether G, the liberties of the stone merged with its own neighbours before any capture,
-// reaches 2: 0 no, 1 yes, 2 it depends on which points the liberties are. A whole entry of
-// not_playable marks a point that neither colour may fill.
-constexpr uint8_t not_playable = 0xFF;
-constexpr uint8_t g_yes = 1;
-constexpr uint8_t g_depends = 2;
+// What the side key decides: the point's standing (bit k for set k) where it does not depend on
+// which points the liberties are, else the standing it has when G, the liberties of the stone
+// merged with its own neighbours before any capture, reaches 2, with the bit depends_on_g(c) set
+// for each colour whose capture or escape class then hangs on G. Capture points lie beside an
+// opponent group with one or two liberties, escape points beside an own group in atari, and
+// both need G >= 2.
+constexpr uint8_t depends_on_g(int c) {
+    return static_cast<uint8_t>(1U << (standing_sets + c));
+}
+constexpr uint8_t standing_bits = (1U << standing_sets) - 1;
 
 std::array<uint8_t, side_keys> build_side_table() {
     std::array<uint8_t, side_keys> table{};
@@ -57,22 +59,22 @@ std::array<uint8_t, side_keys> build_side_table() {
         const bool playable = (empties > 0 || at_least_two[1] || one[2]) &&
                               (empties > 0 || at_least_two[2] || one[1]);
         if (!playable) {
-            table[static_cast<size_t>(key)] = not_playable;
             continue;
         }
-        uint8_t entry = 0;
-        for (int32_t colour = 1; colour <= 2; ++colour) {
-            uint8_t g = 0;
-            if (empties >= 2 || at_least_three[colour]) {
-                g = g_yes;
-            } else if (std::min(empties, 1) + two[colour] >= 2) {
-                g = g_depends;  // the other liberties of two-liberty groups may coincide
+        uint32_t entry = 1U << playable_set;
+        for (int c = 0; c < 2; ++c) {
+            const int32_t colour = c + 1;
+            const bool g_reaches_two = empties >= 2 || at_least_three[colour];
+            // The other liberties of two-liberty groups may coincide.
+            const bool g_depends = !g_reaches_two && std::min(empties, 1) + two[colour] >= 2;
+            const bool capture = one_or_two[3 - colour];
+            const bool escape = !capture && one[colour];
+            if ((capture || escape) && (g_reaches_two || g_depends)) {
+                entry |= 1U << (capture ? capture_set(c) : escape_set(c));
+                entry |= g_depends ? depends_on_g(c) : 0U;
             }
-            const uint8_t nibble = static_cast<uint8_t>((one_or_two[3 - colour] ? 1 : 0) |
-                                                        (one[colour] ? 2 : 0) | (g << 2));
-            entry |= static_cast<uint8_t>(nibble << (4 * (colour - 1)));
         }
-        table[static_cast<size_t>(key)] = entry;
+        table[static_cast<size_t>(key)] = static_cast<uint8_t>(entry);
     }
     return table;
 }
@@ -151,48 +153,35 @@ int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
     return score;
 }
 
-// What the scan decides for the empty point q and `colour` to move, given that q is playable:
-// bit 0 a capture point, bit 1 an escape point (never both). Cost: O(1).
-uint32_t tactics_for(const Group_board& board, int32_t q, uint8_t entry, int32_t colour) {
-    const uint8_t nibble = static_cast<uint8_t>((entry >> (4 * (colour - 1))) & 0xF);
-    if ((nibble & 3) == 0) {
-        return 0;
-    }
-    const uint8_t g = static_cast<uint8_t>(nibble >> 2);
-    if (g != g_yes && !(g == g_depends && reaches_two_liberties(board, q, colour))) {
-        return 0;
-    }
-    return (nibble & 1) != 0 ? 1U : 2U;
-}
-
-// Point q's standing: bit 0 playable, then for colours 1 and 2 a capture bit (1, 3) and an
-// escape bit (2, 4). Cost: O(1).
+// Point q's standing: the bit of each set it belongs to. Cost: O(1).
 uint32_t standing_of(const Group_board& board, int32_t q) {
     if (board.cells[q] != empty_point) {
         return 0;
     }
     const uint8_t entry = side_entry(board, q);
-    if (entry == not_playable) {
-        return 0;
+    uint32_t standing = entry & standing_bits;
+    for (int c = 0; c < 2; ++c) {
+        if ((entry & depends_on_g(c)) != 0 && !reaches_two_liberties(board, q, c + 1)) {
+            standing &= ~((1U << capture_set(c)) | (1U << escape_set(c)));
+        }
     }
-    return 1U | (tactics_for(board, q, entry, 1) << 1) | (tactics_for(board, q, entry, 2) << 3);
+    return standing;
 }
 
 // Judges point q again and updates every set it belongs to. Cost: O(1).
 void rejudge_point(Playout_position& position, int32_t q) {
-    const uint32_t standing = standing_of(position.groups, q);
+    const uint32_t fresh = standing_of(position.groups, q);
+    const uint32_t old = position.standing[q];
+    if (fresh == old) {
+        return;
+    }
+    position.standing[q] = static_cast<uint8_t>(fresh);
     const int32_t word = q >> 6;
     const uint64_t bit = uint64_t{1} << (q & 63);
-    // Updates without branches: the outcome of each test is hard to predict.
-    const auto update = [&](uint64_t* bits, int32_t& count, uint32_t value) {
-        const uint32_t old = (bits[word] & bit) != 0 ? 1U : 0U;
-        bits[word] ^= old != value ? bit : 0;
-        count += static_cast<int32_t>(value) - static_cast<int32_t>(old);
-    };
-    update(position.playable, position.playable_count, standing & 1U);
-    for (int c = 0; c < 2; ++c) {
-        update(position.capture[c], position.capture_count[c], (standing >> (1 + 2 * c)) & 1U);
-        update(position.escape[c], position.escape_count[c], (standing >> (2 + 2 * c)) & 1U);
+    for (uint32_t changed = fresh ^ old; changed != 0; changed &= changed - 1) {
+        const int k = std::countr_zero(changed);
+        position.sets[k][word] ^= bit;
+        position.counts[k] += ((fresh >> k) & 1U) != 0 ? 1 : -1;
     }
 }
 
@@ -215,8 +204,9 @@ int32_t weigh_playable_points(const Playout_position& position, int32_t mover,
     int32_t count = 0;
     int32_t sum = 0;
     for (int32_t w = 0; w < position.words; ++w) {
-        uint64_t word = position.playable[w];
-        const uint64_t tactical = position.capture[c][w] | position.escape[c][w];
+        uint64_t word = position.sets[playable_set][w];
+        const uint64_t tactical =
+            position.sets[capture_set(c)][w] | position.sets[escape_set(c)][w];
         while (word != 0) {
             const int32_t bit = std::countr_zero(word);
             word &= word - 1;
@@ -248,7 +238,7 @@ int32_t local_points(const Playout_position& position, int32_t last_move, int32_
     for (int d = 0; d < 4; ++d) {
         const int32_t x = lx + dx[d];
         const int32_t y = ly + dy[d];
-        if (is_on_board(n, x, y) && test_bit(position.playable, y * n + x)) {
+        if (is_on_board(n, x, y) && test_bit(position.sets[playable_set], y * n + x)) {
             points[count++] = y * n + x;
         }
     }
@@ -261,13 +251,13 @@ int32_t choose_from_position(const Playout_position& position, int32_t mover, in
                              Weighed_points& weighed) {
     const int c = mover - 1;
     const float r = random_draw();
-    if (r < capture_threshold && position.capture_count[c] > 0) {
-        return nth_set_bit(position.capture[c], position.words,
-                           random_index(position.capture_count[c]));
+    if (r < capture_threshold && position.counts[capture_set(c)] > 0) {
+        return nth_set_bit(position.sets[capture_set(c)], position.words,
+                           random_index(position.counts[capture_set(c)]));
     }
-    if (r < escape_threshold && position.escape_count[c] > 0) {
-        return nth_set_bit(position.escape[c], position.words,
-                           random_index(position.escape_count[c]));
+    if (r < escape_threshold && position.counts[escape_set(c)] > 0) {
+        return nth_set_bit(position.sets[escape_set(c)], position.words,
+                           random_index(position.counts[escape_set(c)]));
     }
     if (r < local_threshold) {
         int32_t local[4];
@@ -292,7 +282,8 @@ int32_t choose_from_position(const Playout_position& position, int32_t mover, in
         // Beyond the total the walk over the list ends at its last entry.
         return weighed.points[count - 1];
     }
-    return nth_set_bit(position.playable, position.words, random_index(position.playable_count));
+    return nth_set_bit(position.sets[playable_set], position.words,
+                       random_index(position.counts[playable_set]));
 }
 
 // Compares the kept standings with a fresh judgement of every point; empty when they agree.
@@ -304,7 +295,7 @@ std::string compare_standings(const Playout_position& position) {
     for (int32_t q = 0; q < area; ++q) {
         const uint32_t standing = standing_of(position.groups, q);
         playable += static_cast<int32_t>(standing & 1U);
-        if (test_bit(position.playable, q) != ((standing & 1U) != 0)) {
+        if (test_bit(position.sets[playable_set], q) != ((standing & 1U) != 0)) {
             return "playability of point " + std::to_string(q);
         }
         for (int c = 0; c < 2; ++c) {
@@ -312,18 +303,19 @@ std::string compare_standings(const Playout_position& position) {
             const bool escape = ((standing >> (2 + 2 * c)) & 1U) != 0;
             captures[c] += capture ? 1 : 0;
             escapes[c] += escape ? 1 : 0;
-            if (test_bit(position.capture[c], q) != capture ||
-                test_bit(position.escape[c], q) != escape) {
+            if (test_bit(position.sets[capture_set(c)], q) != capture ||
+                test_bit(position.sets[escape_set(c)], q) != escape) {
                 return "standing of point " + std::to_string(q) + " for colour " +
                        std::to_string(c + 1);
             }
         }
     }
-    if (playable != position.playable_count) {
+    if (playable != position.counts[playable_set]) {
         return "playable count";
     }
     for (int c = 0; c < 2; ++c) {
-        if (captures[c] != position.capture_count[c] || escapes[c] != position.escape_count[c]) {
+        if (captures[c] != position.counts[capture_set(c)] ||
+            escapes[c] != position.counts[escape_set(c)]) {
             return "counts for colour " + std::to_string(c + 1);
         }
     }
@@ -378,9 +370,9 @@ void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mo
     lists.escape_count = 0;
     for (int32_t k = 0; k < lists.legal_count; ++k) {
         const int32_t q = lists.legal_moves[k];
-        if (test_bit(position.capture[c], q)) {
+        if (test_bit(position.sets[capture_set(c)], q)) {
             lists.capture_moves[lists.capture_count++] = q;
-        } else if (test_bit(position.escape[c], q)) {
+        } else if (test_bit(position.sets[escape_set(c)], q)) {
             lists.escape_moves[lists.escape_count++] = q;
         }
     }
@@ -409,7 +401,8 @@ int32_t choose_playout_move(const Playout_lists& lists) {
 int64_t playout_position_cells(const Board_geometry& geometry) {
     // Rounded to an even count so that the bit sets stay 8-byte aligned.
     const int64_t board_cells = (group_board_cells(geometry) + 1) & ~int64_t{1};
-    return board_cells + 10 * ((int64_t{geometry.area} + 63) / 64);
+    const int64_t words = (int64_t{geometry.area} + 63) / 64;
+    return board_cells + 2 * standing_sets * words + (int64_t{geometry.area} + 3) / 4;
 }
 
 void attach_playout_position(Playout_position& position, const Board_geometry& geometry,
@@ -421,22 +414,18 @@ void attach_playout_position(Playout_position& position, const Board_geometry& g
     const int32_t words = (geometry.area + 63) / 64;
     uint64_t* bits = reinterpret_cast<uint64_t*>(storage + board_cells);
     position.words = words;
-    position.playable = bits;
-    position.capture[0] = bits + words;
-    position.capture[1] = bits + 2 * words;
-    position.escape[0] = bits + 3 * words;
-    position.escape[1] = bits + 4 * words;
+    for (int k = 0; k < standing_sets; ++k) {
+        position.sets[k] = bits + k * words;
+    }
+    position.standing = reinterpret_cast<uint8_t*>(bits + standing_sets * words);
 }
 
 void load_playout_position(Playout_position& position, const int32_t* cells) {
     load_group_board(position.groups, cells);
-    std::fill(position.playable, position.playable + 5 * position.words, uint64_t{0});
-    position.playable_count = 0;
-    for (int c = 0; c < 2; ++c) {
-        position.capture_count[c] = 0;
-        position.escape_count[c] = 0;
-    }
     const int32_t area = position.groups.geometry->area;
+    std::fill(position.sets[0], position.sets[0] + standing_sets * position.words, uint64_t{0});
+    std::fill(position.counts, position.counts + standing_sets, 0);
+    std::fill(position.standing, position.standing + area, uint8_t{0});
     for (int32_t q = 0; q < area; ++q) {
         rejudge_point(position, q);
     }
@@ -444,11 +433,7 @@ void load_playout_position(Playout_position& position, const int32_t* cells) {
 
 void copy_playout_position(Playout_position& target, const Playout_position& source) {
     std::copy(source.storage, source.storage + source.cells, target.storage);
-    target.playable_count = source.playable_count;
-    for (int c = 0; c < 2; ++c) {
-        target.capture_count[c] = source.capture_count[c];
-        target.escape_count[c] = source.escape_count[c];
-    }
+    std::copy(source.counts, source.counts + standing_sets, target.counts);
 }
 
 namespace {
@@ -484,7 +469,7 @@ int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, 
     Weighed_points weighed = weighed_points(area);
     int32_t step = 1;
     for (; step <= max_moves; ++step) {
-        if (position.playable_count == 0) {
+        if (position.counts[playable_set] == 0) {
             break;
         }
         const int32_t c = choose_from_position(position, mover, previous, weighed);

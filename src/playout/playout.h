@@ -36,20 +36,28 @@ struct Playout_lists {
 void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
                              int32_t last_move, Playout_lists& lists);
 
-// A position ready for a playout: its groups and every point's standing for both colours (index
-// colour - 1) as bit sets over the board index: the playable points (where neither colour's stone
-// would be suicide), and the capture and escape points. All in one block of storage, so that a
+// The sets of a point's standing, as bit k of its standing and set k of a Playout_position: the
+// playable points (where neither colour's stone would be suicide), and for each colour to move
+// (index colour - 1) the capture and the escape points.
+constexpr int playable_set = 0;
+constexpr int capture_set(int c) {
+    return 1 + 2 * c;
+}
+constexpr int escape_set(int c) {
+    return 2 + 2 * c;
+}
+constexpr int standing_sets = 5;
+
+// A position ready for a playout: its groups and every point's standing, both as a byte per point
+// and as bit sets over the board index with their sizes. All in one block of storage, so that a
 // copy is one block copy. The pattern weights are read off the neighbourhood codes only when a
 // step makes a weighted choice.
 struct Playout_position {
     Group_board groups;
     int32_t words = 0;
-    uint64_t* playable = nullptr;
-    uint64_t* capture[2] = {nullptr, nullptr};
-    uint64_t* escape[2] = {nullptr, nullptr};
-    int32_t playable_count = 0;
-    int32_t capture_count[2] = {0, 0};
-    int32_t escape_count[2] = {0, 0};
+    uint64_t* sets[standing_sets] = {};
+    int32_t counts[standing_sets] = {};
+    uint8_t* standing = nullptr;
     int32_t* storage = nullptr;
     int64_t cells = 0;
 };

@@ -32,28 +32,31 @@ void add_known_liberties(Changed_points& changed, const Group_board& board, int3
 }
 
 // Counts the distinct liberties of the group of `root` by walking its stones, and records the
-// first two found. Cost: four neighbour tests per stone.
+// first two found. Cost: four neighbour tests per stone, without branches on what they find.
 void count_liberties(Group_board& board, int32_t root) {
     const Board_geometry& geometry = *board.geometry;
     int32_t stamp = 0;
-    int32_t* mark = fresh_marks(walk_marks, geometry.area, stamp);
+    // One mark more, so that the off-board neighbour -1 has one as well.
+    int32_t* mark = fresh_marks(walk_marks, int64_t{geometry.area} + 1, stamp) + 1;
     int32_t count = 0;
+    int32_t found[3] = {-1, -1, -1};
     int32_t stone = root;
     do {
         const int32_t* neighbours = geometry.neighbours + 4 * stone;
         for (int d = 0; d < 4; ++d) {
             const int32_t e = neighbours[d];
-            if (e >= 0 && board.cells[e] == empty_point && mark[e] != stamp) {
-                mark[e] = stamp;
-                if (count < 2) {
-                    board.known_liberties[2 * root + count] = e;
-                }
-                ++count;
-            }
+            const bool fresh = (board.cells[e] == empty_point) & (mark[e] != stamp);
+            // Marking every neighbour is harmless: only empty points' marks are asked. A point
+            // is written at the next free place and kept only when it is a new liberty.
+            mark[e] = stamp;
+            found[std::min(count, 2)] = e;
+            count += fresh ? 1 : 0;
         }
         stone = board.next_stone[stone];
     } while (stone != root);
     board.liberties[root] = count;
+    board.known_liberties[2 * root] = found[0];
+    board.known_liberties[2 * root + 1] = found[1];
 }
 
 // True when the empty point e touches a stone of the group of `root`.
@@ -72,10 +75,9 @@ bool touches_group(const Group_board& board, int32_t e, int32_t root) {
 void set_cell(Group_board& board, int32_t p, int32_t value) {
     const int32_t change = board.cells[p] ^ value;
     const int32_t* ring = board.geometry->ring + 8 * p;
+    // Off-board ring cells (-1) change the code of a spare slot, which nothing reads.
     for (int k = 0; k < 8; ++k) {
-        if (ring[k] >= 0) {
-            board.neighbourhood[ring[k]] ^= change << (2 * (7 - k));
-        }
+        board.neighbourhood[ring[k]] ^= change << (2 * (7 - k));
     }
     board.cells[p] = value;
 }
@@ -138,7 +140,7 @@ const Board_geometry& board_geometry(int32_t n) {
 }
 
 int64_t group_board_cells(const Board_geometry& geometry) {
-    return int64_t{8} * geometry.area + 5;
+    return int64_t{8} * geometry.area + 6;
 }
 
 void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
@@ -146,14 +148,15 @@ void attach_group_board(Group_board& board, const Board_geometry& geometry, int3
     board.geometry = &geometry;
     // Index -1, the off-board neighbour, is valid in cells, group, liberties and known_liberties
     // (-2 and -1 there): an off-board cell reads 3, belongs to no group, and no group has
-    // liberties or liberty points at -1, so neighbour loops need no bounds test.
+    // liberties or liberty points at -1, so neighbour loops need no bounds test. neighbourhood
+    // has a spare slot there too, for the codes an off-board cell would change.
     board.cells = storage + 1;
     board.group = storage + area + 2;
     board.liberties = storage + 2 * area + 3;
     board.known_liberties = storage + 3 * area + 5;
     board.next_stone = storage + 5 * area + 5;
     board.group_size = storage + 6 * area + 5;
-    board.neighbourhood = storage + 7 * area + 5;
+    board.neighbourhood = storage + 7 * area + 6;
     board.cells[-1] = 3;
     board.group[-1] = -1;
     board.liberties[-1] = 0;

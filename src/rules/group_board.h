@@ -27,7 +27,8 @@ const Board_geometry& board_geometry(int32_t n);
 // A position with its groups. Every stone belongs to exactly one group, named by its root stone;
 // each group knows its stones (a circular list), its size, its distinct liberties, and, while it
 // has at most two liberties, which points they are. Cells hold 0, 1 or 2 only. The off-board
-// neighbour -1 may be looked up in cells (3), group (-1), liberties (0) and known_liberties.
+// neighbour -1 may be looked up in cells (3), group (-1), liberties (0) and known_liberties, and
+// its neighbourhood is a spare slot that nothing reads.
 struct Group_board {
     const Board_geometry* geometry = nullptr;
     int32_t* cells = nullptr;            // 0 empty, 1, 2
