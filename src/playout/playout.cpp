@@ -16,11 +16,6 @@ namespace mcts_ai {
 
 namespace {
 
-// The side key of an empty point: for each neighbour d, in the neighbour order, four bits at
-// 4d: its cell (0 empty, 1 or 2 a stone, 3 off the board) and, above it, the liberties of its
-// group capped at 3 (0 for no group).
-constexpr int32_t side_keys = 1 << 16;
-
 // What the side key decides: the point's standing (bit k for set k) where it does not depend on
 // which points the liberties are, else the standing it has when G, the liberties of the stone
 // merged with its own neighbours before any capture, reaches 2, with the bit depends_on_g(c) set
@@ -111,15 +106,7 @@ bool reaches_two_liberties(const Group_board& board, int32_t q, int32_t colour) 
 
 // The side-table entry of the empty point q. Cost: four neighbour reads.
 uint8_t side_entry(const Group_board& board, int32_t q) {
-    const int32_t* neighbours = board.geometry->neighbours + 4 * q;
-    int32_t key = 0;
-    for (int d = 0; d < 4; ++d) {
-        // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties.
-        const int32_t e = neighbours[d];
-        const int32_t liberties = std::min(board.liberties[board.group[e]], 3);
-        key |= (board.cells[e] | (liberties << 2)) << (4 * d);
-    }
-    return side_table[static_cast<size_t>(key)];
+    return side_table[static_cast<size_t>(side_key(board, q))];
 }
 
 bool test_bit(const uint64_t* bits, int32_t i) {

@@ -5,41 +5,20 @@
 
 namespace mcts_ai {
 
+thread_local constinit Random_stream random_stream;
+
 namespace {
 
-// PCG32 (XSH RR): 64-bit state, 32-bit output.
-struct Pcg32 {
-    uint64_t state = 0;
-    uint64_t increment = 0;
-};
+// The scripted draws of the calling thread; the stream points into them.
+thread_local std::vector<float> script_storage;
 
-constexpr uint64_t pcg_multiplier = 6364136223846793005ULL;
-
-uint32_t pcg_next(Pcg32& g) {
-    const uint64_t old = g.state;
-    g.state = old * pcg_multiplier + g.increment;
-    const uint32_t xorshifted = static_cast<uint32_t>(((old >> 18U) ^ old) >> 27U);
-    const uint32_t rotation = static_cast<uint32_t>(old >> 59U);
-    return (xorshifted >> rotation) | (xorshifted << ((-rotation) & 31U));
-}
-
-void pcg_seed(Pcg32& g, uint64_t seed, uint64_t sequence) {
+void pcg_seed(Random_stream& g, uint64_t seed, uint64_t sequence) {
     g.state = 0;
     g.increment = (sequence << 1U) | 1U;
     pcg_next(g);
     g.state += seed;
     pcg_next(g);
 }
-
-struct Random_stream {
-    Pcg32 generator;
-    bool seeded = false;
-    uint64_t draws = 0;
-    std::vector<float> script;
-    size_t script_position = 0;
-};
-
-thread_local Random_stream stream;
 
 uint64_t entropy_word() {
     // The operating system's entropy source; the default device as a fallback.
@@ -53,57 +32,55 @@ uint64_t entropy_word() {
         return (uint64_t{device()} << 32U) | device();
     } catch (...) {
     }
-    return reinterpret_cast<uintptr_t>(&stream);
+    return reinterpret_cast<uintptr_t>(&random_stream);
+}
+
+void update_ready(Random_stream& s) {
+    s.ready = s.seeded && s.script_position >= s.script_length;
 }
 
 }  // namespace
 
-float random_draw() {
-    Random_stream& s = stream;
-    ++s.draws;
-    if (s.script_position < s.script.size()) {
-        return s.script[s.script_position++];
+float first_or_scripted_draw(Random_stream& s) {
+    if (s.script_position < s.script_length) {
+        ++s.draws;
+        const float draw = s.script[s.script_position++];
+        update_ready(s);
+        return draw;
     }
     if (!s.seeded) {
         const uint64_t seed = entropy_word();
         const uint64_t sequence = entropy_word();
-        pcg_seed(s.generator, seed, sequence);
+        pcg_seed(s, seed, sequence);
         s.seeded = true;
     }
-    constexpr float two_to_minus_24 = 1.0F / 16777216.0F;
-    return static_cast<float>(pcg_next(s.generator) >> 8U) * two_to_minus_24;
+    update_ready(s);
+    return random_draw();
 }
 
-float rounded_product(int32_t k, float r) {
-    // The exact product has up to 31 + 24 significant bits. Up to 2^29 it fits the 53 of a double;
-    // beyond, rounding to double first could round twice, so long double (64 bits of mantissa or
-    // more) holds it. Either way the one rounding is to single precision.
-    if (k <= (int32_t{1} << 29)) {
-        return static_cast<float>(static_cast<double>(k) * static_cast<double>(r));
-    }
+float wide_rounded_product(int32_t k, float r) {
+    // Rounding to double first could round twice, so long double (64 bits of mantissa or more)
+    // holds the exact product and the one rounding is to single precision.
     return static_cast<float>(static_cast<long double>(k) * static_cast<long double>(r));
 }
 
-int32_t random_index(int32_t k) {
-    const float r = random_draw();
-    const float product = rounded_product(k, r);
-    const int32_t index = static_cast<int32_t>(product) + 1;
-    return index > k ? k : index;
-}
-
 void seed_random_stream(uint64_t seed) {
-    pcg_seed(stream.generator, seed, 0x9e3779b97f4a7c15ULL);
-    stream.seeded = true;
-    stream.draws = 0;
+    pcg_seed(random_stream, seed, 0x9e3779b97f4a7c15ULL);
+    random_stream.seeded = true;
+    random_stream.draws = 0;
+    update_ready(random_stream);
 }
 
 uint64_t random_draw_count() {
-    return stream.draws;
+    return random_stream.draws;
 }
 
 void script_random_draws(std::span<const float> draws) {
-    stream.script.assign(draws.begin(), draws.end());
-    stream.script_position = 0;
+    script_storage.assign(draws.begin(), draws.end());
+    random_stream.script = script_storage.data();
+    random_stream.script_length = script_storage.size();
+    random_stream.script_position = 0;
+    update_ready(random_stream);
 }
 
 }  // namespace mcts_ai

@@ -1,21 +1,74 @@
 // The per-thread random stream behind every random choice of the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace mcts_ai {
 
+// The state of one thread's stream: a PCG32 generator (XSH RR: 64-bit state, 32-bit output) and
+// the test hooks' bookkeeping. `ready` holds once the generator is seeded and no scripted draw is
+// left, so that a draw needs only the generator.
+struct Random_stream {
+    uint64_t state = 0;
+    uint64_t increment = 0;
+    uint64_t draws = 0;
+    bool ready = false;
+    bool seeded = false;
+    const float* script = nullptr;
+    size_t script_length = 0;
+    size_t script_position = 0;
+};
+
+// The calling thread's stream.
+extern thread_local constinit Random_stream random_stream;
+
+// random_draw's slow path: a scripted draw, or the first draw of an unseeded stream.
+float first_or_scripted_draw(Random_stream& s);
+
+// One step of the generator: the next 32 random bits.
+inline uint32_t pcg_next(Random_stream& g) {
+    const uint64_t old = g.state;
+    g.state = old * 6364136223846793005ULL + g.increment;
+    const uint32_t xorshifted = static_cast<uint32_t>(((old >> 18U) ^ old) >> 27U);
+    const uint32_t rotation = static_cast<uint32_t>(old >> 59U);
+    return (xorshifted >> rotation) | (xorshifted << ((-rotation) & 31U));
+}
+
 // A uniform single-precision number in [0, 1): 24 random bits times 2^-24. The calling thread's
 // stream is seeded from the operating system's entropy source at its first draw.
-float random_draw();
+inline float random_draw() {
+    Random_stream& s = random_stream;
+    if (!s.ready) {
+        return first_or_scripted_draw(s);
+    }
+    ++s.draws;
+    constexpr float two_to_minus_24 = 1.0F / 16777216.0F;
+    return static_cast<float>(pcg_next(s) >> 8U) * two_to_minus_24;
+}
+
+// rounded_product for products above 2^29, which need more than a double's precision.
+float wide_rounded_product(int32_t k, float r);
 
 // The exact product k * r rounded once to single precision.
-float rounded_product(int32_t k, float r);
+inline float rounded_product(int32_t k, float r) {
+    // The exact product has up to 31 + 24 significant bits. Up to 2^29 it fits the 53 of a
+    // double, so converting it rounds once.
+    if (k <= (int32_t{1} << 29)) {
+        return static_cast<float>(static_cast<double>(k) * static_cast<double>(r));
+    }
+    return wide_rounded_product(k, r);
+}
 
 // A 1-based position in 1..k (k >= 1) from one fresh draw r: k * r rounded once to single
 // precision, truncated toward zero, plus 1, capped at k.
-int32_t random_index(int32_t k);
+inline int32_t random_index(int32_t k) {
+    const float r = random_draw();
+    const float product = rounded_product(k, r);
+    const int32_t index = static_cast<int32_t>(product) + 1;
+    return index > k ? k : index;
+}
 
 // Test hooks; not part of the library's interface.
 

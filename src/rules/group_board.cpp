@@ -315,6 +315,35 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
                 root = own_roots[k];
             }
         }
+        // The merged group's liberties are the largest part's but p, and the empty points beside
+        // the other parts or p that do not touch the largest part: only the other parts are
+        // walked. p is a stone by now and still in no group.
+        int32_t stamp = 0;
+        int32_t* mark = fresh_marks(walk_marks, geometry.area, stamp);
+        int32_t merged_liberties = board.liberties[root] - 1;
+        const auto count_new_liberty = [&](int32_t e) {
+            if (e >= 0 && board.cells[e] == empty_point && mark[e] != stamp) {
+                mark[e] = stamp;
+                merged_liberties += touches_group(board, e, root) ? 0 : 1;
+            }
+        };
+        for (int32_t k = 0; k < empty_count; ++k) {
+            count_new_liberty(empties[k]);
+        }
+        for (int32_t k = 0; k < own_count; ++k) {
+            const int32_t other = own_roots[k];
+            if (other == root) {
+                continue;
+            }
+            int32_t stone = other;
+            do {
+                const int32_t* around = geometry.neighbours + 4 * stone;
+                for (int d = 0; d < 4; ++d) {
+                    count_new_liberty(around[d]);
+                }
+                stone = board.next_stone[stone];
+            } while (stone != other);
+        }
         for (int32_t k = 0; k < own_count; ++k) {
             const int32_t other = own_roots[k];
             if (other == root) {
@@ -332,8 +361,12 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         board.next_stone[p] = board.next_stone[root];
         board.next_stone[root] = p;
         board.group_size[root] += 1;
-        count_liberties(board, root);
-        fresh[0] = true;
+        if (merged_liberties <= 2) {
+            count_liberties(board, root);  // to learn which points they are
+            fresh[0] = true;
+        } else {
+            board.liberties[root] = merged_liberties;
+        }
     }
 
     // Captures. A captured point touches no empty point and no other opponent group, so it

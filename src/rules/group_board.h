@@ -42,6 +42,24 @@ struct Group_board {
     int32_t* neighbourhood = nullptr;
 };
 
+// Keys of side_key: 4 bits for each of the four neighbours.
+constexpr int32_t side_keys = 1 << 16;
+
+// The side key of point q: for each neighbour d, in the neighbour order, four bits at 4d: its
+// cell (0 empty, 1 or 2 a stone, 3 off the board) and, above it, the liberties of its group
+// capped at 3 (0 for no group). Cost: four neighbour reads.
+inline int32_t side_key(const Group_board& board, int32_t q) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * q;
+    int32_t key = 0;
+    for (int d = 0; d < 4; ++d) {
+        // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties.
+        const int32_t e = neighbours[d];
+        const int32_t liberties = board.liberties[board.group[e]];
+        key |= (board.cells[e] | ((liberties < 3 ? liberties : 3) << 2)) << (4 * d);
+    }
+    return key;
+}
+
 // Cells of storage that the arrays of a Group_board take for `geometry`: all its state lives
 // there, so copying that storage copies the board.
 int64_t group_board_cells(const Board_geometry& geometry);

@@ -1,6 +1,7 @@
 #include "search/candidates.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "playout/random.h"
@@ -24,77 +25,123 @@ int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, i
     return collect_untried_moves_on(groups, prev_board, player, moves);
 }
 
+namespace {
+
+// What the side key of an empty point tells the candidate generation, for each colour to move
+// (the nibble at 4 (colour - 1)): `legal_unless_ko`, the stone breathes (an empty neighbour or an
+// own group that keeps a liberty) or captures; `urgent`; `captures`, an opponent group beside it
+// is in atari, so that a one-stone capture may retake a ko.
+constexpr uint8_t legal_unless_ko = 1;
+constexpr uint8_t urgent_move = 2;
+constexpr uint8_t captures = 4;
+
+std::array<uint8_t, side_keys> build_candidate_table() {
+    std::array<uint8_t, side_keys> table{};
+    for (int32_t key = 0; key < side_keys; ++key) {
+        uint32_t entry = 0;
+        for (int32_t colour = 1; colour <= 2; ++colour) {
+            bool breathes = false;
+            bool urgent = false;
+            bool capture = false;
+            for (int d = 0; d < 4; ++d) {
+                const int32_t cell = (key >> (4 * d)) & 3;
+                const int32_t liberties = (key >> (4 * d + 2)) & 3;
+                if (cell == empty_point) {
+                    breathes = true;
+                } else if (cell == opponent_of(colour)) {
+                    // The stone leaves this group liberties - 1: captured at 0, in atari at 1.
+                    urgent = urgent || liberties <= 2;
+                    capture = capture || liberties == 1;
+                } else if (cell == colour) {
+                    urgent = urgent || liberties == 1;
+                    breathes = breathes || liberties >= 2;
+                }
+            }
+            const uint32_t nibble = (breathes || capture ? legal_unless_ko : 0U) |
+                                    (urgent ? urgent_move : 0U) | (capture ? captures : 0U);
+            entry |= nibble << (4 * (colour - 1));
+        }
+        table[static_cast<size_t>(key)] = static_cast<uint8_t>(entry);
+    }
+    return table;
+}
+
+// Built when the library is loaded, like the playout's side table.
+const std::array<uint8_t, side_keys> candidate_table = build_candidate_table();
+
+// Cells where the position differs from the ko reference.
+int32_t count_differences(const int32_t* board, const int32_t* prev_board, int32_t area) {
+    int32_t differences = 0;
+    for (int32_t i = 0; i < area; ++i) {
+        differences += board[i] != prev_board[i] ? 1 : 0;
+    }
+    return differences;
+}
+
+// True when `player` at the empty point i captures exactly one stone and so recreates the ko
+// reference: the two cells the capture changes are then the only differences and match it.
+bool retakes_ko(const Group_board& groups, const int32_t* prev_board, int32_t player, int32_t i,
+                int32_t differences) {
+    const int32_t* board = groups.cells;
+    const int32_t* neighbours = groups.geometry->neighbours + 4 * i;
+    int32_t captured_stones = 0;
+    int32_t captured_point = -1;
+    int32_t captured_roots[4];
+    int32_t captured_count = 0;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (groups.cells[e] != opponent_of(player)) {
+            continue;
+        }
+        // A group beside i on two sides is captured once.
+        const int32_t r = groups.group[e];
+        if (groups.liberties[r] == 1 && std::find(captured_roots, captured_roots + captured_count,
+                                                  r) == captured_roots + captured_count) {
+            captured_roots[captured_count++] = r;
+            captured_stones += groups.group_size[r];
+            captured_point = r;
+        }
+    }
+    if (captured_stones != 1) {
+        return false;
+    }
+    const int32_t q = captured_point;
+    const int32_t remaining =
+        differences - (board[i] != prev_board[i] ? 1 : 0) - (board[q] != prev_board[q] ? 1 : 0) +
+        (prev_board[i] != player ? 1 : 0) + (prev_board[q] != empty_point ? 1 : 0);
+    return remaining == 0;
+}
+
+}  // namespace
+
 int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_board,
                                  int32_t player, int32_t* moves) {
     const Board_geometry& geometry = *groups.geometry;
     const int32_t area = geometry.area;
     const int32_t* board = groups.cells;
     int32_t* urgent_moves = reserve_scratch(urgent_buffer, area);
-    const int32_t opponent = opponent_of(player);
+    const int shift = 4 * (player - 1);
 
-    // Cells where the position differs from the ko reference: a one-stone capture recreates the
-    // reference exactly when the two cells it changes are the only differences and match it.
-    int32_t differences = 0;
-    for (int32_t i = 0; i < area; ++i) {
-        differences += board[i] != prev_board[i] ? 1 : 0;
-    }
-
+    // Counted only when a one-stone capture needs the ko test.
+    int32_t differences = -1;
     int32_t quiet_count = 0;
     int32_t urgent_count = 0;
     for (int32_t i = 0; i < area; ++i) {
-        if (board[i] != empty_point) {
-            continue;
-        }
-        const int32_t* neighbours = geometry.neighbours + 4 * i;
-        bool breathes = false;
-        bool urgent = false;
-        int32_t captured_stones = 0;
-        int32_t captured_point = -1;
-        int32_t captured_roots[4];
-        int32_t captured_count = 0;
-        for (int d = 0; d < 4; ++d) {
-            // Off-board neighbours read 3 and belong to no group.
-            const int32_t e = neighbours[d];
-            const int32_t v = groups.cells[e];
-            if (v == empty_point) {
-                breathes = true;
-                continue;
+        const uint32_t entry = (candidate_table[static_cast<size_t>(side_key(groups, i))] >> shift);
+        bool legal = (board[i] == empty_point) & ((entry & legal_unless_ko) != 0);
+        if (legal && (entry & captures) != 0) {
+            if (differences < 0) {
+                differences = count_differences(board, prev_board, area);
             }
-            const int32_t r = groups.group[e];
-            const int32_t liberties = groups.liberties[r];
-            if (v == opponent) {
-                // The stone leaves this group liberties - 1: captured at 0, in atari at 1. A
-                // group beside i on two sides is captured once.
-                urgent = urgent || liberties <= 2;
-                if (liberties == 1 && std::find(captured_roots, captured_roots + captured_count,
-                                                r) == captured_roots + captured_count) {
-                    captured_roots[captured_count++] = r;
-                    captured_stones += groups.group_size[r];
-                    captured_point = r;
-                }
-            } else if (v == player) {
-                urgent = urgent || liberties == 1;
-                breathes = breathes || liberties >= 2;
-            }
+            legal = !retakes_ko(groups, prev_board, player, i, differences);
         }
-        if (!breathes && captured_stones == 0) {
-            continue;  // suicide
-        }
-        if (captured_stones == 1) {
-            const int32_t q = captured_point;
-            const int32_t remaining = differences - (board[i] != prev_board[i] ? 1 : 0) -
-                                      (board[q] != prev_board[q] ? 1 : 0) +
-                                      (prev_board[i] != player ? 1 : 0) +
-                                      (prev_board[q] != empty_point ? 1 : 0);
-            if (remaining == 0) {
-                continue;  // ko retake
-            }
-        }
-        if (urgent) {
-            urgent_moves[urgent_count++] = i;
-        } else {
-            moves[quiet_count++] = i;
-        }
+        // Appended without branches: which list a point goes to is hard to predict. Both writes
+        // stay within the lists, which keep fewer than i points so far.
+        const bool urgent = (entry & urgent_move) != 0;
+        moves[quiet_count] = i;
+        urgent_moves[urgent_count] = i;
+        quiet_count += legal && !urgent ? 1 : 0;
+        urgent_count += legal && urgent ? 1 : 0;
     }
 
     // Fisher-Yates from the last position down, positions 1-based: exactly Q - 1 draws.
