@@ -114,18 +114,15 @@ bool test_bit(const uint64_t* bits, int32_t i) {
 }
 
 // The index of the k-th set bit (1-based k, at most the number of set bits), in ascending order.
+// Cost: the words before it plus k steps; the sets it serves are small or rarely searched, and
+// popcount is no machine instruction on every x86-64.
 int32_t nth_set_bit(const uint64_t* bits, int32_t words, int32_t k) {
     for (int32_t w = 0; w < words; ++w) {
-        const int32_t count = std::popcount(bits[w]);
-        if (k > count) {
-            k -= count;
-            continue;
+        for (uint64_t word = bits[w]; word != 0; word &= word - 1) {
+            if (--k == 0) {
+                return w * 64 + std::countr_zero(word);
+            }
         }
-        uint64_t word = bits[w];
-        for (int32_t j = 1; j < k; ++j) {
-            word &= word - 1;
-        }
-        return w * 64 + std::countr_zero(word);
     }
     return -1;
 }

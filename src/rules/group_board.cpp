@@ -92,6 +92,19 @@ int32_t read_neighbourhood(const Group_board& board, int32_t p) {
     return code;
 }
 
+// Once a move has changed the liberties of the group of `root`: learns its liberty points when
+// it is left with at most two and they are not `known` yet, and lists them as changed.
+void finish_group(Group_board& board, int32_t root, bool known, Changed_points* changed) {
+    if (board.liberties[root] <= 2) {
+        if (!known) {
+            count_liberties(board, root);
+        }
+        if (changed != nullptr) {
+            add_known_liberties(*changed, board, root);
+        }
+    }
+}
+
 void add_distinct(int32_t* roots, int32_t& count, int32_t root) {
     for (int32_t k = 0; k < count; ++k) {
         if (roots[k] == root) {
@@ -369,6 +382,19 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         }
     }
 
+    bool captures = false;
+    for (int32_t k = 0; k < opponent_count; ++k) {
+        captures = captures || board.liberties[opponent_roots[k]] == 0;
+    }
+    if (!captures) {
+        // Only the stone's group and the opponent groups beside it changed their liberties.
+        finish_group(board, root, fresh[0], changed);
+        for (int32_t k = 0; k < opponent_count; ++k) {
+            finish_group(board, opponent_roots[k], fresh[1 + k], changed);
+        }
+        return;
+    }
+
     // Captures. A captured point touches no empty point and no other opponent group, so it
     // becomes one new liberty of each distinct own group beside it.
     int32_t* captured_stones = reserve_scratch(work_buffer, geometry.area);
@@ -426,15 +452,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
 
     for (int32_t k = 0; k < touched_count; ++k) {
-        const int32_t t = touched[k];
-        if (board.liberties[t] <= 2) {
-            if (k >= 5 || !touched_fresh[k]) {
-                count_liberties(board, t);
-            }
-            if (changed != nullptr) {
-                add_known_liberties(*changed, board, t);
-            }
-        }
+        finish_group(board, touched[k], k < 5 && touched_fresh[k], changed);
     }
     if (changed != nullptr) {
         // A captured stone had no empty neighbour, so besides the captured points themselves only
