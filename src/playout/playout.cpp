@@ -137,12 +137,8 @@ int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
     return score;
 }
 
-// Point q's standing: the bit of each set it belongs to. Cost: O(1).
-uint32_t standing_of(const Group_board& board, int32_t q) {
-    if (board.cells[q] != empty_point) {
-        return 0;
-    }
-    const uint8_t entry = side_entry(board, q);
+// The standing of the empty point q from its side-table entry. Cost: O(1).
+uint32_t standing_from(const Group_board& board, int32_t q, uint8_t entry) {
     uint32_t standing = entry & standing_bits;
     for (int c = 0; c < 2; ++c) {
         if ((entry & depends_on_g(c)) != 0 && !reaches_two_liberties(board, q, c + 1)) {
@@ -152,9 +148,25 @@ uint32_t standing_of(const Group_board& board, int32_t q) {
     return standing;
 }
 
+// Point q's standing: the bit of each set it belongs to. Cost: O(1).
+uint32_t standing_of(const Group_board& board, int32_t q) {
+    if (board.cells[q] != empty_point) {
+        return 0;
+    }
+    return standing_from(board, q, side_entry(board, q));
+}
+
 // Judges point q again and updates every set it belongs to. Cost: O(1).
 void rejudge_point(Playout_position& position, int32_t q) {
-    const uint32_t fresh = standing_of(position.groups, q);
+    const Group_board& board = position.groups;
+    uint32_t fresh = 0;
+    uint8_t classes = 0;
+    if (board.cells[q] == empty_point) {
+        const int32_t key = side_key(board, q);
+        classes = move_classes(key);
+        fresh = standing_from(board, q, side_table[static_cast<size_t>(key)]);
+    }
+    position.move_classes[q] = classes;
     const uint32_t old = position.standing[q];
     if (fresh == old) {
         return;
@@ -279,6 +291,10 @@ std::string compare_standings(const Playout_position& position) {
     for (int32_t q = 0; q < area; ++q) {
         const uint32_t standing = standing_of(position.groups, q);
         playable += static_cast<int32_t>(standing & 1U);
+        const bool empty = position.groups.cells[q] == empty_point;
+        if (position.move_classes[q] != (empty ? move_classes(side_key(position.groups, q)) : 0)) {
+            return "move classes of point " + std::to_string(q);
+        }
         if (test_bit(position.sets[playable_set], q) != ((standing & 1U) != 0)) {
             return "playability of point " + std::to_string(q);
         }
@@ -386,7 +402,7 @@ int64_t playout_position_cells(const Board_geometry& geometry) {
     // Rounded to an even count so that the bit sets stay 8-byte aligned.
     const int64_t board_cells = (group_board_cells(geometry) + 1) & ~int64_t{1};
     const int64_t words = (int64_t{geometry.area} + 63) / 64;
-    return board_cells + 2 * standing_sets * words + (int64_t{geometry.area} + 3) / 4;
+    return board_cells + 2 * standing_sets * words + 2 * ((int64_t{geometry.area} + 3) / 4);
 }
 
 void attach_playout_position(Playout_position& position, const Board_geometry& geometry,
@@ -402,6 +418,7 @@ void attach_playout_position(Playout_position& position, const Board_geometry& g
         position.sets[k] = bits + k * words;
     }
     position.standing = reinterpret_cast<uint8_t*>(bits + standing_sets * words);
+    position.move_classes = position.standing + 4 * ((geometry.area + 3) / 4);
 }
 
 void load_playout_position(Playout_position& position, const int32_t* cells) {

@@ -48,16 +48,19 @@ constexpr int escape_set(int c) {
 }
 constexpr int standing_sets = 5;
 
-// A position ready for a playout: its groups and every point's standing, both as a byte per point
-// and as bit sets over the board index with their sizes. All in one block of storage, so that a
-// copy is one block copy. The pattern weights are read off the neighbourhood codes only when a
-// step makes a weighted choice.
+// A position ready for a playout or an expansion: its groups, every point's standing, both as a
+// byte per point and as bit sets over the board index with their sizes, and its move classes. All
+// in one block of storage, so that a copy is one block copy. The pattern weights are read off the
+// neighbourhood codes only when a step makes a weighted choice.
 struct Playout_position {
     Group_board groups;
     int32_t words = 0;
     uint64_t* sets[standing_sets] = {};
     int32_t counts[standing_sets] = {};
     uint8_t* standing = nullptr;
+    // Per point, move_classes of its side key (0 for a stone): what candidate generation sorts
+    // the points by.
+    uint8_t* move_classes = nullptr;
     int32_t* storage = nullptr;
     int64_t cells = 0;
 };

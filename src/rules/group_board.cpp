@@ -1,6 +1,7 @@
 #include "rules/group_board.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "rules/board.h"
@@ -114,7 +115,45 @@ void add_distinct(int32_t* roots, int32_t& count, int32_t root) {
     roots[count++] = root;
 }
 
+std::array<uint8_t, side_keys> build_move_class_table() {
+    std::array<uint8_t, side_keys> table{};
+    for (int32_t key = 0; key < side_keys; ++key) {
+        uint32_t entry = 0;
+        for (int32_t colour = 1; colour <= 2; ++colour) {
+            bool breathes = false;
+            bool urgent = false;
+            bool capture = false;
+            for (int d = 0; d < 4; ++d) {
+                const int32_t cell = (key >> (4 * d)) & 3;
+                const int32_t liberties = (key >> (4 * d + 2)) & 3;
+                if (cell == empty_point) {
+                    breathes = true;
+                } else if (cell == opponent_of(colour)) {
+                    // The stone leaves this group liberties - 1: captured at 0, in atari at 1.
+                    urgent = urgent || liberties <= 2;
+                    capture = capture || liberties == 1;
+                } else if (cell == colour) {
+                    urgent = urgent || liberties == 1;
+                    breathes = breathes || liberties >= 2;
+                }
+            }
+            const uint32_t nibble = (breathes || capture ? legal_unless_ko : 0U) |
+                                    (urgent ? urgent_move : 0U) | (capture ? captures_stones : 0U);
+            entry |= nibble << (4 * (colour - 1));
+        }
+        table[static_cast<size_t>(key)] = static_cast<uint8_t>(entry);
+    }
+    return table;
+}
+
+// Built when the library is loaded (well under a millisecond), so a read asks nothing first.
+const std::array<uint8_t, side_keys> move_class_table = build_move_class_table();
+
 }  // namespace
+
+uint8_t move_classes(int32_t key) {
+    return move_class_table[static_cast<size_t>(key)];
+}
 
 const Board_geometry& board_geometry(int32_t n) {
     if (cached_geometry.n == n && neighbour_table_buffer.cells != nullptr &&

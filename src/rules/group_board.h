@@ -60,6 +60,18 @@ inline int32_t side_key(const Group_board& board, int32_t q) {
     return key;
 }
 
+// What the side key of an empty point tells about a stone of either colour there (the nibble at
+// 4 (colour - 1)): `legal_unless_ko`, it breathes (an empty neighbour or an own group that keeps
+// a liberty) or captures; `urgent_move`, it captures or ataris an opponent group (that group has
+// at most two liberties) or joins an own group in atari; `captures_stones`, an opponent group
+// beside it is in atari, so that a capture of one stone may retake a ko.
+constexpr uint8_t legal_unless_ko = 1;
+constexpr uint8_t urgent_move = 2;
+constexpr uint8_t captures_stones = 4;
+
+// Both colours' classes for the side key `key`. Cost: one table read.
+uint8_t move_classes(int32_t key);
+
 // Cells of storage that the arrays of a Group_board take for `geometry`: all its state lives
 // there, so copying that storage copies the board.
 int64_t group_board_cells(const Board_geometry& geometry);

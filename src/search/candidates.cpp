@@ -15,6 +15,7 @@ namespace {
 thread_local Group_board_storage candidate_board_storage;
 thread_local Scratch_buffer urgent_buffer;
 thread_local Scratch_buffer list_buffer;
+thread_local Scratch_buffer class_buffer;
 }  // namespace
 
 int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, int32_t n,
@@ -22,52 +23,10 @@ int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, i
     Group_board groups;
     attach_group_board(groups, candidate_board_storage, board_geometry(n));
     load_group_board(groups, board);
-    return collect_untried_moves_on(groups, prev_board, player, moves);
+    return collect_untried_moves_on(groups, nullptr, prev_board, player, moves);
 }
 
 namespace {
-
-// What the side key of an empty point tells the candidate generation, for each colour to move
-// (the nibble at 4 (colour - 1)): `legal_unless_ko`, the stone breathes (an empty neighbour or an
-// own group that keeps a liberty) or captures; `urgent`; `captures`, an opponent group beside it
-// is in atari, so that a one-stone capture may retake a ko.
-constexpr uint8_t legal_unless_ko = 1;
-constexpr uint8_t urgent_move = 2;
-constexpr uint8_t captures = 4;
-
-std::array<uint8_t, side_keys> build_candidate_table() {
-    std::array<uint8_t, side_keys> table{};
-    for (int32_t key = 0; key < side_keys; ++key) {
-        uint32_t entry = 0;
-        for (int32_t colour = 1; colour <= 2; ++colour) {
-            bool breathes = false;
-            bool urgent = false;
-            bool capture = false;
-            for (int d = 0; d < 4; ++d) {
-                const int32_t cell = (key >> (4 * d)) & 3;
-                const int32_t liberties = (key >> (4 * d + 2)) & 3;
-                if (cell == empty_point) {
-                    breathes = true;
-                } else if (cell == opponent_of(colour)) {
-                    // The stone leaves this group liberties - 1: captured at 0, in atari at 1.
-                    urgent = urgent || liberties <= 2;
-                    capture = capture || liberties == 1;
-                } else if (cell == colour) {
-                    urgent = urgent || liberties == 1;
-                    breathes = breathes || liberties >= 2;
-                }
-            }
-            const uint32_t nibble = (breathes || capture ? legal_unless_ko : 0U) |
-                                    (urgent ? urgent_move : 0U) | (capture ? captures : 0U);
-            entry |= nibble << (4 * (colour - 1));
-        }
-        table[static_cast<size_t>(key)] = static_cast<uint8_t>(entry);
-    }
-    return table;
-}
-
-// Built when the library is loaded, like the playout's side table.
-const std::array<uint8_t, side_keys> candidate_table = build_candidate_table();
 
 // Cells where the position differs from the ko reference.
 int32_t count_differences(const int32_t* board, const int32_t* prev_board, int32_t area) {
@@ -114,22 +73,29 @@ bool retakes_ko(const Group_board& groups, const int32_t* prev_board, int32_t pl
 
 }  // namespace
 
-int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_board,
-                                 int32_t player, int32_t* moves) {
+int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* classes,
+                                 const int32_t* prev_board, int32_t player, int32_t* moves) {
     const Board_geometry& geometry = *groups.geometry;
     const int32_t area = geometry.area;
     const int32_t* board = groups.cells;
     int32_t* urgent_moves = reserve_scratch(urgent_buffer, area);
     const int shift = 4 * (player - 1);
+    if (classes == nullptr) {
+        uint8_t* computed = reinterpret_cast<uint8_t*>(reserve_scratch(class_buffer, area / 4 + 1));
+        for (int32_t i = 0; i < area; ++i) {
+            computed[i] = board[i] == empty_point ? move_classes(side_key(groups, i)) : 0;
+        }
+        classes = computed;
+    }
 
     // Counted only when a one-stone capture needs the ko test.
     int32_t differences = -1;
     int32_t quiet_count = 0;
     int32_t urgent_count = 0;
     for (int32_t i = 0; i < area; ++i) {
-        const uint32_t entry = (candidate_table[static_cast<size_t>(side_key(groups, i))] >> shift);
-        bool legal = (board[i] == empty_point) & ((entry & legal_unless_ko) != 0);
-        if (legal && (entry & captures) != 0) {
+        const uint32_t entry = static_cast<uint32_t>(classes[i]) >> shift;
+        bool legal = (entry & legal_unless_ko) != 0;
+        if (legal && (entry & captures_stones) != 0) {
             if (differences < 0) {
                 differences = count_differences(board, prev_board, area);
             }

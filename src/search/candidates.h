@@ -17,10 +17,11 @@ namespace mcts_ai {
 int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, int32_t n,
                               int32_t player, int32_t* moves);
 
-// collect_untried_moves on a position whose groups are already analysed. Cost: constant time
+// collect_untried_moves on a position whose groups are already analysed, with `classes` its
+// points' move_classes when they are kept (0 for stones), else null. Cost: constant time
 // per point.
-int32_t collect_untried_moves_on(const Group_board& groups, const int32_t* prev_board,
-                                 int32_t player, int32_t* moves);
+int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* classes,
+                                 const int32_t* prev_board, int32_t player, int32_t* moves);
 
 // Builds `node.untried_moves` in storage of its own (absent on entry, present on return) from
 // collect_untried_moves.

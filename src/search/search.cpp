@@ -74,10 +74,10 @@ void set_up_record(Mcts_node& record, const Playout_position* position, int32_t*
     lend_list(record.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
     // The list is written where the arena's free room starts, then exactly its length is kept.
     int32_t* moves = take_cells(area);
-    const int32_t count =
-        position != nullptr
-            ? collect_untried_moves_on(position->groups, prev_board, record.player, moves)
-            : collect_untried_moves(board, prev_board, n, record.player, moves);
+    const int32_t count = position != nullptr
+                              ? collect_untried_moves_on(position->groups, position->move_classes,
+                                                         prev_board, record.player, moves)
+                              : collect_untried_moves(board, prev_board, n, record.player, moves);
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
     lend_list(record.children, take_cells(count), 0, count, false);
