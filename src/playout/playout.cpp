@@ -225,17 +225,15 @@ int32_t local_points(const Playout_position& position, int32_t last_move, int32_
     if (last_move < 0) {
         return 0;
     }
-    const int32_t n = position.groups.geometry->n;
-    const int32_t lx = last_move % n;
-    const int32_t ly = last_move / n;
-    const int32_t dx[4] = {0, -1, +1, 0};
-    const int32_t dy[4] = {-1, 0, 0, +1};
+    // The neighbour order is (x+1,y), (x-1,y), (x,y+1), (x,y-1); ascending is (x,y-1), (x-1,y),
+    // (x+1,y), (x,y+1).
+    const int32_t* neighbours = position.groups.geometry->neighbours + 4 * last_move;
+    constexpr int ascending[4] = {3, 1, 0, 2};
     int32_t count = 0;
-    for (int d = 0; d < 4; ++d) {
-        const int32_t x = lx + dx[d];
-        const int32_t y = ly + dy[d];
-        if (is_on_board(n, x, y) && test_bit(position.sets[playable_set], y * n + x)) {
-            points[count++] = y * n + x;
+    for (const int d : ascending) {
+        const int32_t e = neighbours[d];
+        if (e >= 0 && test_bit(position.sets[playable_set], e)) {
+            points[count++] = e;
         }
     }
     return count;

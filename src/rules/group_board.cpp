@@ -146,14 +146,10 @@ std::array<uint8_t, side_keys> build_move_class_table() {
     return table;
 }
 
-// Built when the library is loaded (well under a millisecond), so a read asks nothing first.
-const std::array<uint8_t, side_keys> move_class_table = build_move_class_table();
-
 }  // namespace
 
-uint8_t move_classes(int32_t key) {
-    return move_class_table[static_cast<size_t>(key)];
-}
+// Built when the library is loaded (well under a millisecond), so a read asks nothing first.
+const std::array<uint8_t, side_keys> move_class_table = build_move_class_table();
 
 const Board_geometry& board_geometry(int32_t n) {
     if (cached_geometry.n == n && neighbour_table_buffer.cells != nullptr &&

@@ -2,6 +2,8 @@
 // playout and candidate generation work on, instead of analysing groups afresh for every point.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -69,8 +71,13 @@ constexpr uint8_t legal_unless_ko = 1;
 constexpr uint8_t urgent_move = 2;
 constexpr uint8_t captures_stones = 4;
 
+// The classes of every side key, built when the library is loaded.
+extern const std::array<uint8_t, side_keys> move_class_table;
+
 // Both colours' classes for the side key `key`. Cost: one table read.
-uint8_t move_classes(int32_t key);
+inline uint8_t move_classes(int32_t key) {
+    return move_class_table[static_cast<size_t>(key)];
+}
 
 // Cells of storage that the arrays of a Group_board take for `geometry`: all its state lives
 // there, so copying that storage copies the board.
