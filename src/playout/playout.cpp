@@ -140,6 +140,9 @@ int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
 // The standing of the empty point q from its side-table entry. Cost: O(1).
 uint32_t standing_from(const Group_board& board, int32_t q, uint8_t entry) {
     uint32_t standing = entry & standing_bits;
+    if ((entry & (depends_on_g(0) | depends_on_g(1))) == 0) {
+        return standing;
+    }
     for (int c = 0; c < 2; ++c) {
         if ((entry & depends_on_g(c)) != 0 && !reaches_two_liberties(board, q, c + 1)) {
             standing &= ~((1U << capture_set(c)) | (1U << escape_set(c)));
