@@ -286,14 +286,11 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         for (int32_t k = 0; k < empty_count; ++k) {
             add_changed(*changed, empties[k]);
         }
+        // An opponent group beside p keeps its liberties but p, which are listed afterwards
+        // when they are at most two: only the own groups' liberties before are listed here.
         for (int32_t k = 0; k < own_count; ++k) {
             if (board.liberties[own_roots[k]] <= 2) {
                 add_known_liberties(*changed, board, own_roots[k]);
-            }
-        }
-        for (int32_t k = 0; k < opponent_count; ++k) {
-            if (board.liberties[opponent_roots[k]] <= 2) {
-                add_known_liberties(*changed, board, opponent_roots[k]);
             }
         }
     }
