@@ -124,8 +124,9 @@ std::array<uint8_t, side_keys> build_move_class_table() {
             bool urgent = false;
             bool capture = false;
             for (int d = 0; d < 4; ++d) {
-                const int32_t cell = (key >> (4 * d)) & 3;
-                const int32_t liberties = (key >> (4 * d + 2)) & 3;
+                int32_t cell = 0;
+                int32_t liberties = 0;
+                side_neighbour(key, d, cell, liberties);
                 if (cell == empty_point) {
                     breathes = true;
                 } else if (cell == opponent_of(colour)) {

@@ -44,20 +44,40 @@ struct Group_board {
     int32_t* neighbourhood = nullptr;
 };
 
-// Keys of side_key: 4 bits for each of the four neighbours.
-constexpr int32_t side_keys = 1 << 16;
+// What side_key records of one neighbour, a state from 0 to 9: 0 empty, 1 off the board, and
+// 2 + 4 (colour - 1) + L for a stone whose group has L liberties, capped at 3.
+constexpr int32_t side_states = 10;
 
-// The side key of point q: for each neighbour d, in the neighbour order, four bits at 4d: its
-// cell (0 empty, 1 or 2 a stone, 3 off the board) and, above it, the liberties of its group
-// capped at 3 (0 for no group). Cost: four neighbour reads.
+// Keys of side_key: the four neighbours' states as the digits of a base-10 number, so that the
+// tables read by the key stay small enough to sit in the nearest cache.
+constexpr int32_t side_keys = side_states * side_states * side_states * side_states;
+
+// The cell (0 empty, 1 or 2 a stone, 3 off the board) and the capped liberties of neighbour d
+// recorded in `key`.
+constexpr void side_neighbour(int32_t key, int d, int32_t& cell, int32_t& liberties) {
+    for (int k = 0; k < d; ++k) {
+        key /= side_states;
+    }
+    const int32_t state = key % side_states;
+    cell = state == 0 ? 0 : state == 1 ? 3 : 1 + (state - 2) / 4;
+    liberties = state < 2 ? 0 : (state - 2) % 4;
+}
+
+// The side key of point q: the state of each neighbour d, in the neighbour order, as digit d.
+// Cost: four neighbour reads.
 inline int32_t side_key(const Group_board& board, int32_t q) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
     int32_t key = 0;
+    int32_t scale = 1;
     for (int d = 0; d < 4; ++d) {
-        // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties.
+        // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties. The state
+        // of a cell without its liberties: 0, 2, 6 and 1, one byte each.
         const int32_t e = neighbours[d];
+        const int32_t cell = board.cells[e];
         const int32_t liberties = board.liberties[board.group[e]];
-        key |= (board.cells[e] | ((liberties < 3 ? liberties : 3) << 2)) << (4 * d);
+        const int32_t base = (0x01060200 >> (8 * cell)) & 0xFF;
+        key += (base + (liberties < 3 ? liberties : 3)) * scale;
+        scale *= side_states;
     }
     return key;
 }
