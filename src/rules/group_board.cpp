@@ -260,24 +260,32 @@ void load_group_board(Group_board& board, const int32_t* cells) {
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
     const Board_geometry& geometry = *board.geometry;
     const int32_t* neighbours = geometry.neighbours + 4 * p;
-    int32_t own_roots[4];
+    // Places not taken yet hold -1, which no group is named by, so a root is new exactly when
+    // it differs from the first three places.
+    int32_t own_roots[4] = {-1, -1, -1, -1};
     int32_t own_count = 0;
-    int32_t opponent_roots[4];
+    int32_t opponent_roots[4] = {-1, -1, -1, -1};
     int32_t opponent_count = 0;
     int32_t empties[4];
     int32_t empty_count = 0;
+    const auto is_new = [](const int32_t* roots, int32_t r) {
+        return r != roots[0] && r != roots[1] && r != roots[2];
+    };
     for (int d = 0; d < 4; ++d) {
         const int32_t e = neighbours[d];
         if (e < 0) {
             continue;
         }
         const int32_t v = board.cells[e];
+        const int32_t r = board.group[e];
         if (v == empty_point) {
             empties[empty_count++] = e;
         } else if (v == colour) {
-            add_distinct(own_roots, own_count, board.group[e]);
-        } else {
-            add_distinct(opponent_roots, opponent_count, board.group[e]);
+            if (is_new(own_roots, r)) {
+                own_roots[own_count++] = r;
+            }
+        } else if (is_new(opponent_roots, r)) {
+            opponent_roots[opponent_count++] = r;
         }
     }
     if (changed != nullptr) {
