@@ -60,6 +60,35 @@ void count_liberties(Group_board& board, int32_t root) {
     board.known_liberties[2 * root + 1] = found[1];
 }
 
+// Records the liberty points of the group of `root`, whose count is known to be 1 or 2: walks
+// its stones only until they are found. Cost: four neighbour tests per stone walked.
+void learn_liberty_points(Group_board& board, int32_t root) {
+    const int32_t needed = board.liberties[root];
+    if (needed <= 0) {
+        return;
+    }
+    const int32_t* neighbours = board.geometry->neighbours;
+    int32_t* known = board.known_liberties + 2 * root;
+    int32_t first = -1;
+    int32_t stone = root;
+    do {
+        for (int d = 0; d < 4; ++d) {
+            // Off-board neighbours read 3, not empty.
+            const int32_t e = neighbours[4 * stone + d];
+            if (board.cells[e] != empty_point || e == first) {
+                continue;
+            }
+            if (first >= 0 || needed == 1) {
+                known[0] = first >= 0 ? first : e;
+                known[1] = first >= 0 ? e : -1;
+                return;
+            }
+            first = e;
+        }
+        stone = board.next_stone[stone];
+    } while (stone != root);
+}
+
 // True when the empty point e touches a stone of the group of `root`.
 bool touches_group(const Group_board& board, int32_t e, int32_t root) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * e;
@@ -98,7 +127,7 @@ int32_t read_neighbourhood(const Group_board& board, int32_t p) {
 void finish_group(Group_board& board, int32_t root, bool known, Changed_points* changed) {
     if (board.liberties[root] <= 2) {
         if (!known) {
-            count_liberties(board, root);
+            learn_liberty_points(board, root);
         }
         if (changed != nullptr) {
             add_known_liberties(*changed, board, root);
@@ -415,11 +444,10 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         board.next_stone[p] = board.next_stone[root];
         board.next_stone[root] = p;
         board.group_size[root] += 1;
+        board.liberties[root] = merged_liberties;
         if (merged_liberties <= 2) {
-            count_liberties(board, root);  // to learn which points they are
+            learn_liberty_points(board, root);
             fresh[0] = true;
-        } else {
-            board.liberties[root] = merged_liberties;
         }
     }
 
