@@ -63,23 +63,22 @@ constexpr void side_neighbour(int32_t key, int d, int32_t& cell, int32_t& libert
     liberties = state < 2 ? 0 : (state - 2) % 4;
 }
 
+// The state of a cell (0 empty, 1 or 2 a stone, 3 off the board) before its liberties are added.
+inline constexpr int32_t side_state_base[4] = {0, 2, 6, 1};
+
 // The side key of point q: the state of each neighbour d, in the neighbour order, as digit d.
 // Cost: four neighbour reads.
 inline int32_t side_key(const Group_board& board, int32_t q) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
-    int32_t key = 0;
-    int32_t scale = 1;
-    for (int d = 0; d < 4; ++d) {
-        // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties. The state
-        // of a cell without its liberties: 0, 2, 6 and 1, one byte each.
-        const int32_t e = neighbours[d];
-        const int32_t cell = board.cells[e];
+    // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties.
+    const auto state = [&board](int32_t e) {
         const int32_t liberties = board.liberties[board.group[e]];
-        const int32_t base = (0x01060200 >> (8 * cell)) & 0xFF;
-        key += (base + (liberties < 3 ? liberties : 3)) * scale;
-        scale *= side_states;
-    }
-    return key;
+        return side_state_base[board.cells[e]] + (liberties < 3 ? liberties : 3);
+    };
+    return state(neighbours[0]) +
+           side_states *
+               (state(neighbours[1]) +
+                side_states * (state(neighbours[2]) + side_states * state(neighbours[3])));
 }
 
 // What the side key of an empty point tells about a stone of either colour there (the nibble at
