@@ -92,12 +92,9 @@ void learn_liberty_points(Group_board& board, int32_t root) {
 // True when the empty point e touches a stone of the group of `root`.
 bool touches_group(const Group_board& board, int32_t e, int32_t root) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * e;
-    for (int d = 0; d < 4; ++d) {
-        if (neighbours[d] >= 0 && board.group[neighbours[d]] == root) {
-            return true;
-        }
-    }
-    return false;
+    // Off-board neighbours belong to no group (-1).
+    return (board.group[neighbours[0]] == root) | (board.group[neighbours[1]] == root) |
+           (board.group[neighbours[2]] == root) | (board.group[neighbours[3]] == root);
 }
 
 // Changes the cell at p and the neighbourhood codes of the eight points around it: p is ring cell
