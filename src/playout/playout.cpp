@@ -139,7 +139,8 @@ int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
 }
 
 // The standing of the empty point q from its side-table entry. Cost: O(1).
-uint32_t standing_from(const Group_board& board, int32_t q, uint8_t entry) {
+[[gnu::always_inline]] inline uint32_t standing_from(const Group_board& board, int32_t q,
+                                                     uint8_t entry) {
     uint32_t standing = entry & standing_bits;
     if ((entry & (depends_on_g(0) | depends_on_g(1))) == 0) {
         return standing;
@@ -161,7 +162,7 @@ uint32_t standing_of(const Group_board& board, int32_t q) {
 }
 
 // Judges point q again and updates every set it belongs to. Cost: O(1).
-void rejudge_point(Playout_position& position, int32_t q) {
+[[gnu::always_inline]] inline void rejudge_point(Playout_position& position, int32_t q) {
     const Group_board& board = position.groups;
     uint32_t fresh = 0;
     uint8_t classes = 0;
