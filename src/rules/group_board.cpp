@@ -410,32 +410,30 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         for (int32_t k = 0; k < empty_count; ++k) {
             count_new_liberty(empties[k]);
         }
-        for (int32_t k = 0; k < own_count; ++k) {
-            const int32_t other = own_roots[k];
-            if (other == root) {
-                continue;
-            }
-            int32_t stone = other;
+        const auto each_stone = [&board](int32_t first, auto&& visit) {
+            int32_t stone = first;
             do {
-                const int32_t* around = geometry.neighbours + 4 * stone;
-                for (int d = 0; d < 4; ++d) {
-                    count_new_liberty(around[d]);
-                }
+                visit(stone);
                 stone = board.next_stone[stone];
-            } while (stone != other);
+            } while (stone != first);
+        };
+        // All parts are counted before any joins the largest, which the count tells apart.
+        for (int32_t k = 0; k < own_count; ++k) {
+            if (own_roots[k] != root) {
+                each_stone(own_roots[k], [&](int32_t stone) {
+                    for (int d = 0; d < 4; ++d) {
+                        count_new_liberty(geometry.neighbours[4 * stone + d]);
+                    }
+                });
+            }
         }
         for (int32_t k = 0; k < own_count; ++k) {
             const int32_t other = own_roots[k];
-            if (other == root) {
-                continue;
+            if (other != root) {
+                each_stone(other, [&](int32_t stone) { board.group[stone] = root; });
+                std::swap(board.next_stone[root], board.next_stone[other]);
+                board.group_size[root] += board.group_size[other];
             }
-            int32_t stone = other;
-            do {
-                board.group[stone] = root;
-                stone = board.next_stone[stone];
-            } while (stone != other);
-            std::swap(board.next_stone[root], board.next_stone[other]);
-            board.group_size[root] += board.group_size[other];
         }
         board.group[p] = root;
         board.next_stone[p] = board.next_stone[root];
