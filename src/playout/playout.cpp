@@ -193,17 +193,16 @@ struct Weighed_points {
     int32_t* weights = nullptr;
 };
 
-// Fills `out` with the playable points in ascending order and the weight the weighted choice
-// gives each for `mover`: `tactical_weight` for capture and escape points, the pattern weight
-// for the others. Returns the count and sets `total` to the sum of the weights. Cost: O(n*n/64)
-// plus the playable points.
+// Fills `out` with the playable points in ascending order and their weights for `mover`, as the
+// scan lists them: 0 for capture and escape points (no weight, which the weighted choice counts
+// as 1), the pattern weight for the others. Returns the count. Cost: O(n*n/64) plus the
+// playable points.
 int32_t weigh_playable_points(const Playout_position& position, int32_t mover,
-                              int32_t tactical_weight, Weighed_points& out, int32_t& total) {
+                              Weighed_points& out) {
     const Group_board& board = position.groups;
     const int c = mover - 1;
     const uint8_t* table = pattern_weight_table();
     int32_t count = 0;
-    int32_t sum = 0;
     for (int32_t w = 0; w < position.words; ++w) {
         uint64_t word = position.sets[playable_set][w];
         const uint64_t tactical =
@@ -212,16 +211,13 @@ int32_t weigh_playable_points(const Playout_position& position, int32_t mover,
             const int32_t bit = std::countr_zero(word);
             word &= word - 1;
             const int32_t q = w * 64 + bit;
-            const int32_t weight = ((tactical >> bit) & 1U) != 0
-                                       ? tactical_weight
-                                       : pattern_weight(table, board.neighbourhood[q], mover);
             out.points[count] = q;
-            out.weights[count] = weight;
-            sum += weight;
+            out.weights[count] = ((tactical >> bit) & 1U) != 0
+                                     ? 0
+                                     : pattern_weight(table, board.neighbourhood[q], mover);
             ++count;
         }
     }
-    total = sum;
     return count;
 }
 
@@ -266,20 +262,8 @@ int32_t choose_from_position(const Playout_position& position, int32_t mover, in
         }
     }
     if (r < weighted_threshold) {
-        // Capture and escape points weigh 1, as every weight below 1 does.
-        int32_t total = 0;
-        const int32_t count = weigh_playable_points(position, mover, 1, weighed, total);
-        const float draw = random_draw();
-        const int32_t t = static_cast<int32_t>(rounded_product(total, draw));
-        int32_t sum = 0;
-        for (int32_t k = 0; k < count; ++k) {
-            sum += weighed.weights[k];
-            if (sum > t) {
-                return weighed.points[k];
-            }
-        }
-        // Beyond the total the walk over the list ends at its last entry.
-        return weighed.points[count - 1];
+        const int32_t count = weigh_playable_points(position, mover, weighed);
+        return weighed.points[select_weighted_move(weighed.points, weighed.weights, count) - 1];
     }
     return nth_set_bit(position.sets[playable_set], position.words,
                        random_index(position.counts[playable_set]));
@@ -363,9 +347,7 @@ void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mo
     Playout_position& position = working_position_for(board_geometry(n));
     load_playout_position(position, playout_board);
     Weighed_points weighed = weighed_points(n * n);
-    int32_t total = 0;
-    // The scan stores no weight for capture and escape points: 0 stands for none.
-    lists.legal_count = weigh_playable_points(position, mover, 0, weighed, total);
+    lists.legal_count = weigh_playable_points(position, mover, weighed);
     std::copy(weighed.points, weighed.points + lists.legal_count, lists.legal_moves);
     std::copy(weighed.weights, weighed.weights + lists.legal_count, lists.move_weights);
     const int c = mover - 1;
