@@ -500,13 +500,11 @@ int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_
                                nullptr);
 }
 
-int32_t rollout_from(const Playout_position& start, int32_t player, int32_t max_moves,
-                     int32_t last_move) {
+int32_t rollout_on(Playout_position& position, int32_t player, int32_t max_moves,
+                   int32_t last_move) {
     if (max_moves <= 0) {
-        return stone_difference(start.groups.cells, start.groups.geometry->area, player);
+        return stone_difference(position.groups.cells, position.groups.geometry->area, player);
     }
-    Playout_position& position = working_position_for(*start.groups.geometry);
-    copy_playout_position(position, start);
     return play_out(position, player, max_moves, last_move, nullptr, nullptr);
 }
 

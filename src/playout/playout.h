@@ -96,9 +96,10 @@ int32_t choose_playout_move(const Playout_lists& lists);
 int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
                 int32_t last_move, std::vector<int32_t>* moves_played = nullptr);
 
-// rollout from a position already analysed; `start` is left unchanged.
-int32_t rollout_from(const Playout_position& start, int32_t player, int32_t max_moves,
-                     int32_t last_move);
+// rollout from a position already analysed, played on `position` itself, which it changes (left
+// unchanged when max_moves <= 0).
+int32_t rollout_on(Playout_position& position, int32_t player, int32_t max_moves,
+                   int32_t last_move);
 
 // Moves played by the playouts of the calling thread so far; for measurements.
 uint64_t playout_steps_played();

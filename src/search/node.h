@@ -21,7 +21,7 @@ struct Int_list {
 };
 
 struct Mcts_node {
-    Int_list board;      // n*n cells: the position at this node
+    Int_list board;      // n*n cells: the position at this node, once the search keeps it
     int32_t player = 0;  // colour to move here
     int32_t move = -1;   // move that led here from the parent; -1 at the root
     int32_t visits = 0;

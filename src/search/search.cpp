@@ -58,8 +58,12 @@ int32_t* take_cells(int64_t count) {
 }
 
 // Each record's position with its groups and playout standings, by pool index: a search creates
-// at most one record per iteration besides the root.
+// at most one record per iteration besides the root. Most records are never expanded, so a
+// record's position is kept only once it is first needed (storage nullptr until then).
 thread_local std::array<Playout_position, num_iterations + 2> positions;
+
+// The position a new record's candidates are read from and its playout is played on.
+thread_local Playout_position leaf_position;
 
 // Keeping every record's analysed position costs about ten times a board per record; above this
 // many bytes for a whole search the records keep only their boards, as the plain design does,
@@ -67,11 +71,10 @@ thread_local std::array<Playout_position, num_iterations + 2> positions;
 constexpr int64_t default_position_budget = int64_t{256} << 20;
 thread_local int64_t position_budget = default_position_budget;
 
-// Gives `record` its board (the cells of its analysed position when it keeps one), its candidate
-// list, and room for as many children as it has candidates.
-void set_up_record(Mcts_node& record, const Playout_position* position, int32_t* board,
+// Gives `record` its candidate list, read off `position` when given, else off `board`, and room
+// for as many children as it has candidates.
+void set_up_record(Mcts_node& record, const Playout_position* position, const int32_t* board,
                    const int32_t* prev_board, int32_t n, int64_t area) {
-    lend_list(record.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
     // The list is written where the arena's free room starts, then exactly its length is kept.
     int32_t* moves = take_cells(area);
     const int32_t count = position != nullptr
@@ -81,6 +84,27 @@ void set_up_record(Mcts_node& record, const Playout_position* position, int32_t*
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
     lend_list(record.children, take_cells(count), 0, count, false);
+}
+
+// Lends `record` the cells of `board` as its board.
+void lend_board(Mcts_node& record, int32_t* board, int64_t area) {
+    lend_list(record.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
+}
+
+// The kept position of record i (not the root), made on its first use from its parent's position
+// and its move; the parent, once expanded, has its position kept already. Cost: one position copy
+// and one move the first time, O(1) afterwards.
+Playout_position& kept_position(int32_t i, const Board_geometry& geometry, int64_t cells) {
+    Playout_position& position = positions[static_cast<size_t>(i)];
+    if (position.storage == nullptr) {
+        Mcts_node& record = nodes[i];
+        const Playout_position& parent = kept_position(record.parent, geometry, cells);
+        attach_playout_position(position, geometry, take_cells(cells));
+        copy_playout_position(position, parent);
+        play_in_playout_position(position, record.move, nodes[record.parent].player);
+        lend_board(record, position.groups.cells, geometry.area);
+    }
+    return position;
 }
 
 }  // namespace
@@ -114,11 +138,7 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
         return -1;
     }
 
-    for (Mcts_node& record : nodes) {
-        record.board = Int_list{};
-        record.children = Int_list{};
-        record.untried_moves = Int_list{};
-    }
+    // Every call leaves the records it used released (no list present), so nothing is cleared here.
     arena.block = -1;
     arena.used = 0;
 
@@ -136,10 +156,13 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
     if (keep_positions) {
         attach_playout_position(positions[1], geometry, take_cells(position_cells));
         load_playout_position(positions[1], board);
-        set_up_record(root, &positions[1], positions[1].groups.cells, prev_board, n, area);
+        lend_board(root, positions[1].groups.cells, area);
+        set_up_record(root, &positions[1], nullptr, prev_board, n, area);
+        attach_playout_position(leaf_position, geometry, take_cells(position_cells));
     } else {
         int32_t* root_board = take_cells(area);
         std::copy(board, board + area, root_board);
+        lend_board(root, root_board, area);
         set_up_record(root, nullptr, root_board, prev_board, n, area);
     }
 
@@ -163,23 +186,29 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 child.wins = 0.0F;
                 child.parent = current;
                 if (keep_positions) {
-                    Playout_position& position = positions[created];
-                    attach_playout_position(position, geometry, take_cells(position_cells));
-                    copy_playout_position(position, positions[current]);
-                    play_in_playout_position(position, m, parent.player);
-                    set_up_record(child, &position, position.groups.cells, prev_board, n, area);
+                    // The new record's position is worked out on the leaf position, where its
+                    // playout then runs; it is kept only if the record is expanded later.
+                    positions[created].storage = nullptr;
+                    copy_playout_position(leaf_position,
+                                          kept_position(current, geometry, position_cells));
+                    play_in_playout_position(leaf_position, m, parent.player);
+                    set_up_record(child, &leaf_position, nullptr, prev_board, n, area);
                 } else {
                     int32_t* child_board = take_cells(area);
                     std::copy(parent.board.data, parent.board.data + area, child_board);
                     apply_move_force(child_board, n, m % n, m / n, parent.player);
+                    lend_board(child, child_board, area);
                     set_up_record(child, nullptr, child_board, prev_board, n, area);
                 }
                 add_child(parent, created);
                 current = created;
+            } else if (keep_positions) {
+                copy_playout_position(leaf_position,
+                                      kept_position(current, geometry, position_cells));
             }
             const Mcts_node& reached = nodes[current];
-            const int32_t score = keep_positions ? rollout_from(positions[current], reached.player,
-                                                                max_rollout_moves, reached.move)
+            const int32_t score = keep_positions ? rollout_on(leaf_position, reached.player,
+                                                              max_rollout_moves, reached.move)
                                                  : rollout(reached.board.data, n, reached.player,
                                                            max_rollout_moves, reached.move);
             float reward = reward_for_score(score);
@@ -200,16 +229,12 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 result = child.move;
             }
         }
-        for (int32_t i = 1; i <= node_count; ++i) {
-            release_list(nodes[i].board);
-            release_list(nodes[i].children);
-            release_list(nodes[i].untried_moves);
-        }
     }
-    for (Mcts_node& record : nodes) {
-        release_list(record.board);
-        release_list(record.children);
-        release_list(record.untried_moves);
+    // Only records 1..node_count were used; the pool is left with no list present.
+    for (int32_t i = 1; i <= node_count; ++i) {
+        release_list(nodes[i].board);
+        release_list(nodes[i].children);
+        release_list(nodes[i].untried_moves);
     }
     release_thread_scratch();
     return result;
