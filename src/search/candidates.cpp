@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "playout/random.h"
@@ -92,23 +94,46 @@ int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* class
     int32_t differences = -1;
     int32_t quiet_count = 0;
     int32_t urgent_count = 0;
-    for (int32_t i = 0; i < area; ++i) {
-        const uint32_t entry = static_cast<uint32_t>(classes[i]) >> shift;
-        bool legal = (entry & legal_unless_ko) != 0;
-        if (legal && (entry & captures_stones) != 0) {
+    // Eight points at a time, one byte each: bit 8j of a mask stands for point base + j. The
+    // points of each list come out in ascending order, as a point-by-point loop lists them.
+    constexpr uint64_t low_bits = 0x0101010101010101ULL;
+    const auto list_block = [&](int32_t base, uint64_t entries) {
+        uint64_t legal = entries & low_bits;
+        for (uint64_t captures = (entries >> 2) & legal; captures != 0; captures &= captures - 1) {
+            const int32_t j = std::countr_zero(captures) / 8;
             if (differences < 0) {
                 differences = count_differences(board, prev_board, area);
             }
-            legal = !retakes_ko(groups, prev_board, player, i, differences);
+            if (retakes_ko(groups, prev_board, player, base + j, differences)) {
+                legal &= ~(uint64_t{1} << (8 * j));
+            }
         }
-        // Appended without branches: which list a point goes to is hard to predict. Both writes
-        // stay within the lists, which keep fewer than i points so far.
-        const bool urgent = (entry & urgent_move) != 0;
-        moves[quiet_count] = i;
-        urgent_moves[urgent_count] = i;
-        quiet_count += legal && !urgent ? 1 : 0;
-        urgent_count += legal && urgent ? 1 : 0;
+        const uint64_t urgent = (entries >> 1) & legal;
+        for (uint64_t quiet = legal & ~urgent; quiet != 0; quiet &= quiet - 1) {
+            moves[quiet_count++] = base + std::countr_zero(quiet) / 8;
+        }
+        for (uint64_t u = urgent; u != 0; u &= u - 1) {
+            urgent_moves[urgent_count++] = base + std::countr_zero(u) / 8;
+        }
+    };
+    // The classes of points base .. base + count - 1 (count <= 8), byte j for point base + j: on
+    // a little-endian machine a full block is one load.
+    const auto block_at = [classes](int32_t base, int32_t count) {
+        uint64_t block = 0;
+        if (std::endian::native == std::endian::little && count == 8) {
+            std::memcpy(&block, classes + base, sizeof block);
+            return block;
+        }
+        for (int32_t j = 0; j < count; ++j) {
+            block |= uint64_t{classes[base + j]} << (8 * j);
+        }
+        return block;
+    };
+    int32_t base = 0;
+    for (; base + 8 <= area; base += 8) {
+        list_block(base, block_at(base, 8) >> shift);
     }
+    list_block(base, block_at(base, area - base) >> shift);
 
     // Fisher-Yates from the last position down, positions 1-based: exactly Q - 1 draws.
     for (int32_t k = quiet_count; k >= 2; --k) {
