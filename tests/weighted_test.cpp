@@ -31,18 +31,26 @@ protected:
     void TearDown() override { script_random_draws({}); }
 };
 
-// Chooses with one scripted draw and checks that the choice took that draw and no other.
+// Chooses with one scripted draw and checks that the choice took that draw and no other, and
+// that choosing from the running sums of the effective weights picks the same position.
 int32_t choose(const std::vector<int32_t>& weights, float draw) {
     std::vector<int32_t> moves(weights.size());
+    std::vector<int32_t> running(weights.size());
+    int32_t sum = 0;
     for (size_t i = 0; i < moves.size(); ++i) {
         moves[i] = static_cast<int32_t>(40 + i);
+        sum += weights[i] >= 1 ? weights[i] : 1;
+        running[i] = sum;
     }
     const float script[] = {draw};
     script_random_draws(script);
     const uint64_t before = random_draw_count();
-    const int32_t position =
-        select_weighted_move(moves.data(), weights.data(), static_cast<int32_t>(weights.size()));
+    const int32_t count = static_cast<int32_t>(weights.size());
+    const int32_t position = select_weighted_move(moves.data(), weights.data(), count);
     EXPECT_EQ(random_draw_count(), before + 1) << "draws taken by one choice";
+    script_random_draws(script);
+    EXPECT_EQ(select_by_running_weights(running.data(), count), position) << "from running sums";
+    EXPECT_EQ(random_draw_count(), before + 2) << "draws taken by a choice from running sums";
     return position;
 }
 

@@ -195,14 +195,17 @@ struct Weighed_points {
 
 // Fills `out` with the playable points in ascending order and their weights for `mover`, as the
 // scan lists them: 0 for capture and escape points (no weight, which the weighted choice counts
-// as 1), the pattern weight for the others. Returns the count. Cost: O(n*n/64) plus the
-// playable points.
+// as 1), the pattern weight for the others. With `running_sums`, out.weights receives instead
+// the running sums of the effective weights, which select_by_running_weights draws from.
+// Returns the count. Cost: O(n*n/64) plus the playable points.
+template <bool running_sums>
 int32_t weigh_playable_points(const Playout_position& position, int32_t mover,
                               Weighed_points& out) {
     const Group_board& board = position.groups;
     const int c = mover - 1;
     const uint8_t* table = pattern_weight_table();
     int32_t count = 0;
+    int32_t running = 0;
     for (int32_t w = 0; w < position.words; ++w) {
         uint64_t word = position.sets[playable_set][w];
         const uint64_t tactical =
@@ -212,9 +215,15 @@ int32_t weigh_playable_points(const Playout_position& position, int32_t mover,
             word &= word - 1;
             const int32_t q = w * 64 + bit;
             out.points[count] = q;
-            out.weights[count] = ((tactical >> bit) & 1U) != 0
-                                     ? 0
-                                     : pattern_weight(table, board.neighbourhood[q], mover);
+            const bool has_weight = ((tactical >> bit) & 1U) == 0;
+            if constexpr (running_sums) {
+                // Table weights are at least 1; the tactical points count 1.
+                running += has_weight ? pattern_weight(table, board.neighbourhood[q], mover) : 1;
+                out.weights[count] = running;
+            } else {
+                out.weights[count] =
+                    has_weight ? pattern_weight(table, board.neighbourhood[q], mover) : 0;
+            }
             ++count;
         }
     }
@@ -262,8 +271,8 @@ int32_t choose_from_position(const Playout_position& position, int32_t mover, in
         }
     }
     if (r < weighted_threshold) {
-        const int32_t count = weigh_playable_points(position, mover, weighed);
-        return weighed.points[select_weighted_move(weighed.points, weighed.weights, count) - 1];
+        const int32_t count = weigh_playable_points<true>(position, mover, weighed);
+        return weighed.points[select_by_running_weights(weighed.weights, count) - 1];
     }
     return nth_set_bit(position.sets[playable_set], position.words,
                        random_index(position.counts[playable_set]));
@@ -347,7 +356,7 @@ void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mo
     Playout_position& position = working_position_for(board_geometry(n));
     load_playout_position(position, playout_board);
     Weighed_points weighed = weighed_points(n * n);
-    lists.legal_count = weigh_playable_points(position, mover, weighed);
+    lists.legal_count = weigh_playable_points<false>(position, mover, weighed);
     std::copy(weighed.points, weighed.points + lists.legal_count, lists.legal_moves);
     std::copy(weighed.weights, weighed.weights + lists.legal_count, lists.move_weights);
     const int c = mover - 1;

@@ -11,4 +11,9 @@ namespace mcts_ai {
 // passes over the weights.
 int32_t select_weighted_move(const int32_t* moves, const int32_t* weights, int32_t num_moves);
 
+// select_weighted_move given the running sums of the effective weights instead of the weights:
+// running[k] is the sum of the effective weights at positions 1..k+1. Takes the same one draw and
+// returns the same position. Cost: one pass without branches.
+int32_t select_by_running_weights(const int32_t* running, int32_t num_moves);
+
 }  // namespace mcts_ai
