@@ -133,7 +133,9 @@ int32_t stone_difference(const int32_t* cells, int32_t area, int32_t player) {
     const int32_t opponent = opponent_of(player);
     int32_t score = 0;
     for (int32_t i = 0; i < area; ++i) {
-        score += cells[i] == player ? 1 : cells[i] == opponent ? -1 : 0;
+        // Written as a difference of comparisons so that the compiler can vectorise it.
+        score +=
+            static_cast<int32_t>(cells[i] == player) - static_cast<int32_t>(cells[i] == opponent);
     }
     return score;
 }
@@ -161,7 +163,9 @@ uint32_t standing_of(const Group_board& board, int32_t q) {
     return standing_from(board, q, side_entry(board, q));
 }
 
-// Judges point q again and updates every set it belongs to. Cost: O(1).
+// Judges point q again and updates every set it belongs to, and with `keep_classes` its move
+// classes. Cost: O(1).
+template <bool keep_classes>
 [[gnu::always_inline]] inline void rejudge_point(Playout_position& position, int32_t q) {
     const Group_board& board = position.groups;
     uint32_t fresh = 0;
@@ -171,7 +175,9 @@ uint32_t standing_of(const Group_board& board, int32_t q) {
         classes = move_classes(key);
         fresh = standing_from(board, q, side_table[static_cast<size_t>(key)]);
     }
-    position.move_classes[q] = classes;
+    if constexpr (keep_classes) {
+        position.move_classes[q] = classes;
+    }
     const uint32_t old = position.standing[q];
     if (fresh == old) {
         return;
@@ -422,7 +428,7 @@ void load_playout_position(Playout_position& position, const int32_t* cells) {
     std::fill(position.counts, position.counts + standing_sets, 0);
     std::fill(position.standing, position.standing + area, uint8_t{0});
     for (int32_t q = 0; q < area; ++q) {
-        rejudge_point(position, q);
+        rejudge_point<true>(position, q);
     }
 }
 
@@ -434,27 +440,29 @@ void copy_playout_position(Playout_position& target, const Playout_position& sou
 namespace {
 
 // play_in_playout_position with the changed-point storage already obtained, as a playout does
-// once for all its moves.
+// once for all its moves; without `keep_classes` the move classes are left as they were.
+template <bool keep_classes>
 void play_with_changes(Playout_position& position, int32_t p, int32_t colour,
                        Changed_points& changed) {
     play_on_group_board(position.groups, p, colour, &changed);
     for (int32_t k = 0; k < changed.count; ++k) {
-        rejudge_point(position, changed.points[k]);
+        rejudge_point<keep_classes>(position, changed.points[k]);
     }
 }
 
 }  // namespace
 
 void play_in_playout_position(Playout_position& position, int32_t p, int32_t colour) {
-    play_with_changes(position, p, colour, changed_points(position.groups.geometry->area));
+    play_with_changes<true>(position, p, colour, changed_points(position.groups.geometry->area));
 }
 
 namespace {
 
 thread_local uint64_t steps_played = 0;
 
-// The playout itself on `position`, which it changes; with `fault` given, every move is followed
-// by a full consistency check.
+// The playout itself on `position`, which it changes. Only expansions read move classes, so a
+// playout leaves them stale; with `fault` given it keeps them, as play_in_playout_position does,
+// and every move is followed by a full consistency check.
 int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, int32_t last_move,
                  std::vector<int32_t>* moves_played, std::string* fault) {
     const int32_t area = position.groups.geometry->area;
@@ -468,7 +476,11 @@ int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, 
             break;
         }
         const int32_t c = choose_from_position(position, mover, previous, weighed);
-        play_with_changes(position, c, mover, changed);
+        if (fault != nullptr) {
+            play_with_changes<true>(position, c, mover, changed);
+        } else {
+            play_with_changes<false>(position, c, mover, changed);
+        }
         if (moves_played != nullptr) {
             moves_played->push_back(c);
         }

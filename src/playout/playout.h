@@ -59,7 +59,7 @@ struct Playout_position {
     int32_t counts[standing_sets] = {};
     uint8_t* standing = nullptr;
     // Per point, move_classes of its side key (0 for a stone): what candidate generation sorts
-    // the points by.
+    // the points by. Kept by loads and play_in_playout_position; a playout leaves them stale.
     uint8_t* move_classes = nullptr;
     int32_t* storage = nullptr;
     int64_t cells = 0;
