@@ -32,6 +32,12 @@ void add_known_liberties(Changed_points& changed, const Group_board& board, int3
     }
 }
 
+// Sets the side state of the group of `root` from its colour and liberties.
+void update_side_state(Group_board& board, int32_t root) {
+    const int32_t liberties = board.liberties[root];
+    board.side_state[root] = side_state_base[board.cells[root]] + (liberties < 3 ? liberties : 3);
+}
+
 // Counts the distinct liberties of the group of `root` by walking its stones, and records the
 // first two found. Cost: four neighbour tests per stone, without branches on what they find.
 void count_liberties(Group_board& board, int32_t root) {
@@ -58,6 +64,7 @@ void count_liberties(Group_board& board, int32_t root) {
     board.liberties[root] = count;
     board.known_liberties[2 * root] = found[0];
     board.known_liberties[2 * root + 1] = found[1];
+    update_side_state(board, root);
 }
 
 // Records the liberty points of the group of `root`, whose count is known to be 1 or 2: walks
@@ -119,9 +126,11 @@ int32_t read_neighbourhood(const Group_board& board, int32_t p) {
     return code;
 }
 
-// Once a move has changed the liberties of the group of `root`: learns its liberty points when
-// it is left with at most two and they are not `known` yet, and lists them as changed.
+// Once a move has changed the liberties of the group of `root`: updates its side state, learns
+// its liberty points when it is left with at most two and they are not `known` yet, and lists
+// them as changed.
 void finish_group(Group_board& board, int32_t root, bool known, Changed_points* changed) {
+    update_side_state(board, root);
     if (board.liberties[root] <= 2) {
         if (!known) {
             learn_liberty_points(board, root);
@@ -215,16 +224,17 @@ const Board_geometry& board_geometry(int32_t n) {
 }
 
 int64_t group_board_cells(const Board_geometry& geometry) {
-    return int64_t{8} * geometry.area + 6;
+    return int64_t{9} * geometry.area + 8;
 }
 
 void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
     const int32_t area = geometry.area;
     board.geometry = &geometry;
     // Index -1, the off-board neighbour, is valid in cells, group, liberties and known_liberties
-    // (-2 and -1 there): an off-board cell reads 3, belongs to no group, and no group has
-    // liberties or liberty points at -1, so neighbour loops need no bounds test. neighbourhood
-    // has a spare slot there too, for the codes an off-board cell would change.
+    // (-2 and -1 there): an off-board cell reads 3, belongs to no group (-2, not the -1 of an
+    // empty point, so that side_state tells them apart), and no group has liberties or liberty
+    // points at -1, so neighbour loops need no bounds test. neighbourhood has a spare slot there
+    // too, for the codes an off-board cell would change.
     board.cells = storage + 1;
     board.group = storage + area + 2;
     board.liberties = storage + 2 * area + 3;
@@ -232,8 +242,11 @@ void attach_group_board(Group_board& board, const Board_geometry& geometry, int3
     board.next_stone = storage + 5 * area + 5;
     board.group_size = storage + 6 * area + 5;
     board.neighbourhood = storage + 7 * area + 6;
+    board.side_state = storage + 8 * area + 8;
     board.cells[-1] = 3;
-    board.group[-1] = -1;
+    board.group[-1] = -2;
+    board.side_state[-1] = side_state_base[empty_point];
+    board.side_state[-2] = side_state_base[3];
     board.liberties[-1] = 0;
     board.known_liberties[-2] = -1;
     board.known_liberties[-1] = -1;
@@ -597,6 +610,9 @@ std::string check_group_board(const Group_board& board) {
             return "group " + std::to_string(root) + " has " + std::to_string(count) +
                    " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
                    std::to_string(n) + ")";
+        }
+        if (board.side_state[root] != side_state_base[board.cells[i]] + std::min(count, 3)) {
+            return "side state of group " + std::to_string(root) + " is wrong";
         }
         for (int32_t k = 0; k < count && count <= 2; ++k) {
             const int32_t* known = board.known_liberties + 2 * root;

@@ -29,7 +29,7 @@ const Board_geometry& board_geometry(int32_t n);
 // A position with its groups. Every stone belongs to exactly one group, named by its root stone;
 // each group knows its stones (a circular list), its size, its distinct liberties, and, while it
 // has at most two liberties, which points they are. Cells hold 0, 1 or 2 only. The off-board
-// neighbour -1 may be looked up in cells (3), group (-1), liberties (0) and known_liberties, and
+// neighbour -1 may be looked up in cells (3), group (-2), liberties (0) and known_liberties, and
 // its neighbourhood is a spare slot that nothing reads.
 struct Group_board {
     const Board_geometry* geometry = nullptr;
@@ -39,6 +39,9 @@ struct Group_board {
     int32_t* group_size = nullptr;       // by root
     int32_t* liberties = nullptr;        // by root: distinct empty neighbours of the group
     int32_t* known_liberties = nullptr;  // 2 by root: the liberty points while liberties <= 2
+    // By root, the state side_key records for a stone of the group; at -1 (the group of an empty
+    // point) the state of an empty neighbour, at -2 (the off-board neighbour's) that of the edge.
+    int32_t* side_state = nullptr;
     // Per point, its eight surrounding cells in ring order, 2 bits each (bits 2k, 2k+1 for ring
     // cell k): 0 empty, 1 or 2 a stone of that colour, 3 off the board.
     int32_t* neighbourhood = nullptr;
@@ -70,11 +73,8 @@ inline constexpr int32_t side_state_base[4] = {0, 2, 6, 1};
 // Cost: four neighbour reads.
 inline int32_t side_key(const Group_board& board, int32_t q) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
-    // Off-board neighbours read 3 and empty ones 0, with no group and 0 liberties.
-    const auto state = [&board](int32_t e) {
-        const int32_t liberties = board.liberties[board.group[e]];
-        return side_state_base[board.cells[e]] + (liberties < 3 ? liberties : 3);
-    };
+    // Empty and off-board neighbours have the groups -1 and -2, whose states are kept as well.
+    const auto state = [&board](int32_t e) { return board.side_state[board.group[e]]; };
     return state(neighbours[0]) +
            side_states *
                (state(neighbours[1]) +
