@@ -188,7 +188,8 @@ template <bool keep_classes>
     for (uint32_t changed = fresh ^ old; changed != 0; changed &= changed - 1) {
         const int k = std::countr_zero(changed);
         position.sets[k][word] ^= bit;
-        position.counts[k] += ((fresh >> k) & 1U) != 0 ? 1 : -1;
+        // +1 when the point joined set k, -1 when it left, without a branch on which.
+        position.counts[k] += static_cast<int32_t>(2 * ((fresh >> k) & 1U)) - 1;
     }
 }
 
@@ -445,8 +446,11 @@ template <bool keep_classes>
 void play_with_changes(Playout_position& position, int32_t p, int32_t colour,
                        Changed_points& changed) {
     play_on_group_board(position.groups, p, colour, &changed);
-    for (int32_t k = 0; k < changed.count; ++k) {
-        rejudge_point<keep_classes>(position, changed.points[k]);
+    // Read once: the rejudging writes memory that the compiler cannot tell apart from them.
+    const int32_t* points = changed.points;
+    const int32_t count = changed.count;
+    for (int32_t k = 0; k < count; ++k) {
+        rejudge_point<keep_classes>(position, points[k]);
     }
 }
 
