@@ -49,7 +49,8 @@ int32_t choose(const std::vector<int32_t>& weights, float draw) {
     const int32_t position = select_weighted_move(moves.data(), weights.data(), count);
     EXPECT_EQ(random_draw_count(), before + 1) << "draws taken by one choice";
     script_random_draws(script);
-    EXPECT_EQ(select_by_running_weights(running.data(), count), position) << "from running sums";
+    EXPECT_EQ(select_by_running_weights(random_stream, running.data(), count), position)
+        << "from running sums";
     EXPECT_EQ(random_draw_count(), before + 2) << "draws taken by a choice from running sums";
     return position;
 }

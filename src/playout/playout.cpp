@@ -257,32 +257,33 @@ int32_t local_points(const Playout_position& position, int32_t last_move, int32_
 }
 
 // The choice table for `mover` on `position`: the same rows, the same draws and the same points
-// as choose_playout_move over the lists that the scan would build.
+// as choose_playout_move over the lists that the scan would build, drawn from `stream`, the
+// calling thread's stream.
 int32_t choose_from_position(const Playout_position& position, int32_t mover, int32_t last_move,
-                             Weighed_points& weighed) {
+                             Weighed_points& weighed, Random_stream& stream) {
     const int c = mover - 1;
-    const float r = random_draw();
+    const float r = random_draw(stream);
     if (r < capture_threshold && position.counts[capture_set(c)] > 0) {
         return nth_set_bit(position.sets[capture_set(c)], position.words,
-                           random_index(position.counts[capture_set(c)]));
+                           random_index(stream, position.counts[capture_set(c)]));
     }
     if (r < escape_threshold && position.counts[escape_set(c)] > 0) {
         return nth_set_bit(position.sets[escape_set(c)], position.words,
-                           random_index(position.counts[escape_set(c)]));
+                           random_index(stream, position.counts[escape_set(c)]));
     }
     if (r < local_threshold) {
         int32_t local[4];
         const int32_t local_count = local_points(position, last_move, local);
         if (local_count > 0) {
-            return local[random_index(local_count) - 1];
+            return local[random_index(stream, local_count) - 1];
         }
     }
     if (r < weighted_threshold) {
         const int32_t count = weigh_playable_points<true>(position, mover, weighed);
-        return weighed.points[select_by_running_weights(weighed.weights, count) - 1];
+        return weighed.points[select_by_running_weights(stream, weighed.weights, count) - 1];
     }
     return nth_set_bit(position.sets[playable_set], position.words,
-                       random_index(position.counts[playable_set]));
+                       random_index(stream, position.counts[playable_set]));
 }
 
 // Compares the kept standings with a fresh judgement of every point; empty when they agree.
@@ -472,14 +473,15 @@ int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, 
     const int32_t area = position.groups.geometry->area;
     int32_t mover = player;
     int32_t previous = last_move;
-    Changed_points& changed = changed_points(area);
+    Random_stream& stream = opaque_reference(random_stream);
+    Changed_points& changed = opaque_reference(changed_points(area));
     Weighed_points weighed = weighed_points(area);
     int32_t step = 1;
     for (; step <= max_moves; ++step) {
         if (position.counts[playable_set] == 0) {
             break;
         }
-        const int32_t c = choose_from_position(position, mover, previous, weighed);
+        const int32_t c = choose_from_position(position, mover, previous, weighed, stream);
         if (fault != nullptr) {
             play_with_changes<true>(position, c, mover, changed);
         } else {

@@ -36,16 +36,22 @@ inline uint32_t pcg_next(Random_stream& g) {
     return (xorshifted >> rotation) | (xorshifted << ((-rotation) & 31U));
 }
 
-// A uniform single-precision number in [0, 1): 24 random bits times 2^-24. The calling thread's
-// stream is seeded from the operating system's entropy source at its first draw.
-inline float random_draw() {
-    Random_stream& s = random_stream;
+// random_draw from `s`, the calling thread's stream. Hot loops are handed the stream instead of
+// finding it each time: finding a thread's own variable costs a call in a shared library, and
+// the registers the call may change, in an executable too.
+inline float random_draw(Random_stream& s) {
     if (!s.ready) {
         return first_or_scripted_draw(s);
     }
     ++s.draws;
     constexpr float two_to_minus_24 = 1.0F / 16777216.0F;
     return static_cast<float>(pcg_next(s) >> 8U) * two_to_minus_24;
+}
+
+// A uniform single-precision number in [0, 1): 24 random bits times 2^-24. The calling thread's
+// stream is seeded from the operating system's entropy source at its first draw.
+inline float random_draw() {
+    return random_draw(random_stream);
 }
 
 // rounded_product for products above 2^29, which need more than a double's precision.
@@ -61,13 +67,18 @@ inline float rounded_product(int32_t k, float r) {
     return wide_rounded_product(k, r);
 }
 
-// A 1-based position in 1..k (k >= 1) from one fresh draw r: k * r rounded once to single
-// precision, truncated toward zero, plus 1, capped at k.
-inline int32_t random_index(int32_t k) {
-    const float r = random_draw();
+// A 1-based position in 1..k (k >= 1) from one fresh draw r of `s`, the calling thread's stream:
+// k * r rounded once to single precision, truncated toward zero, plus 1, capped at k.
+inline int32_t random_index(Random_stream& s, int32_t k) {
+    const float r = random_draw(s);
     const float product = rounded_product(k, r);
     const int32_t index = static_cast<int32_t>(product) + 1;
     return index > k ? k : index;
+}
+
+// random_index from the calling thread's stream.
+inline int32_t random_index(int32_t k) {
+    return random_index(random_stream, k);
 }
 
 // Test hooks; not part of the library's interface.

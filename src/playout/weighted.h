@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "playout/random.h"
+
 namespace mcts_ai {
 
 // Returns a 1-based position in 1..num_moves drawn with probability proportional to its
@@ -12,8 +14,9 @@ namespace mcts_ai {
 int32_t select_weighted_move(const int32_t* moves, const int32_t* weights, int32_t num_moves);
 
 // select_weighted_move given the running sums of the effective weights instead of the weights:
-// running[k] is the sum of the effective weights at positions 1..k+1. Takes the same one draw and
-// returns the same position. Cost: one pass without branches.
-int32_t select_by_running_weights(const int32_t* running, int32_t num_moves);
+// running[k] is the sum of the effective weights at positions 1..k+1. Takes the same one draw,
+// from `stream`, the calling thread's stream, and returns the same position. Cost: one pass
+// without branches.
+int32_t select_by_running_weights(Random_stream& stream, const int32_t* running, int32_t num_moves);
 
 }  // namespace mcts_ai

@@ -67,6 +67,16 @@ inline int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
     return renew_marks(marks, count, stamp);
 }
 
+// `variable` itself, through an address the compiler cannot work out again. Taken once before a
+// hot loop for a variable of the calling thread: otherwise the compiler may find such a variable
+// afresh at every use, which in a shared library is a call each time.
+template <typename T>
+inline T& opaque_reference(T& variable) {
+    T* address = &variable;
+    asm("" : "+r"(address));
+    return *address;
+}
+
 // Frees every scratch buffer of the calling thread, so no storage outlives a search.
 void release_thread_scratch();
 

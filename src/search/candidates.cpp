@@ -136,8 +136,9 @@ int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* class
     list_block(base, block_at(base, area - base) >> shift);
 
     // Fisher-Yates from the last position down, positions 1-based: exactly Q - 1 draws.
+    Random_stream& stream = opaque_reference(random_stream);
     for (int32_t k = quiet_count; k >= 2; --k) {
-        const int32_t j = random_index(k);
+        const int32_t j = random_index(stream, k);
         std::swap(moves[k - 1], moves[j - 1]);
     }
     std::copy(urgent_moves, urgent_moves + urgent_count, moves + quiet_count);

@@ -40,10 +40,10 @@ struct Node_arena {
     int64_t used = 0;
 };
 
-thread_local Node_arena arena;
+thread_local Node_arena thread_arena;
 
-// Room for `count` cells that stays valid until the end of the search, 8-byte aligned.
-int32_t* take_cells(int64_t count) {
+// Room for `count` cells of `arena` that stays valid until the end of the search, 8-byte aligned.
+int32_t* take_cells(Node_arena& arena, int64_t count) {
     arena.used += arena.used & 1;
     if (arena.block < 0 || arena.used + count > arena.blocks[arena.block].capacity) {
         const int64_t previous = arena.block < 0 ? 0 : arena.blocks[arena.block].capacity;
@@ -60,10 +60,19 @@ int32_t* take_cells(int64_t count) {
 // Each record's position with its groups and playout standings, by pool index: a search creates
 // at most one record per iteration besides the root. Most records are never expanded, so a
 // record's position is kept only once it is first needed (storage nullptr until then).
-thread_local std::array<Playout_position, num_iterations + 2> positions;
+using Kept_positions = std::array<Playout_position, num_iterations + 2>;
+thread_local Kept_positions thread_positions;
 
 // The position a new record's candidates are read from and its playout is played on.
-thread_local Playout_position leaf_position;
+thread_local Playout_position thread_leaf_position;
+
+// The calling thread's search storage, found once per search (see opaque_reference).
+struct Search_state {
+    Node_pool& pool;
+    Node_arena& arena;
+    Kept_positions& positions;
+    Playout_position& leaf;
+};
 
 // Keeping every record's analysed position costs about ten times a board per record; above this
 // many bytes for a whole search the records keep only their boards, as the plain design does,
@@ -73,17 +82,17 @@ thread_local int64_t position_budget = default_position_budget;
 
 // Gives `record` its candidate list, read off `position` when given, else off `board`, and room
 // for as many children as it has candidates.
-void set_up_record(Mcts_node& record, const Playout_position* position, const int32_t* board,
-                   const int32_t* prev_board, int32_t n, int64_t area) {
+void set_up_record(Node_arena& arena, Mcts_node& record, const Playout_position* position,
+                   const int32_t* board, const int32_t* prev_board, int32_t n, int64_t area) {
     // The list is written where the arena's free room starts, then exactly its length is kept.
-    int32_t* moves = take_cells(area);
+    int32_t* moves = take_cells(arena, area);
     const int32_t count = position != nullptr
                               ? collect_untried_moves_on(position->groups, position->move_classes,
                                                          prev_board, record.player, moves)
                               : collect_untried_moves(board, prev_board, n, record.player, moves);
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
-    lend_list(record.children, take_cells(count), 0, count, false);
+    lend_list(record.children, take_cells(arena, count), 0, count, false);
 }
 
 // Lends `record` the cells of `board` as its board.
@@ -94,14 +103,15 @@ void lend_board(Mcts_node& record, int32_t* board, int64_t area) {
 // The kept position of record i (not the root), made on its first use from its parent's position
 // and its move; the parent, once expanded, has its position kept already. Cost: one position copy
 // and one move the first time, O(1) afterwards.
-Playout_position& kept_position(int32_t i, const Board_geometry& geometry, int64_t cells) {
-    Playout_position& position = positions[static_cast<size_t>(i)];
+Playout_position& kept_position(Search_state& state, int32_t i, const Board_geometry& geometry,
+                                int64_t cells) {
+    Playout_position& position = state.positions[static_cast<size_t>(i)];
     if (position.storage == nullptr) {
-        Mcts_node& record = nodes[i];
-        const Playout_position& parent = kept_position(record.parent, geometry, cells);
-        attach_playout_position(position, geometry, take_cells(cells));
+        Mcts_node& record = state.pool[i];
+        const Playout_position& parent = kept_position(state, record.parent, geometry, cells);
+        attach_playout_position(position, geometry, take_cells(state.arena, cells));
         copy_playout_position(position, parent);
-        play_in_playout_position(position, record.move, nodes[record.parent].player);
+        play_in_playout_position(position, record.move, state.pool[record.parent].player);
         lend_board(record, position.groups.cells, geometry.area);
     }
     return position;
@@ -138,12 +148,19 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
         return -1;
     }
 
+    Search_state state{opaque_reference(nodes), opaque_reference(thread_arena),
+                       opaque_reference(thread_positions), opaque_reference(thread_leaf_position)};
+    Node_pool& pool = state.pool;
+    Node_arena& arena = state.arena;
+    Playout_position& leaf_position = state.leaf;
+    Kept_positions& positions = state.positions;
     // Every call leaves the records it used released (no list present), so nothing is cleared here.
     arena.block = -1;
     arena.used = 0;
 
-    node_count = 1;
-    Mcts_node& root = nodes[1];
+    // Counted here and published in node_count when the search ends.
+    int32_t records = 1;
+    Mcts_node& root = pool[1];
     root.player = player;
     root.move = -1;
     root.visits = 0;
@@ -154,32 +171,32 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
     const bool keep_positions =
         position_cells * int64_t{sizeof(int32_t)} * (num_iterations + 1) <= position_budget;
     if (keep_positions) {
-        attach_playout_position(positions[1], geometry, take_cells(position_cells));
+        attach_playout_position(positions[1], geometry, take_cells(arena, position_cells));
         load_playout_position(positions[1], board);
         lend_board(root, positions[1].groups.cells, area);
-        set_up_record(root, &positions[1], nullptr, prev_board, n, area);
-        attach_playout_position(leaf_position, geometry, take_cells(position_cells));
+        set_up_record(arena, root, &positions[1], nullptr, prev_board, n, area);
+        attach_playout_position(leaf_position, geometry, take_cells(arena, position_cells));
     } else {
-        int32_t* root_board = take_cells(area);
+        int32_t* root_board = take_cells(arena, area);
         std::copy(board, board + area, root_board);
         lend_board(root, root_board, area);
-        set_up_record(root, nullptr, root_board, prev_board, n, area);
+        set_up_record(arena, root, nullptr, root_board, prev_board, n, area);
     }
 
     int32_t result = -1;
     if (has_untried_moves(root)) {
         for (int32_t iteration = 0; iteration < num_iterations; ++iteration) {
             int32_t current = 1;
-            while (!has_untried_moves(nodes[current]) && has_children(nodes[current])) {
-                current = select_best_child_node(nodes, current);
+            while (!has_untried_moves(pool[current]) && has_children(pool[current])) {
+                current = select_best_child_node(pool, current);
             }
-            if (has_untried_moves(nodes[current]) && node_count <= expansion_limit) {
+            if (has_untried_moves(pool[current]) && records <= expansion_limit) {
                 int32_t m = -1;
-                pop_untried_move(nodes[current], m);
-                ++node_count;
-                const int32_t created = node_count;
-                Mcts_node& parent = nodes[current];
-                Mcts_node& child = nodes[created];
+                pop_untried_move(pool[current], m);
+                ++records;
+                const int32_t created = records;
+                Mcts_node& parent = pool[current];
+                Mcts_node& child = pool[created];
                 child.player = 3 - parent.player;
                 child.move = m;
                 child.visits = 0;
@@ -190,30 +207,30 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                     // playout then runs; it is kept only if the record is expanded later.
                     positions[created].storage = nullptr;
                     copy_playout_position(leaf_position,
-                                          kept_position(current, geometry, position_cells));
+                                          kept_position(state, current, geometry, position_cells));
                     play_in_playout_position(leaf_position, m, parent.player);
-                    set_up_record(child, &leaf_position, nullptr, prev_board, n, area);
+                    set_up_record(arena, child, &leaf_position, nullptr, prev_board, n, area);
                 } else {
-                    int32_t* child_board = take_cells(area);
+                    int32_t* child_board = take_cells(arena, area);
                     std::copy(parent.board.data, parent.board.data + area, child_board);
                     apply_move_force(child_board, n, m % n, m / n, parent.player);
                     lend_board(child, child_board, area);
-                    set_up_record(child, nullptr, child_board, prev_board, n, area);
+                    set_up_record(arena, child, nullptr, child_board, prev_board, n, area);
                 }
                 add_child(parent, created);
                 current = created;
             } else if (keep_positions) {
                 copy_playout_position(leaf_position,
-                                      kept_position(current, geometry, position_cells));
+                                      kept_position(state, current, geometry, position_cells));
             }
-            const Mcts_node& reached = nodes[current];
+            const Mcts_node& reached = pool[current];
             const int32_t score = keep_positions ? rollout_on(leaf_position, reached.player,
                                                               max_rollout_moves, reached.move)
                                                  : rollout(reached.board.data, n, reached.player,
                                                            max_rollout_moves, reached.move);
             float reward = reward_for_score(score);
             while (current != 0) {
-                Mcts_node& record = nodes[current];
+                Mcts_node& record = pool[current];
                 record.visits += 1;
                 record.wins += reward;
                 reward = 1.0F - reward;
@@ -223,18 +240,19 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
 
         int32_t best_visits = -1;
         for (int32_t k = 0; k < root.children.length; ++k) {
-            const Mcts_node& child = nodes[root.children.data[k]];
+            const Mcts_node& child = pool[root.children.data[k]];
             if (child.visits > best_visits) {
                 best_visits = child.visits;
                 result = child.move;
             }
         }
     }
+    node_count = records;
     // Only records 1..node_count were used; the pool is left with no list present.
-    for (int32_t i = 1; i <= node_count; ++i) {
-        release_list(nodes[i].board);
-        release_list(nodes[i].children);
-        release_list(nodes[i].untried_moves);
+    for (int32_t i = 1; i <= records; ++i) {
+        release_list(pool[i].board);
+        release_list(pool[i].children);
+        release_list(pool[i].untried_moves);
     }
     release_thread_scratch();
     return result;
