@@ -13,10 +13,7 @@ namespace {
 thread_local Scratch_buffer neighbour_table_buffer;
 thread_local Scratch_buffer ring_table_buffer;
 thread_local Board_geometry cached_geometry;
-// Scratch shared by every board of the thread: walks never overlap.
-thread_local Stamp_marks walk_marks;
-thread_local Scratch_buffer work_buffer;     // queues and captured stones
-thread_local Scratch_buffer touched_buffer;  // groups a move changed
+thread_local Group_walk_scratch walk_scratch;
 
 void add_changed(Changed_points& changed, int32_t point) {
     if (changed.mark[point] != changed.stamp) {
@@ -44,7 +41,7 @@ void count_liberties(Group_board& board, int32_t root) {
     const Board_geometry& geometry = *board.geometry;
     int32_t stamp = 0;
     // One mark more, so that the off-board neighbour -1 has one as well.
-    int32_t* mark = fresh_marks(walk_marks, int64_t{geometry.area} + 1, stamp) + 1;
+    int32_t* mark = fresh_marks(board.scratch->marks, int64_t{geometry.area} + 1, stamp) + 1;
     int32_t count = 0;
     int32_t found[3] = {-1, -1, -1};
     int32_t stone = root;
@@ -230,6 +227,7 @@ int64_t group_board_cells(const Board_geometry& geometry) {
 void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
     const int32_t area = geometry.area;
     board.geometry = &geometry;
+    board.scratch = &opaque_reference(walk_scratch);
     // Index -1, the off-board neighbour, is valid in cells, group, liberties and known_liberties
     // (-2 and -1 there): an off-board cell reads 3, belongs to no group (-2, not the -1 of an
     // empty point, so that side_state tells them apart), and no group has liberties or liberty
@@ -272,7 +270,7 @@ void load_group_board(Group_board& board, const int32_t* cells) {
             continue;
         }
         // Flood fill from the lowest stone, which becomes the root.
-        int32_t* queue = reserve_scratch(work_buffer, area);
+        int32_t* queue = reserve_scratch(board.scratch->work, area);
         int32_t head = 0;
         int32_t tail = 0;
         queue[tail++] = i;
@@ -412,7 +410,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         // the other parts or p that do not touch the largest part: only the other parts are
         // walked. p is a stone by now and still in no group.
         int32_t stamp = 0;
-        int32_t* mark = fresh_marks(walk_marks, geometry.area, stamp);
+        int32_t* mark = fresh_marks(board.scratch->marks, geometry.area, stamp);
         int32_t merged_liberties = board.liberties[root] - 1;
         const auto count_new_liberty = [&](int32_t e) {
             if (e >= 0 && board.cells[e] == empty_point && mark[e] != stamp) {
@@ -474,8 +472,8 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
 
     // Captures. A captured point touches no empty point and no other opponent group, so it
     // becomes one new liberty of each distinct own group beside it.
-    int32_t* captured_stones = reserve_scratch(work_buffer, geometry.area);
-    int32_t* touched = reserve_scratch(touched_buffer, geometry.area);
+    int32_t* captured_stones = reserve_scratch(board.scratch->work, geometry.area);
+    int32_t* touched = reserve_scratch(board.scratch->touched, geometry.area);
     int32_t captured = 0;
     int32_t touched_count = 0;
     touched[touched_count++] = root;
@@ -497,7 +495,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
     if (captured > 0) {
         int32_t stamp = 0;
-        int32_t* mark = fresh_marks(walk_marks, geometry.area, stamp);
+        int32_t* mark = fresh_marks(board.scratch->marks, geometry.area, stamp);
         mark[root] = stamp;
         for (int32_t c = 0; c < captured; ++c) {
             const int32_t q = captured_stones[c];

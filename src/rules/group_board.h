@@ -26,6 +26,13 @@ struct Board_geometry {
 // side and kept until release_thread_scratch(). Cost: O(n*n) when built, O(1) otherwise.
 const Board_geometry& board_geometry(int32_t n);
 
+// Scratch storage for the walks of a board's updates, one per thread: walks never overlap.
+struct Group_walk_scratch {
+    Stamp_marks marks;
+    Scratch_buffer work;     // queues and captured stones
+    Scratch_buffer touched;  // groups a move changed
+};
+
 // A position with its groups. Every stone belongs to exactly one group, named by its root stone;
 // each group knows its stones (a circular list), its size, its distinct liberties, and, while it
 // has at most two liberties, which points they are. Cells hold 0, 1 or 2 only. The off-board
@@ -45,6 +52,9 @@ struct Group_board {
     // Per point, its eight surrounding cells in ring order, 2 bits each (bits 2k, 2k+1 for ring
     // cell k): 0 empty, 1 or 2 a stone of that colour, 3 off the board.
     int32_t* neighbourhood = nullptr;
+    // The calling thread's walk scratch, found when the board is attached, so that a move does
+    // not look for it.
+    Group_walk_scratch* scratch = nullptr;
 };
 
 // What side_key records of one neighbour, a state from 0 to 9: 0 empty, 1 off the board, and
@@ -103,7 +113,7 @@ inline uint8_t move_classes(int32_t key) {
 int64_t group_board_cells(const Board_geometry& geometry);
 
 // Lays the arrays of `board` out in `storage` (room for group_board_cells), without reading a
-// position. Cost: O(1).
+// position. The board is then used on the calling thread only. Cost: O(1).
 void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage);
 
 // Per-thread storage for one Group_board.
