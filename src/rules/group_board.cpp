@@ -126,7 +126,8 @@ int32_t read_neighbourhood(const Group_board& board, int32_t p) {
 // Once a move has changed the liberties of the group of `root`: updates its side state, learns
 // its liberty points when it is left with at most two and they are not `known` yet, and lists
 // them as changed.
-void finish_group(Group_board& board, int32_t root, bool known, Changed_points* changed) {
+[[gnu::always_inline]] inline void finish_group(Group_board& board, int32_t root, bool known,
+                                                Changed_points* changed) {
     update_side_state(board, root);
     if (board.liberties[root] <= 2) {
         if (!known) {
