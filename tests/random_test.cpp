@@ -44,6 +44,25 @@ TEST_F(RandomTest, SeedingMakesTheDrawsRepeatAndResetsTheCount) {
     EXPECT_NE(draws(16), first);
 }
 
+TEST_F(RandomTest, SkippedDrawsLeaveTheStreamWhereTakingThemWould) {
+    // Counts around the powers of two, where the skip's bit-by-bit steps change.
+    for (uint64_t count : {0U, 1U, 2U, 3U, 7U, 8U, 63U, 64U, 65U, 300U, 1000U}) {
+        SCOPED_TRACE(::testing::Message() << count << " draws");
+        seed_random_stream(11);
+        draws(5);
+        draws(count);
+        const std::vector<float> taken = draws(4);
+        const uint64_t taken_count = random_draw_count();
+
+        seed_random_stream(11);
+        draws(5);
+        skip_draws(random_stream, count);
+        EXPECT_EQ(random_draw_count(), 5 + count);
+        EXPECT_EQ(draws(4), taken);
+        EXPECT_EQ(random_draw_count(), taken_count);
+    }
+}
+
 TEST_F(RandomTest, EveryDrawIsAMultipleOfTwoToMinus24BelowOne) {
     seed_random_stream(7);
     bool lowest_bit_seen = false;

@@ -58,6 +58,24 @@ float first_or_scripted_draw(Random_stream& s) {
     return random_draw();
 }
 
+void pcg_advance(Random_stream& g, uint64_t steps) {
+    // n steps of s -> a s + c are s -> A s + C with A = a^n and C = c (a^(n-1) + ... + 1),
+    // built by squaring one bit of n at a time.
+    uint64_t multiplier = pcg_multiplier;
+    uint64_t increment = g.increment;
+    uint64_t total_multiplier = 1;
+    uint64_t total_increment = 0;
+    for (; steps > 0; steps >>= 1U) {
+        if ((steps & 1U) != 0) {
+            total_multiplier *= multiplier;
+            total_increment = total_increment * multiplier + increment;
+        }
+        increment = (multiplier + 1) * increment;
+        multiplier *= multiplier;
+    }
+    g.state = total_multiplier * g.state + total_increment;
+}
+
 float wide_rounded_product(int32_t k, float r) {
     // Rounding to double first could round twice, so long double (64 bits of mantissa or more)
     // holds the exact product and the one rounding is to single precision.

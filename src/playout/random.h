@@ -27,13 +27,28 @@ extern thread_local constinit Random_stream random_stream;
 // random_draw's slow path: a scripted draw, or the first draw of an unseeded stream.
 float first_or_scripted_draw(Random_stream& s);
 
+// The multiplier of the generator's 64-bit linear congruential step.
+constexpr uint64_t pcg_multiplier = 6364136223846793005ULL;
+
 // One step of the generator: the next 32 random bits.
 inline uint32_t pcg_next(Random_stream& g) {
     const uint64_t old = g.state;
-    g.state = old * 6364136223846793005ULL + g.increment;
+    g.state = old * pcg_multiplier + g.increment;
     const uint32_t xorshifted = static_cast<uint32_t>(((old >> 18U) ^ old) >> 27U);
     const uint32_t rotation = static_cast<uint32_t>(old >> 59U);
     return (xorshifted >> rotation) | (xorshifted << ((-rotation) & 31U));
+}
+
+// Moves the generator of `g` on by `steps` steps, as many calls of pcg_next would, in time
+// proportional to the number of bits of `steps`.
+void pcg_advance(Random_stream& g, uint64_t steps);
+
+// Takes `count` draws from `s`, which is ready (no scripted draw left), without working them
+// out: afterwards the stream is where it would be after `count` calls of random_draw. Cost:
+// proportional to the number of bits of `count`.
+inline void skip_draws(Random_stream& s, uint64_t count) {
+    pcg_advance(s, count);
+    s.draws += count;
 }
 
 // random_draw from `s`, the calling thread's stream. Hot loops are handed the stream instead of

@@ -75,8 +75,9 @@ bool retakes_ko(const Group_board& groups, const int32_t* prev_board, int32_t pl
 
 }  // namespace
 
-int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* classes,
-                                 const int32_t* prev_board, int32_t player, int32_t* moves) {
+int32_t list_untried_moves_on(const Group_board& groups, const uint8_t* classes,
+                              const int32_t* prev_board, int32_t player, int32_t* moves,
+                              int32_t& quiet_count) {
     const Board_geometry& geometry = *groups.geometry;
     const int32_t area = geometry.area;
     const int32_t* board = groups.cells;
@@ -92,7 +93,7 @@ int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* class
 
     // Counted only when a one-stone capture needs the ko test.
     int32_t differences = -1;
-    int32_t quiet_count = 0;
+    quiet_count = 0;
     int32_t urgent_count = 0;
     // Eight points at a time, one byte each: bit 8j of a mask stands for point base + j. The
     // points of each list come out in ascending order, as a point-by-point loop lists them.
@@ -135,14 +136,25 @@ int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* class
     }
     list_block(base, block_at(base, area - base) >> shift);
 
+    std::copy(urgent_moves, urgent_moves + urgent_count, moves + quiet_count);
+    return quiet_count + urgent_count;
+}
+
+void shuffle_quiet_moves(Random_stream& stream, int32_t* moves, int32_t quiet_count) {
     // Fisher-Yates from the last position down, positions 1-based: exactly Q - 1 draws.
-    Random_stream& stream = opaque_reference(random_stream);
     for (int32_t k = quiet_count; k >= 2; --k) {
         const int32_t j = random_index(stream, k);
         std::swap(moves[k - 1], moves[j - 1]);
     }
-    std::copy(urgent_moves, urgent_moves + urgent_count, moves + quiet_count);
-    return quiet_count + urgent_count;
+}
+
+int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* classes,
+                                 const int32_t* prev_board, int32_t player, int32_t* moves) {
+    int32_t quiet_count = 0;
+    const int32_t count =
+        list_untried_moves_on(groups, classes, prev_board, player, moves, quiet_count);
+    shuffle_quiet_moves(opaque_reference(random_stream), moves, quiet_count);
+    return count;
 }
 
 void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "playout/random.h"
 #include "rules/group_board.h"
 #include "search/node.h"
 
@@ -22,6 +23,17 @@ int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, i
 // per point.
 int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* classes,
                                  const int32_t* prev_board, int32_t player, int32_t* moves);
+
+// collect_untried_moves_on without the shuffle and its draws: the quiet moves come first in
+// increasing index, and their number is stored in `quiet_count`.
+int32_t list_untried_moves_on(const Group_board& groups, const uint8_t* classes,
+                              const int32_t* prev_board, int32_t player, int32_t* moves,
+                              int32_t& quiet_count);
+
+// The shuffle of collect_untried_moves: puts the first quiet_count entries of `moves` in the
+// order its draws from `stream` give (quiet_count - 1 draws for at least two moves, none
+// otherwise). Cost: one draw per move.
+void shuffle_quiet_moves(Random_stream& stream, int32_t* moves, int32_t quiet_count);
 
 // Builds `node.untried_moves` in storage of its own (absent on entry, present on return) from
 // collect_untried_moves.

@@ -66,12 +66,25 @@ thread_local Kept_positions thread_positions;
 // The position a new record's candidates are read from and its playout is played on.
 thread_local Playout_position thread_leaf_position;
 
+// A record's candidate shuffle, put off until the record is first expanded: most records never
+// are. The draws it takes are skipped when the list is made, so every later draw is the same;
+// `state` and `increment` are the generator where the shuffle's first draw would be taken.
+struct Deferred_shuffle {
+    uint64_t state = 0;
+    uint64_t increment = 0;
+    int32_t quiet_count = 0;  // 0 when nothing is left to shuffle
+};
+using Deferred_shuffles = std::array<Deferred_shuffle, num_iterations + 2>;
+thread_local Deferred_shuffles thread_shuffles;
+
 // The calling thread's search storage, found once per search (see opaque_reference).
 struct Search_state {
     Node_pool& pool;
     Node_arena& arena;
     Kept_positions& positions;
     Playout_position& leaf;
+    Deferred_shuffles& shuffles;
+    Random_stream& stream;
 };
 
 // Keeping every record's analysed position costs about ten times a board per record; above this
@@ -80,16 +93,32 @@ struct Search_state {
 constexpr int64_t default_position_budget = int64_t{256} << 20;
 thread_local int64_t position_budget = default_position_budget;
 
-// Gives `record` its candidate list, read off `position` when given, else off `board`, and room
-// for as many children as it has candidates.
-void set_up_record(Node_arena& arena, Mcts_node& record, const Playout_position* position,
+// Gives record i its candidate list, read off `position` when given, else off `board`, and room
+// for as many children as it has candidates. A list read off a position leaves its shuffle to
+// the record's first expansion when the stream is ready (no scripted draw left).
+void set_up_record(Search_state& state, int32_t i, const Playout_position* position,
                    const int32_t* board, const int32_t* prev_board, int32_t n, int64_t area) {
+    Node_arena& arena = state.arena;
+    Mcts_node& record = state.pool[i];
     // The list is written where the arena's free room starts, then exactly its length is kept.
     int32_t* moves = take_cells(arena, area);
-    const int32_t count = position != nullptr
-                              ? collect_untried_moves_on(position->groups, position->move_classes,
-                                                         prev_board, record.player, moves)
-                              : collect_untried_moves(board, prev_board, n, record.player, moves);
+    int32_t count = 0;
+    Deferred_shuffle& deferred = state.shuffles[static_cast<size_t>(i)];
+    deferred.quiet_count = 0;
+    if (position == nullptr) {
+        count = collect_untried_moves(board, prev_board, n, record.player, moves);
+    } else {
+        int32_t quiet_count = 0;
+        count = list_untried_moves_on(position->groups, position->move_classes, prev_board,
+                                      record.player, moves, quiet_count);
+        Random_stream& stream = state.stream;
+        if (quiet_count >= 2 && stream.ready) {
+            deferred = Deferred_shuffle{stream.state, stream.increment, quiet_count};
+            skip_draws(stream, static_cast<uint64_t>(quiet_count - 1));
+        } else {
+            shuffle_quiet_moves(stream, moves, quiet_count);
+        }
+    }
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
     lend_list(record.children, take_cells(arena, count), 0, count, false);
@@ -148,8 +177,12 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
         return -1;
     }
 
-    Search_state state{opaque_reference(nodes), opaque_reference(thread_arena),
-                       opaque_reference(thread_positions), opaque_reference(thread_leaf_position)};
+    Search_state state{opaque_reference(nodes),
+                       opaque_reference(thread_arena),
+                       opaque_reference(thread_positions),
+                       opaque_reference(thread_leaf_position),
+                       opaque_reference(thread_shuffles),
+                       opaque_reference(random_stream)};
     Node_pool& pool = state.pool;
     Node_arena& arena = state.arena;
     Playout_position& leaf_position = state.leaf;
@@ -174,13 +207,13 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
         attach_playout_position(positions[1], geometry, take_cells(arena, position_cells));
         load_playout_position(positions[1], board);
         lend_board(root, positions[1].groups.cells, area);
-        set_up_record(arena, root, &positions[1], nullptr, prev_board, n, area);
+        set_up_record(state, 1, &positions[1], nullptr, prev_board, n, area);
         attach_playout_position(leaf_position, geometry, take_cells(arena, position_cells));
     } else {
         int32_t* root_board = take_cells(arena, area);
         std::copy(board, board + area, root_board);
         lend_board(root, root_board, area);
-        set_up_record(arena, root, nullptr, root_board, prev_board, n, area);
+        set_up_record(state, 1, nullptr, root_board, prev_board, n, area);
     }
 
     int32_t result = -1;
@@ -191,6 +224,16 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 current = select_best_child_node(pool, current);
             }
             if (has_untried_moves(pool[current]) && records <= expansion_limit) {
+                Deferred_shuffle& deferred = state.shuffles[static_cast<size_t>(current)];
+                if (deferred.quiet_count > 0) {
+                    Random_stream replay;
+                    replay.state = deferred.state;
+                    replay.increment = deferred.increment;
+                    replay.ready = true;
+                    shuffle_quiet_moves(replay, pool[current].untried_moves.data,
+                                        deferred.quiet_count);
+                    deferred.quiet_count = 0;
+                }
                 int32_t m = -1;
                 pop_untried_move(pool[current], m);
                 ++records;
@@ -209,13 +252,13 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                     copy_playout_position(leaf_position,
                                           kept_position(state, current, geometry, position_cells));
                     play_in_playout_position(leaf_position, m, parent.player);
-                    set_up_record(arena, child, &leaf_position, nullptr, prev_board, n, area);
+                    set_up_record(state, created, &leaf_position, nullptr, prev_board, n, area);
                 } else {
                     int32_t* child_board = take_cells(arena, area);
                     std::copy(parent.board.data, parent.board.data + area, child_board);
                     apply_move_force(child_board, n, m % n, m / n, parent.player);
                     lend_board(child, child_board, area);
-                    set_up_record(arena, child, nullptr, child_board, prev_board, n, area);
+                    set_up_record(state, created, nullptr, child_board, prev_board, n, area);
                 }
                 add_child(parent, created);
                 current = created;
