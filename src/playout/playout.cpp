@@ -345,7 +345,7 @@ Weighed_points weighed_points(int32_t area) {
 // Points whose standing a move may change, in per-thread storage.
 Changed_points& changed_points(int32_t area) {
     thread_local Changed_points changed;
-    changed.points = reserve_scratch(scratch.changed, area);
+    changed.points = reserve_scratch(scratch.changed, int64_t{area} + 1);
     return changed;
 }
 

@@ -16,10 +16,14 @@ thread_local Board_geometry cached_geometry;
 thread_local Group_walk_scratch walk_scratch;
 
 void add_changed(Changed_points& changed, int32_t point) {
-    if (changed.mark[point] != changed.stamp) {
-        changed.mark[point] = changed.stamp;
-        changed.points[changed.count++] = point;
-    }
+    // Without a branch on whether the point is listed already, which is hard to predict: it is
+    // written at the next free place either way, and kept when it is new.
+    const int32_t stamp = changed.stamp;
+    const bool fresh = changed.mark[point] != stamp;
+    changed.mark[point] = stamp;
+    const int32_t count = changed.count;
+    changed.points[count] = point;
+    changed.count = count + (fresh ? 1 : 0);
 }
 
 void add_known_liberties(Changed_points& changed, const Group_board& board, int32_t root) {

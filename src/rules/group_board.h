@@ -130,7 +130,7 @@ void load_group_board(Group_board& board, const int32_t* cells);
 
 // Points whose playout standing may have changed with a move, each listed once.
 struct Changed_points {
-    int32_t* points = nullptr;  // room for area entries
+    int32_t* points = nullptr;  // room for area + 1 entries
     int32_t count = 0;
     // Per point: the move's stamp when listed. Each move takes a fresh stamp from `marks`, which
     // clears them whenever their storage is new.
