@@ -311,7 +311,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     int32_t empties[4];
     int32_t empty_count = 0;
     const auto is_new = [](const int32_t* roots, int32_t r) {
-        return r != roots[0] && r != roots[1] && r != roots[2];
+        return (r != roots[0]) & (r != roots[1]) & (r != roots[2]);
     };
     for (int d = 0; d < 4; ++d) {
         const int32_t e = neighbours[d];
