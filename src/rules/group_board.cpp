@@ -15,21 +15,14 @@ thread_local Scratch_buffer ring_table_buffer;
 thread_local Board_geometry cached_geometry;
 thread_local Group_walk_scratch walk_scratch;
 
-void add_changed(Changed_points& changed, int32_t point) {
-    // Without a branch on whether the point is listed already, which is hard to predict: it is
-    // written at the next free place either way, and kept when it is new.
-    const int32_t stamp = changed.stamp;
-    const bool fresh = changed.mark[point] != stamp;
-    changed.mark[point] = stamp;
-    const int32_t count = changed.count;
-    changed.points[count] = point;
-    changed.count = count + (fresh ? 1 : 0);
-}
-
-void add_known_liberties(Changed_points& changed, const Group_board& board, int32_t root) {
+// Lists through `add` (a move's lister of changed points) the liberty points of the group of
+// `root` when it has at most two.
+template <typename Add>
+[[gnu::always_inline]] inline void add_known_liberties(Add& add, const Group_board& board,
+                                                       int32_t root) {
     const int32_t count = board.liberties[root];
     for (int32_t k = 0; k < count && k < 2; ++k) {
-        add_changed(changed, board.known_liberties[2 * root + k]);
+        add(board.known_liberties[2 * root + k]);
     }
 }
 
@@ -130,15 +123,16 @@ int32_t read_neighbourhood(const Group_board& board, int32_t p) {
 // Once a move has changed the liberties of the group of `root`: updates its side state, learns
 // its liberty points when it is left with at most two and they are not `known` yet, and lists
 // them as changed.
+template <typename Add>
 [[gnu::always_inline]] inline void finish_group(Group_board& board, int32_t root, bool known,
-                                                Changed_points* changed) {
+                                                bool listing, Add& add) {
     update_side_state(board, root);
     if (board.liberties[root] <= 2) {
         if (!known) {
             learn_liberty_points(board, root);
         }
-        if (changed != nullptr) {
-            add_known_liberties(*changed, board, root);
+        if (listing) {
+            add_known_liberties(add, board, root);
         }
     }
 }
@@ -330,18 +324,35 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
             opponent_roots[opponent_count++] = r;
         }
     }
-    if (changed != nullptr) {
+    // The changed points are listed through locals, which the compiler keeps in registers: the
+    // list's own fields could be taken to change with every store through its arrays.
+    const bool listing = changed != nullptr;
+    int32_t* list_points = nullptr;
+    int32_t* list_marks = nullptr;
+    int32_t list_stamp = 0;
+    int32_t listed = 0;
+    // Without a branch on whether the point is listed already, which is hard to predict: it is
+    // written at the next free place either way, and kept when it is new.
+    const auto add = [&](int32_t point) {
+        const bool fresh = list_marks[point] != list_stamp;
+        list_marks[point] = list_stamp;
+        list_points[listed] = point;
+        listed += fresh ? 1 : 0;
+    };
+    if (listing) {
         changed->mark = fresh_marks(changed->marks, geometry.area, changed->stamp);
-        changed->count = 0;
-        add_changed(*changed, p);
+        list_points = changed->points;
+        list_marks = changed->mark;
+        list_stamp = changed->stamp;
+        add(p);
         for (int32_t k = 0; k < empty_count; ++k) {
-            add_changed(*changed, empties[k]);
+            add(empties[k]);
         }
         // An opponent group beside p keeps its liberties but p, which are listed afterwards
         // when they are at most two: only the own groups' liberties before are listed here.
         for (int32_t k = 0; k < own_count; ++k) {
             if (board.liberties[own_roots[k]] <= 2) {
-                add_known_liberties(*changed, board, own_roots[k]);
+                add_known_liberties(add, board, own_roots[k]);
             }
         }
     }
@@ -468,9 +479,12 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
     if (!captures) {
         // Only the stone's group and the opponent groups beside it changed their liberties.
-        finish_group(board, root, fresh[0], changed);
+        finish_group(board, root, fresh[0], listing, add);
         for (int32_t k = 0; k < opponent_count; ++k) {
-            finish_group(board, opponent_roots[k], fresh[1 + k], changed);
+            finish_group(board, opponent_roots[k], fresh[1 + k], listing, add);
+        }
+        if (listing) {
+            changed->count = listed;
         }
         return;
     }
@@ -519,8 +533,8 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
                     // to be unchanged so far.
                     mark[h] = stamp;
                     touched[touched_count++] = h;
-                    if (changed != nullptr && board.liberties[h] <= 2) {
-                        add_known_liberties(*changed, board, h);
+                    if (listing && board.liberties[h] <= 2) {
+                        add_known_liberties(add, board, h);
                     }
                 }
                 board.liberties[h] += 1;
@@ -532,14 +546,15 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
 
     for (int32_t k = 0; k < touched_count; ++k) {
-        finish_group(board, touched[k], k < 5 && touched_fresh[k], changed);
+        finish_group(board, touched[k], k < 5 && touched_fresh[k], listing, add);
     }
-    if (changed != nullptr) {
+    if (listing) {
         // A captured stone had no empty neighbour, so besides the captured points themselves only
         // stones of `colour` saw a side neighbour change.
         for (int32_t c = 0; c < captured; ++c) {
-            add_changed(*changed, captured_stones[c]);
+            add(captured_stones[c]);
         }
+        changed->count = listed;
     }
 }
 
