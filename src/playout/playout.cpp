@@ -529,9 +529,7 @@ int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_
 
 int32_t rollout_on(Playout_position& position, int32_t player, int32_t max_moves,
                    int32_t last_move) {
-    if (max_moves <= 0) {
-        return stone_difference(position.groups.cells, position.groups.geometry->area, player);
-    }
+    // With max_moves <= 0 the loop plays nothing and the position is scored as it stands.
     return play_out(position, player, max_moves, last_move, nullptr, nullptr);
 }
 

@@ -93,7 +93,7 @@ void learn_liberty_points(Group_board& board, int32_t root) {
 // True when the empty point e touches a stone of the group of `root`.
 bool touches_group(const Group_board& board, int32_t e, int32_t root) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * e;
-    // Off-board neighbours belong to no group (-1).
+    // Off-board neighbours belong to no group (-2).
     return (board.group[neighbours[0]] == root) | (board.group[neighbours[1]] == root) |
            (board.group[neighbours[2]] == root) | (board.group[neighbours[3]] == root);
 }
@@ -135,15 +135,6 @@ template <typename Add>
             add_known_liberties(add, board, root);
         }
     }
-}
-
-void add_distinct(int32_t* roots, int32_t& count, int32_t root) {
-    for (int32_t k = 0; k < count; ++k) {
-        if (roots[k] == root) {
-            return;
-        }
-    }
-    roots[count++] = root;
 }
 
 std::array<uint8_t, side_keys> build_move_class_table() {
@@ -340,10 +331,8 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         listed += fresh ? 1 : 0;
     };
     if (listing) {
-        changed->mark = fresh_marks(changed->marks, geometry.area, changed->stamp);
         list_points = changed->points;
-        list_marks = changed->mark;
-        list_stamp = changed->stamp;
+        list_marks = fresh_marks(changed->marks, geometry.area, list_stamp);
         add(p);
         for (int32_t k = 0; k < empty_count; ++k) {
             add(empties[k]);
@@ -519,11 +508,12 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         for (int32_t c = 0; c < captured; ++c) {
             const int32_t q = captured_stones[c];
             const int32_t* around = geometry.neighbours + 4 * q;
-            int32_t roots[4];
+            int32_t roots[4] = {-1, -1, -1, -1};
             int32_t count = 0;
             for (int d = 0; d < 4; ++d) {
-                if (around[d] >= 0 && board.cells[around[d]] == colour) {
-                    add_distinct(roots, count, board.group[around[d]]);
+                const int32_t r = board.group[around[d]];
+                if (board.cells[around[d]] == colour && is_new(roots, r)) {
+                    roots[count++] = r;
                 }
             }
             for (int32_t k = 0; k < count; ++k) {

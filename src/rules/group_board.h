@@ -135,8 +135,6 @@ struct Changed_points {
     // Per point: the move's stamp when listed. Each move takes a fresh stamp from `marks`, which
     // clears them whenever their storage is new.
     Stamp_marks marks;
-    int32_t* mark = nullptr;
-    int32_t stamp = 0;
 };
 
 // Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its

@@ -1,7 +1,6 @@
 #include "search/candidates.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>

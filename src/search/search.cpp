@@ -68,10 +68,9 @@ thread_local Playout_position thread_leaf_position;
 
 // A record's candidate shuffle, put off until the record is first expanded: most records never
 // are. The draws it takes are skipped when the list is made, so every later draw is the same;
-// `state` and `increment` are the generator where the shuffle's first draw would be taken.
+// `generator` is the stream as the shuffle's first draw would find it.
 struct Deferred_shuffle {
-    uint64_t state = 0;
-    uint64_t increment = 0;
+    Random_stream generator;
     int32_t quiet_count = 0;  // 0 when nothing is left to shuffle
 };
 using Deferred_shuffles = std::array<Deferred_shuffle, num_iterations + 2>;
@@ -113,7 +112,7 @@ void set_up_record(Search_state& state, int32_t i, const Playout_position* posit
                                       record.player, moves, quiet_count);
         Random_stream& stream = state.stream;
         if (quiet_count >= 2 && stream.ready) {
-            deferred = Deferred_shuffle{stream.state, stream.increment, quiet_count};
+            deferred = Deferred_shuffle{stream, quiet_count};
             skip_draws(stream, static_cast<uint64_t>(quiet_count - 1));
         } else {
             shuffle_quiet_moves(stream, moves, quiet_count);
@@ -122,6 +121,17 @@ void set_up_record(Search_state& state, int32_t i, const Playout_position* posit
     arena.used -= area - count;
     lend_list(record.untried_moves, moves, count, count, true);
     lend_list(record.children, take_cells(arena, count), 0, count, false);
+}
+
+// Runs the shuffle that set_up_record put off for record i, if any, on a copy of the generator
+// it saved: the thread's stream has skipped those draws already.
+void run_deferred_shuffle(Search_state& state, int32_t i) {
+    Deferred_shuffle& deferred = state.shuffles[static_cast<size_t>(i)];
+    if (deferred.quiet_count > 0) {
+        shuffle_quiet_moves(deferred.generator, state.pool[i].untried_moves.data,
+                            deferred.quiet_count);
+        deferred.quiet_count = 0;
+    }
 }
 
 // Lends `record` the cells of `board` as its board.
@@ -223,17 +233,13 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
             while (!has_untried_moves(pool[current]) && has_children(pool[current])) {
                 current = select_best_child_node(pool, current);
             }
+            // The leaf starts as the reached record's position; an expansion plays its move there.
+            if (keep_positions) {
+                copy_playout_position(leaf_position,
+                                      kept_position(state, current, geometry, position_cells));
+            }
             if (has_untried_moves(pool[current]) && records <= expansion_limit) {
-                Deferred_shuffle& deferred = state.shuffles[static_cast<size_t>(current)];
-                if (deferred.quiet_count > 0) {
-                    Random_stream replay;
-                    replay.state = deferred.state;
-                    replay.increment = deferred.increment;
-                    replay.ready = true;
-                    shuffle_quiet_moves(replay, pool[current].untried_moves.data,
-                                        deferred.quiet_count);
-                    deferred.quiet_count = 0;
-                }
+                run_deferred_shuffle(state, current);
                 int32_t m = -1;
                 pop_untried_move(pool[current], m);
                 ++records;
@@ -249,8 +255,6 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                     // The new record's position is worked out on the leaf position, where its
                     // playout then runs; it is kept only if the record is expanded later.
                     positions[created].storage = nullptr;
-                    copy_playout_position(leaf_position,
-                                          kept_position(state, current, geometry, position_cells));
                     play_in_playout_position(leaf_position, m, parent.player);
                     set_up_record(state, created, &leaf_position, nullptr, prev_board, n, area);
                 } else {
@@ -262,9 +266,6 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 }
                 add_child(parent, created);
                 current = created;
-            } else if (keep_positions) {
-                copy_playout_position(leaf_position,
-                                      kept_position(state, current, geometry, position_cells));
             }
             const Mcts_node& reached = pool[current];
             const int32_t score = keep_positions ? rollout_on(leaf_position, reached.player,
