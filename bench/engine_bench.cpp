@@ -9,8 +9,10 @@
 
 #include "playout/playout.h"
 #include "playout/random.h"
+#include "playout/random_testing.h"
 #include "reference/reference.h"
 #include "search/search.h"
+#include "search/search_testing.h"
 #include "test_boards.h"
 
 namespace {
@@ -82,22 +84,24 @@ const std::vector<Bench_position>& positions() {
 // Also reports the playout moves played per second of the whole call.
 void best_move_fast(benchmark::State& state, const Bench_position* position) {
     uint64_t seed = 0;
-    const uint64_t steps_before = mcts_ai::playout_steps_played();
+    // The context the library's entry point uses on this thread.
+    mcts_ai::Search_context& context = mcts_ai::thread_search_context();
+    const uint64_t steps_before = context.playout.moves_played;
     for (auto _ : state) {
-        mcts_ai::seed_random_stream(++seed);
+        mcts_ai::seed_random_stream(context.stream, ++seed);
         benchmark::DoNotOptimize(mcts_ai::get_best_move(position->board.data(),
                                                         position->board.data(), position->board.n,
                                                         0, position->to_move));
     }
     state.counters["steps"] =
-        benchmark::Counter(static_cast<double>(mcts_ai::playout_steps_played() - steps_before),
+        benchmark::Counter(static_cast<double>(context.playout.moves_played - steps_before),
                            benchmark::Counter::kIsRate);
 }
 
 void best_move_reference(benchmark::State& state, const Bench_position* position) {
     uint64_t seed = 0;
     for (auto _ : state) {
-        mcts_ai::seed_random_stream(++seed);
+        mcts_ai::seed_random_stream(mcts_ai::reference::random_stream(), ++seed);
         benchmark::DoNotOptimize(
             mcts_ai::reference::get_best_move(position->board.data(), position->board.data(),
                                               position->board.n, 0, position->to_move));
@@ -109,15 +113,18 @@ template <bool fast>
 void playout(benchmark::State& state, const Bench_position* position) {
     uint64_t seed = 0;
     uint64_t steps = 0;
+    mcts_ai::Playout_scratch scratch;
+    mcts_ai::Random_stream fast_stream;
+    mcts_ai::Random_stream& stream = fast ? fast_stream : mcts_ai::reference::random_stream();
     for (auto _ : state) {
-        mcts_ai::seed_random_stream(++seed);
+        mcts_ai::seed_random_stream(stream, ++seed);
         const int32_t score =
-            fast ? mcts_ai::rollout(position->board.data(), position->board.n, position->to_move,
-                                    30, -1)
+            fast ? mcts_ai::rollout(scratch, stream, position->board.data(), position->board.n,
+                                    position->to_move, 30, -1)
                  : mcts_ai::reference::rollout(position->board.data(), position->board.n,
                                                position->to_move, 30, -1);
         benchmark::DoNotOptimize(score);
-        steps += mcts_ai::random_draw_count() / 2;  // two draws per move played
+        steps += stream.draws / 2;  // two draws per move played
     }
     state.counters["steps"] =
         benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "playout/random.h"
+#include "playout/random_testing.h"
 #include "reference/reference.h"
 #include "search/search.h"
+#include "search/search_testing.h"
 
 namespace mcts_ai {
 namespace {
@@ -152,7 +154,7 @@ bool outside_contract(const Fuzz_call& call) {
 void check_one_call(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     // A seeded stream makes every input replay the same search.
-    seed_random_stream(data.ConsumeIntegral<uint32_t>());
+    seed_random_stream(thread_search_context().stream, data.ConsumeIntegral<uint32_t>());
     Fuzz_call call;
     choose_shape(data, call);
     call.player = choose_player(data);

@@ -22,8 +22,9 @@ struct Group_counts {
 
 // Starts from non-zero out-values so that a call that forgets to write them is caught.
 Group_counts group_at(const Test_board& board, int32_t x, int32_t y) {
+    Rules_scratch scratch;
     Group_counts counts{-1, -1};
-    get_group_info(board.data(), board.n, x, y, counts.stones, counts.liberties);
+    get_group_info(scratch, board.data(), board.n, x, y, counts.stones, counts.liberties);
     return counts;
 }
 
@@ -110,6 +111,7 @@ TEST(BoardGroupInfo, EnclosedEmptyPointIsOneLibertyOfTheRing) {
 }
 
 TEST(BoardGroupInfo, DiagonalContactDoesNotJoinGroups) {
+    Rules_scratch scratch;
     Test_board board = parse_board(R"(
         X..
         .X.
@@ -121,7 +123,7 @@ TEST(BoardGroupInfo, DiagonalContactDoesNotJoinGroups) {
     }
     EXPECT_EQ(group_at(board, 1, 1).liberties, 4);
 
-    remove_group(board.data(), board.n, 1, 1, 1);
+    remove_group(scratch, board.data(), board.n, 1, 1, 1);
     EXPECT_EQ(format_board(board.data(), board.n), "X..\n...\n..X\n");
 }
 
@@ -137,6 +139,7 @@ TEST(BoardGroupInfo, SideOneBoard) {
 }
 
 TEST(BoardGroupInfo, FullBoardIsOneGroupWithoutLibertiesAndIsRemovedWhole) {
+    Rules_scratch scratch;
     const int32_t n = 4;
     for (int32_t start = 0; start < n * n; ++start) {
         SCOPED_TRACE(::testing::Message() << "start index " << start);
@@ -146,12 +149,13 @@ TEST(BoardGroupInfo, FullBoardIsOneGroupWithoutLibertiesAndIsRemovedWhole) {
         EXPECT_EQ(counts.stones, n * n);
         EXPECT_EQ(counts.liberties, 0);
 
-        remove_group(board.data(), n, start % n, start / n, 2);
+        remove_group(scratch, board.data(), n, start % n, start / n, 2);
         EXPECT_EQ(board.cells, empty_board(n).cells);
     }
 }
 
 TEST(BoardRemoveGroup, DoesNothingUnlessThePointHoldsTheGivenColour) {
+    Rules_scratch scratch;
     const Test_board original = parse_board(R"(
         XXO
         X.O
@@ -170,12 +174,13 @@ TEST(BoardRemoveGroup, DoesNothingUnlessThePointHoldsTheGivenColour) {
         SCOPED_TRACE(::testing::Message()
                      << "point (" << c.x << ", " << c.y << ") colour " << c.colour);
         Test_board board = original;
-        remove_group(board.data(), board.n, c.x, c.y, c.colour);
+        remove_group(scratch, board.data(), board.n, c.x, c.y, c.colour);
         EXPECT_EQ(format_board(board.data(), board.n), format_board(original.data(), original.n));
     }
 }
 
 TEST(BoardRemoveGroup, EmptiesOnlyTheConnectedGroup) {
+    Rules_scratch scratch;
     Test_board board = parse_board(R"(
         XX.X.
         XOOX.
@@ -183,7 +188,7 @@ TEST(BoardRemoveGroup, EmptiesOnlyTheConnectedGroup) {
         XX..X
         ...XX
     )");
-    remove_group(board.data(), board.n, 1, 0, 1);
+    remove_group(scratch, board.data(), board.n, 1, 0, 1);
     // The other X groups, diagonal or one point away, and the O stones stay.
     EXPECT_EQ(format_board(board.data(), board.n),
               "...X.\n"
@@ -192,7 +197,7 @@ TEST(BoardRemoveGroup, EmptiesOnlyTheConnectedGroup) {
               "XX..X\n"
               "...XX\n");
 
-    remove_group(board.data(), board.n, 2, 1, 2);
+    remove_group(scratch, board.data(), board.n, 2, 1, 2);
     EXPECT_EQ(format_board(board.data(), board.n),
               "...X.\n"
               "...X.\n"

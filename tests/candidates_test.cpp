@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "playout/random.h"
+#include "playout/random_testing.h"
 #include "search/candidates.h"
-#include "search/node.h"
 #include "test_boards.h"
 
 namespace mcts_ai {
@@ -21,24 +21,26 @@ struct Candidates {
     uint64_t draws = 0;
 };
 
-Candidates candidates_of(const Test_board& board, const Test_board& prev, int32_t player) {
-    Mcts_node node;
-    const uint64_t before = random_draw_count();
-    init_untried_moves(node, board.data(), prev.data(), board.n, player);
+// The candidate list of `player` on `board`, and the draws it took from `stream`.
+Candidates candidates_of(Random_stream& stream, const Test_board& board, const Test_board& prev,
+                         int32_t player) {
+    Candidate_scratch scratch;
+    std::vector<int32_t> moves(board.cells.size() + 1, -7);
+    const uint64_t before = stream.draws;
+    const int32_t count = collect_untried_moves(scratch, stream, board.data(), prev.data(), board.n,
+                                                player, moves.data());
     Candidates result;
-    result.draws = random_draw_count() - before;
-    EXPECT_TRUE(node.untried_moves.present);
-    result.moves.assign(node.untried_moves.data,
-                        node.untried_moves.data + node.untried_moves.length);
-    release_list(node.untried_moves);
+    result.draws = stream.draws - before;
+    result.moves.assign(moves.begin(), moves.begin() + count);
     return result;
 }
 
-Candidates candidates_of(const Test_board& board, int32_t player) {
-    return candidates_of(board, board, player);
+Candidates candidates_of(Random_stream& stream, const Test_board& board, int32_t player) {
+    return candidates_of(stream, board, board, player);
 }
 
-TEST(Candidates, NoLegalPointGivesAPresentEmptyListAndNoDraw) {
+TEST(Candidates, NoLegalPointGivesAnEmptyListAndNoDraw) {
+    Random_stream stream;
     const std::vector<std::string> boards = {
         "XO\n"
         "OX\n",
@@ -48,21 +50,23 @@ TEST(Candidates, NoLegalPointGivesAPresentEmptyListAndNoDraw) {
         "X.X\n",
     };
     for (const std::string& text : boards) {
-        const Candidates c = candidates_of(parse_board(text), 2);
+        const Candidates c = candidates_of(stream, parse_board(text), 2);
         EXPECT_TRUE(c.moves.empty()) << text;
         EXPECT_EQ(c.draws, 0U) << text;
     }
 }
 
 TEST(Candidates, QuietMovesTakeExactlyOneDrawFewerThanTheirCount) {
-    seed_random_stream(7);
-    const Candidates empty3 = candidates_of(testing::empty_board(3), 1);
+    Random_stream stream;
+    seed_random_stream(stream, 7);
+    const Candidates empty3 = candidates_of(stream, testing::empty_board(3), 1);
     EXPECT_EQ(empty3.moves.size(), 9U);
     EXPECT_EQ(empty3.draws, 8U);
     EXPECT_EQ(std::set<int32_t>(empty3.moves.begin(), empty3.moves.end()).size(), 9U);
 
     // Point 8 is the only quiet move (7 saves the X stone in atari): nothing to shuffle.
-    const Candidates one = candidates_of(parse_board(".O.\n"
+    const Candidates one = candidates_of(stream,
+                                         parse_board(".O.\n"
                                                      "OOO\n"
                                                      "X..\n"),
                                          1);
@@ -71,14 +75,15 @@ TEST(Candidates, QuietMovesTakeExactlyOneDrawFewerThanTheirCount) {
 }
 
 TEST(Candidates, ShuffleIsDrivenByTheDraws) {
+    Random_stream stream;
     // Positions k = 3, 2 draw j = random_index(k): a draw of 0 swaps with position 1 each time.
     const std::vector<float> draws = {0.0F, 0.0F};
-    script_random_draws(draws);
-    const Candidates c = candidates_of(parse_board("...\n"
+    script_random_draws(stream, draws);
+    const Candidates c = candidates_of(stream,
+                                       parse_board("...\n"
                                                    "XXX\n"
                                                    "XXX\n"),
                                        1);
-    script_random_draws({});
     // Scan order 0, 1, 2; swap positions 3 and 1 gives 2, 1, 0; then 2 and 1 gives 1, 2, 0.
     EXPECT_EQ(c.moves, (std::vector<int32_t>{1, 2, 0}));
 }
@@ -91,6 +96,7 @@ struct Urgency_case {
 };
 
 TEST(Candidates, UrgentMovesStandAtTheEndInScanOrder) {
+    Random_stream stream;
     const std::vector<Urgency_case> cases = {
         {"last liberty of an opponent stone",
          ".X.\n"
@@ -130,7 +136,7 @@ TEST(Candidates, UrgentMovesStandAtTheEndInScanOrder) {
     };
     for (const Urgency_case& c : cases) {
         const Test_board board = parse_board(c.board);
-        const Candidates result = candidates_of(board, c.player);
+        const Candidates result = candidates_of(stream, board, c.player);
         ASSERT_GE(result.moves.size(), c.urgent.size()) << c.name;
         const std::vector<int32_t> tail(result.moves.end() - static_cast<long>(c.urgent.size()),
                                         result.moves.end());
@@ -143,6 +149,7 @@ TEST(Candidates, UrgentMovesStandAtTheEndInScanOrder) {
 }
 
 TEST(Candidates, OnlyLegalPointsEnter) {
+    Random_stream stream;
     // O has just taken an X stone at 12 by playing 7; X retaking at 12 would capture the single
     // stone at 7 and recreate prev: the simple ko forbids it.
     const Test_board position = parse_board(
@@ -157,13 +164,13 @@ TEST(Candidates, OnlyLegalPointsEnter) {
         ".OXO.\n"
         ".XO..\n"
         ".....\n");
-    const Candidates ko = candidates_of(position, prev, 1);
+    const Candidates ko = candidates_of(stream, position, prev, 1);
     const std::set<int32_t> moves(ko.moves.begin(), ko.moves.end());
     EXPECT_EQ(moves.count(12), 0U) << "ko retake";
     EXPECT_EQ(moves.count(0), 0U) << "occupied";
     EXPECT_EQ(moves.count(1), 1U);
     // Against a reference that differs, the same capture is legal.
-    const Candidates free = candidates_of(position, position, 1);
+    const Candidates free = candidates_of(stream, position, position, 1);
     EXPECT_EQ(std::count(free.moves.begin(), free.moves.end(), 12), 1);
 }
 

@@ -2,13 +2,17 @@
 // move and every draw must agree.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "patterns/pattern.h"
+#include "patterns/pattern_table.h"
 #include "patterns/pattern_weights.h"
 #include "playout/playout.h"
+#include "playout/playout_testing.h"
 #include "playout/random.h"
+#include "playout/random_testing.h"
 #include "random_games.h"
 #include "reference/reference.h"
 #include "rules/group_board.h"
@@ -36,15 +40,16 @@ TEST(Differential, GroupBoardFollowsEveryMoveOfRandomGames) {
                 continue;
             }
             // Replay the last move on the kept board and compare with the plain rules.
-            Group_board_storage storage;
+            Geometry_cache geometry;
+            Group_walk_scratch walk;
+            Scratch_buffer storage;
             Group_board board;
-            attach_group_board(board, storage, board_geometry(n));
+            attach_group_board(board, board_geometry(geometry, n), walk, storage);
             load_group_board(board, position.previous.data());
-            play_on_group_board(board, position.last_move, 3 - position.to_move, nullptr);
+            place_stone(board, position.last_move, 3 - position.to_move, nullptr);
             ASSERT_EQ(std::vector<int32_t>(board.cells, board.cells + n * n), position.board.cells)
                 << "side " << n << ", move " << position.last_move;
             ASSERT_EQ(check_group_board(board), "") << "side " << n;
-            release_thread_scratch();
         }
     }
 }
@@ -52,10 +57,12 @@ TEST(Differential, GroupBoardFollowsEveryMoveOfRandomGames) {
 TEST(Differential, PlayoutStandingsStayConsistentAfterEveryMove) {
     for (int32_t n = 1; n <= 19; ++n) {
         uint64_t seed = 0;
+        Playout_scratch scratch;
+        Random_stream stream;
         for (const Game_position& position : positions_for(n, 2)) {
-            seed_random_stream(++seed);
-            ASSERT_EQ(check_rollout_consistency(position.board.data(), n, position.to_move, 30,
-                                                position.last_move),
+            seed_random_stream(stream, ++seed);
+            ASSERT_EQ(check_rollout_consistency(scratch, stream, position.board.data(), n,
+                                                position.to_move, 30, position.last_move),
                       "")
                 << "side " << n << ", position " << seed << "\n"
                 << testing::format_board(position.board.data(), n);
@@ -66,43 +73,35 @@ TEST(Differential, PlayoutStandingsStayConsistentAfterEveryMove) {
 TEST(Differential, ScanListsEqualTheReference) {
     for (int32_t n = 1; n <= 19; ++n) {
         const size_t area = static_cast<size_t>(n * n);
-        std::vector<int32_t> buffers[2][5];
-        Playout_lists lists[2];
-        reference::Playout_lists reference_lists;
-        for (auto& set : buffers) {
-            for (auto& buffer : set) {
-                buffer.assign(area, -7);
-            }
+        std::vector<int32_t> buffers[5];
+        for (auto& buffer : buffers) {
+            buffer.assign(area, -7);
         }
-        lists[0].legal_moves = buffers[0][0].data();
-        lists[0].capture_moves = buffers[0][1].data();
-        lists[0].escape_moves = buffers[0][2].data();
-        lists[0].local_moves = buffers[0][3].data();
-        lists[0].move_weights = buffers[0][4].data();
-        reference_lists.legal_moves = buffers[1][0].data();
-        reference_lists.capture_moves = buffers[1][1].data();
-        reference_lists.escape_moves = buffers[1][2].data();
-        reference_lists.local_moves = buffers[1][3].data();
-        reference_lists.move_weights = buffers[1][4].data();
+        reference::Playout_lists plain;
+        plain.legal_moves = buffers[0].data();
+        plain.capture_moves = buffers[1].data();
+        plain.escape_moves = buffers[2].data();
+        plain.local_moves = buffers[3].data();
+        plain.move_weights = buffers[4].data();
+        Playout_scratch scratch;
         for (const Game_position& position : positions_for(n, 3)) {
             for (int32_t mover = 1; mover <= 2; ++mover) {
-                scan_playout_candidates(position.board.data(), n, mover, position.last_move,
-                                        lists[0]);
+                const Playout_candidates fast = playout_candidates(
+                    scratch, load_working_position(scratch, position.board.data(), n), mover,
+                    position.last_move);
                 reference::scan_playout_candidates(position.board.data(), n, mover,
-                                                   position.last_move, reference_lists);
-                ASSERT_EQ(lists[0].legal_count, reference_lists.legal_count);
-                ASSERT_EQ(lists[0].capture_count, reference_lists.capture_count);
-                ASSERT_EQ(lists[0].escape_count, reference_lists.escape_count);
-                ASSERT_EQ(lists[0].local_count, reference_lists.local_count);
+                                                   position.last_move, plain);
                 const auto prefix = [](const std::vector<int32_t>& v, int32_t count) {
                     return std::vector<int32_t>(v.begin(), v.begin() + count);
                 };
+                const std::vector<int32_t>* lists[5] = {&fast.legal_moves, &fast.capture_moves,
+                                                        &fast.escape_moves, &fast.local_moves,
+                                                        &fast.move_weights};
+                const int32_t counts[5] = {plain.legal_count, plain.capture_count,
+                                           plain.escape_count, plain.local_count,
+                                           plain.legal_count};
                 for (int k = 0; k < 5; ++k) {
-                    const int32_t count = k == 1   ? lists[0].capture_count
-                                          : k == 2 ? lists[0].escape_count
-                                          : k == 3 ? lists[0].local_count
-                                                   : lists[0].legal_count;
-                    ASSERT_EQ(prefix(buffers[0][k], count), prefix(buffers[1][k], count))
+                    ASSERT_EQ(*lists[k], prefix(buffers[k], counts[k]))
                         << "list " << k << ", side " << n << ", mover " << mover << "\n"
                         << testing::format_board(position.board.data(), n);
                 }
@@ -114,20 +113,23 @@ TEST(Differential, ScanListsEqualTheReference) {
 TEST(Differential, RolloutEqualsTheReferenceMoveForMoveAndDrawForDraw) {
     for (int32_t n = 1; n <= 19; ++n) {
         uint64_t seed = 0;
+        Playout_scratch scratch;
+        Random_stream stream;
+        Random_stream& plain_stream = reference::random_stream();
         for (const Game_position& position : positions_for(n, 4)) {
             ++seed;
             std::vector<int32_t> fast_moves;
             std::vector<int32_t> reference_moves;
-            seed_random_stream(seed);
-            const int32_t fast = rollout(position.board.data(), n, position.to_move, 30,
-                                         position.last_move, &fast_moves);
-            const uint64_t fast_draws = random_draw_count();
-            seed_random_stream(seed);
+            seed_random_stream(stream, seed);
+            const int32_t fast =
+                rollout_recording(scratch, stream, position.board.data(), n, position.to_move, 30,
+                                  position.last_move, fast_moves);
+            seed_random_stream(plain_stream, seed);
             const int32_t plain = reference::rollout(position.board.data(), n, position.to_move, 30,
                                                      position.last_move, &reference_moves);
             ASSERT_EQ(fast_moves, reference_moves) << "side " << n << ", seed " << seed;
             ASSERT_EQ(fast, plain);
-            ASSERT_EQ(fast_draws, random_draw_count());
+            ASSERT_EQ(stream.draws, plain_stream.draws);
         }
     }
 }
@@ -147,6 +149,7 @@ std::vector<testing::Test_board> ko_references(const Game_position& position, in
 }
 
 TEST(Differential, LegalityEqualsTheReferenceAtEveryPoint) {
+    Rules_scratch scratch;
     for (int32_t n = 1; n <= 19; ++n) {
         for (const Game_position& position : positions_for(n, 5)) {
             for (int32_t colour = 1; colour <= 2; ++colour) {
@@ -154,8 +157,8 @@ TEST(Differential, LegalityEqualsTheReferenceAtEveryPoint) {
                     for (int32_t x = -1; x <= n; ++x) {
                         for (const testing::Test_board& prev :
                              ko_references(position, x, y, colour)) {
-                            const bool fast =
-                                is_legal_move(position.board.data(), prev.data(), n, x, y, colour);
+                            const bool fast = is_legal_move(scratch, position.board.data(),
+                                                            prev.data(), n, x, y, colour);
                             ASSERT_EQ(fast, reference::is_legal_move(position.board.data(),
                                                                      prev.data(), n, x, y, colour))
                                 << "side " << n << " at " << x << "," << y << " colour " << colour
@@ -163,9 +166,9 @@ TEST(Differential, LegalityEqualsTheReferenceAtEveryPoint) {
                                 << testing::format_board(position.board.data(), n);
                             testing::Test_board played = position.board;
                             testing::Test_board reference_played = position.board;
-                            ASSERT_EQ(
-                                try_play_move_with_ko(played.data(), prev.data(), n, x, y, colour),
-                                fast);
+                            ASSERT_EQ(try_play_move_with_ko(scratch, played.data(), prev.data(), n,
+                                                            x, y, colour),
+                                      fast);
                             reference::try_play_move_with_ko(reference_played.data(), prev.data(),
                                                              n, x, y, colour);
                             ASSERT_EQ(played.cells, reference_played.cells);
@@ -178,6 +181,9 @@ TEST(Differential, LegalityEqualsTheReferenceAtEveryPoint) {
 }
 
 TEST(Differential, CandidateListsEqualTheReference) {
+    Candidate_scratch scratch;
+    Random_stream stream;
+    Random_stream& plain_stream = reference::random_stream();
     for (int32_t n = 1; n <= 19; ++n) {
         uint64_t seed = 0;
         for (const Game_position& game : positions_for(n, 6)) {
@@ -194,23 +200,21 @@ TEST(Differential, CandidateListsEqualTheReference) {
                     }
                 }
             }
-            Mcts_node fast;
+            std::vector<int32_t> fast(static_cast<size_t>(n * n));
             reference::Mcts_node plain;
-            seed_random_stream(seed);
-            init_untried_moves(fast, position.board.data(), position.previous.data(), n,
-                               position.to_move);
-            const uint64_t fast_draws = random_draw_count();
-            seed_random_stream(seed);
+            seed_random_stream(stream, seed);
+            fast.resize(static_cast<size_t>(
+                collect_untried_moves(scratch, stream, position.board.data(),
+                                      position.previous.data(), n, position.to_move, fast.data())));
+            seed_random_stream(plain_stream, seed);
             reference::init_untried_moves(plain, position.board.data(), position.previous.data(), n,
                                           position.to_move);
-            ASSERT_EQ(std::vector<int32_t>(fast.untried_moves.data,
-                                           fast.untried_moves.data + fast.untried_moves.length),
+            ASSERT_EQ(fast,
                       std::vector<int32_t>(plain.untried_moves.data,
                                            plain.untried_moves.data + plain.untried_moves.length))
                 << "side " << n << "\n"
                 << testing::format_board(position.board.data(), n);
-            ASSERT_EQ(fast_draws, random_draw_count());
-            release_list(fast.untried_moves);
+            ASSERT_EQ(stream.draws, plain_stream.draws);
             reference::release_list(plain.untried_moves);
         }
     }
@@ -220,44 +224,55 @@ TEST(Differential, BestMoveEqualsTheReferenceForTheSameSeed) {
     // Whole searches: every side from 1 to 9, and a few larger boards; every other search keeps
     // only boards in its records, as large boards do.
     int32_t search = 0;
+    auto context = std::make_unique<Search_context>();
+    Random_stream& plain_stream = reference::random_stream();
     for (int32_t n = 1; n <= 13; ++n) {
         const int32_t count = n <= 5 ? 12 : n <= 9 ? 4 : 1;
         uint64_t seed = 0;
         for (const Game_position& position :
              random_game_positions(n, count, 77 * static_cast<uint64_t>(n))) {
             ++seed;
-            set_position_budget(++search % 2 == 0 ? 0 : -1);
-            seed_random_stream(seed);
-            const int32_t fast = get_best_move(position.board.data(), position.previous.data(), n,
-                                               0, position.to_move);
-            const uint64_t fast_draws = random_draw_count();
-            set_position_budget(-1);
-            seed_random_stream(seed);
+            context->position_budget = ++search % 2 == 0 ? 0 : default_position_budget;
+            seed_random_stream(context->stream, seed);
+            const int32_t fast = search_best_move(*context, position.board.data(),
+                                                  position.previous.data(), n, position.to_move);
+            seed_random_stream(plain_stream, seed);
             const int32_t plain = reference::get_best_move(
                 position.board.data(), position.previous.data(), n, 0, position.to_move);
             ASSERT_EQ(fast, plain) << "side " << n << ", seed " << seed << "\n"
                                    << testing::format_board(position.board.data(), n);
-            ASSERT_EQ(fast_draws, random_draw_count());
+            ASSERT_EQ(context->stream.draws, plain_stream.draws);
         }
     }
 }
 
 TEST(Differential, PatternTableEqualsTheMatcherOnEveryNeighbourhood) {
-    // Every window with an empty centre, the only kind a playout candidate has, for both colours.
+    // Every neighbourhood of an empty point, the only kind a playout candidate has, for both
+    // colours: the table's weight, looked up by the code a board keeps, against the matcher's
+    // score of the window read off a board that holds that neighbourhood.
     const uint8_t* table = pattern_weight_table();
-    constexpr int32_t window_code[4] = {code_empty, code_own, code_opponent, code_off_board};
+    // The centre of a 5x5 board, whose ring can hold any cells; off-board ring cells are taken
+    // at a corner of a 3x3 board, whose three outer rows and columns are all off the board.
     for (int32_t code = 0; code < neighbourhood_codes; ++code) {
+        int32_t cells[8];
+        bool off_board[8];
+        for (int k = 0; k < 8; ++k) {
+            cells[k] = (code >> (2 * k)) & 3;
+            off_board[k] = cells[k] == 3;
+        }
+        testing::Test_board board = testing::empty_board(5);
+        for (int k = 0; k < 8; ++k) {
+            const int ring = k < 4 ? k : k + 1;
+            board.at(1 + ring % 3, 1 + ring / 3) = off_board[k] ? 0 : cells[k];
+        }
         for (int32_t mover = 1; mover <= 2; ++mover) {
-            reference::Window window{};
-            window[4] = code_empty;
+            Window window{};
+            get_pattern_3x3(board.data(), 5, 3, 3, mover, window);
             for (int k = 0; k < 8; ++k) {
-                int32_t cell = (code >> (2 * k)) & 3;
-                if (mover == 2 && (cell == 1 || cell == 2)) {
-                    cell = 3 - cell;
-                }
-                window[k < 4 ? k : k + 1] = window_code[cell];
+                window[k < 4 ? k : k + 1] =
+                    off_board[k] ? code_off_board : window[k < 4 ? k : k + 1];
             }
-            const int32_t score = reference::evaluate_pattern_3x3(window);
+            const int32_t score = evaluate_pattern_3x3(window);
             ASSERT_EQ(pattern_weight(table, code, mover), score >= 0 ? score + 1 : 1)
                 << "code " << code << ", mover " << mover;
         }

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "playout/playout.h"
+#include "playout/playout_testing.h"
 #include "playout/random.h"
+#include "playout/random_testing.h"
+#include "reference/reference.h"
 #include "rules/rules.h"
 #include "test_boards.h"
 
@@ -15,30 +18,17 @@ namespace {
 using testing::parse_board;
 using testing::Test_board;
 
-// The candidate lists of one step, read back into vectors.
+// The candidate lists of one step.
 struct Scan {
     std::vector<int32_t> legal, capture, escape, local, weights;
 };
 
 Scan scan(const Test_board& board, int32_t mover, int32_t last_move) {
-    const size_t area = board.cells.size();
-    std::vector<int32_t> legal(area), capture(area), escape(area), local(area), weights(area);
-    Playout_lists lists;
-    lists.legal_moves = legal.data();
-    lists.capture_moves = capture.data();
-    lists.escape_moves = escape.data();
-    lists.local_moves = local.data();
-    lists.move_weights = weights.data();
-    const uint64_t before = random_draw_count();
-    scan_playout_candidates(board.data(), board.n, mover, last_move, lists);
-    EXPECT_EQ(random_draw_count(), before) << "the scan takes no draw";
-    Scan s;
-    s.legal.assign(legal.begin(), legal.begin() + lists.legal_count);
-    s.capture.assign(capture.begin(), capture.begin() + lists.capture_count);
-    s.escape.assign(escape.begin(), escape.begin() + lists.escape_count);
-    s.local.assign(local.begin(), local.begin() + lists.local_count);
-    s.weights.assign(weights.begin(), weights.begin() + lists.legal_count);
-    return s;
+    Playout_scratch scratch;
+    const Playout_candidates lists = playout_candidates(
+        scratch, load_working_position(scratch, board.data(), board.n), mover, last_move);
+    return Scan{lists.legal_moves, lists.capture_moves, lists.escape_moves, lists.local_moves,
+                lists.move_weights};
 }
 
 int32_t weight_of(const Scan& s, int32_t point) {
@@ -168,37 +158,40 @@ TEST(PlayoutScan, LocalMovesArePlayableNeighboursOfTheLastMove) {
 }
 
 TEST(PlayoutScan, KoMayBeRetakenAtOnce) {
+    Rules_scratch scratch;
     Test_board board = parse_board(
         "X.X..\n"
         ".XOX.\n"
         ".O.O.\n"
         ".XO..\n"
         ".....\n");
-    apply_move_force(board.data(), board.n, 2, 2, 1);  // X takes the ko at 12
+    apply_move_force(scratch, board.data(), board.n, 2, 2, 1);  // X takes the ko at 12
     ASSERT_EQ(board.at(2, 1), 0);
     EXPECT_TRUE(contains(scan(board, 2, 12).legal, 7)) << "O retakes at 7 in the playout";
 }
 
-// Lists for driving the choice table by hand.
-struct Choice_lists {
-    std::vector<int32_t> legal{10, 11, 12, 13, 14, 15};
-    std::vector<int32_t> weights{0, 3, 1, 0, 1, 1};
-    std::vector<int32_t> capture{10, 13};
-    std::vector<int32_t> escape{14};
-    std::vector<int32_t> local{12, 15};
+// A position whose sets are set by hand, for driving the choice table: on an empty 5x5 board the
+// playable points are 10 to 15 only, the capture points 10 and 13, the escape point 14, and the
+// last move 11, whose playable neighbours are 10 and 12.
+struct Choice_position {
+    Playout_scratch scratch;
+    Playout_position* position = nullptr;
+    static constexpr int32_t last_move = 11;
 
-    Playout_lists view() {
-        Playout_lists lists;
-        lists.legal_moves = legal.data();
-        lists.move_weights = weights.data();
-        lists.capture_moves = capture.data();
-        lists.escape_moves = escape.data();
-        lists.local_moves = local.data();
-        lists.legal_count = static_cast<int32_t>(legal.size());
-        lists.capture_count = static_cast<int32_t>(capture.size());
-        lists.escape_count = static_cast<int32_t>(escape.size());
-        lists.local_count = static_cast<int32_t>(local.size());
-        return lists;
+    Choice_position(bool no_capture, bool no_escape, bool no_local) {
+        const Test_board board = testing::empty_board(5);
+        position = &load_working_position(scratch, board.data(), board.n);
+        const auto set = [this](int k, std::vector<int32_t> points) {
+            position->sets[k][0] = 0;
+            for (const int32_t q : points) {
+                position->sets[k][0] |= uint64_t{1} << q;
+            }
+            position->counts[k] = static_cast<int32_t>(points.size());
+        };
+        set(playable_set, no_local ? std::vector<int32_t>{13, 14, 15}
+                                   : std::vector<int32_t>{10, 11, 12, 13, 14, 15});
+        set(capture_set(0), no_capture ? std::vector<int32_t>{} : std::vector<int32_t>{10, 13});
+        set(escape_set(0), no_escape ? std::vector<int32_t>{} : std::vector<int32_t>{14});
     }
 };
 
@@ -209,45 +202,61 @@ struct Choice_case {
     bool no_capture;
     bool no_escape;
     bool no_local;
-    int32_t expected;
+    int32_t expected;  // -1: a weighted pick, which the reference's choice decides
 };
 
 TEST(PlayoutChoice, EachRowOfTheTable) {
-    // Weighted choice over (1, 3, 1, 1, 1, 1), T = 8: threshold 0 gives 10, 1..3 give 11.
     const std::vector<Choice_case> cases = {
         {"capture", 0.0F, 0.0F, false, false, false, 10},
         {"capture, second entry", 0.79F, 0.5F, false, false, false, 13},
         {"0.8 itself is not a capture draw", 0.8F, 0.0F, false, false, false, 14},
         {"escape", 0.89F, 0.9F, false, false, false, 14},
-        {"local", 0.9F, 0.5F, false, false, false, 15},
-        {"local below 0.91", 0.9099F, 0.0F, false, false, false, 12},
-        {"weighted", 0.91F, 0.125F, false, false, false, 11},
-        {"weighted, last threshold of the heavy entry", 0.98F, 0.49F, false, false, false, 11},
-        {"weighted, next entry", 0.98F, 0.5F, false, false, false, 12},
+        {"local", 0.9F, 0.5F, false, false, false, 12},
+        {"local below 0.91", 0.9099F, 0.0F, false, false, false, 10},
+        {"weighted", 0.91F, 0.125F, false, false, false, -1},
+        {"weighted, high draw", 0.98F, 0.9F, false, false, false, -1},
         {"uniform from 0.99", 0.99F, 0.999F, false, false, false, 15},
         {"uniform, first entry", 0.995F, 0.0F, false, false, false, 10},
         {"no capture: escape takes the draw", 0.1F, 0.0F, true, false, false, 14},
-        {"no capture nor escape: local", 0.1F, 0.6F, true, true, false, 15},
-        {"no tactical list: weighted", 0.1F, 0.0F, true, true, true, 10},
-        {"no escape: local keeps its own band", 0.85F, 0.0F, false, true, false, 12},
-        {"no escape nor local: weighted", 0.85F, 0.5F, false, true, true, 12},
+        {"no capture nor escape: local", 0.1F, 0.6F, true, true, false, 12},
+        {"no tactical list nor local point: weighted", 0.1F, 0.0F, true, true, true, -1},
+        {"no escape: local keeps its own band", 0.85F, 0.0F, false, true, false, 10},
+        {"no escape nor local: weighted", 0.85F, 0.5F, false, true, true, -1},
     };
     for (const Choice_case& c : cases) {
-        Choice_lists lists;
-        Playout_lists view = lists.view();
-        view.capture_count = c.no_capture ? 0 : view.capture_count;
-        view.escape_count = c.no_escape ? 0 : view.escape_count;
-        view.local_count = c.no_local ? 0 : view.local_count;
+        Choice_position board(c.no_capture, c.no_escape, c.no_local);
         const std::vector<float> draws = {c.row_draw, c.entry_draw, 0.5F};
-        script_random_draws(draws);
-        const uint64_t before = random_draw_count();
-        EXPECT_EQ(choose_playout_move(view), c.expected) << c.name;
-        EXPECT_EQ(random_draw_count() - before, 2U) << c.name;
-        script_random_draws({});
+        Random_stream stream;
+        script_random_draws(stream, draws);
+        std::vector<int32_t> weighed(2 * 25);
+        Weighed_points room{weighed.data(), weighed.data() + 25};
+        const int32_t chosen =
+            choose_playout_move(*board.position, 1, Choice_position::last_move, room, stream);
+        EXPECT_EQ(stream.draws, 2U) << c.name;
+        if (c.expected >= 0) {
+            EXPECT_EQ(chosen, c.expected) << c.name;
+        }
+        // The reference's choice from the same candidates, with the same draws.
+        Playout_candidates lists =
+            playout_candidates(board.scratch, *board.position, 1, Choice_position::last_move);
+        reference::Playout_lists view;
+        view.legal_moves = lists.legal_moves.data();
+        view.move_weights = lists.move_weights.data();
+        view.capture_moves = lists.capture_moves.data();
+        view.escape_moves = lists.escape_moves.data();
+        view.local_moves = lists.local_moves.data();
+        view.legal_count = static_cast<int32_t>(lists.legal_moves.size());
+        view.capture_count = static_cast<int32_t>(lists.capture_moves.size());
+        view.escape_count = static_cast<int32_t>(lists.escape_moves.size());
+        view.local_count = static_cast<int32_t>(lists.local_moves.size());
+        script_random_draws(reference::random_stream(), draws);
+        EXPECT_EQ(reference::choose_playout_move(view), chosen) << c.name;
     }
 }
 
 TEST(Playout, LeavesTheBoardAndTakesTwoDrawsPerMove) {
+    Playout_scratch scratch;
+    Random_stream stream;
     const std::vector<Test_board> boards = {
         testing::empty_board(5),
         parse_board("..X.O..\n"
@@ -258,66 +267,74 @@ TEST(Playout, LeavesTheBoardAndTakesTwoDrawsPerMove) {
                     ".......\n"
                     "...X...\n"),
     };
-    seed_random_stream(11);
+    seed_random_stream(stream, 11);
     for (const Test_board& board : boards) {
         for (int32_t player = 1; player <= 2; ++player) {
             const Test_board before = board;
             std::vector<int32_t> played;
-            const uint64_t draws_before = random_draw_count();
-            rollout(board.data(), board.n, player, 30, -1, &played);
+            const uint64_t draws_before = stream.draws;
+            rollout_recording(scratch, stream, board.data(), board.n, player, 30, -1, played);
             EXPECT_EQ(board.cells, before.cells);
             EXPECT_FALSE(played.empty());
             EXPECT_LE(played.size(), 30U);
-            EXPECT_EQ(random_draw_count() - draws_before, 2 * played.size());
+            EXPECT_EQ(stream.draws - draws_before, 2 * played.size());
         }
     }
 }
 
 TEST(Playout, RepeatsUnderTheSameSeed) {
+    Playout_scratch scratch;
+    Random_stream stream;
     const Test_board board = testing::empty_board(6);
     std::vector<int32_t> first;
     std::vector<int32_t> second;
-    seed_random_stream(5);
-    const int32_t a = rollout(board.data(), board.n, 1, 30, -1, &first);
-    seed_random_stream(5);
-    const int32_t b = rollout(board.data(), board.n, 1, 30, -1, &second);
+    seed_random_stream(stream, 5);
+    const int32_t a = rollout_recording(scratch, stream, board.data(), board.n, 1, 30, -1, first);
+    seed_random_stream(stream, 5);
+    const int32_t b = rollout_recording(scratch, stream, board.data(), board.n, 1, 30, -1, second);
     EXPECT_EQ(a, b);
     EXPECT_EQ(first, second);
 }
 
 TEST(Playout, ScoreIsTheStoneDifferenceWhenNothingIsPlayed) {
+    Playout_scratch scratch;
+    Random_stream stream;
     // Cells holding neither colour count nothing.
     const Test_board board = parse_board(
         "XX5\n"
         "XO7\n"
         "...\n");
-    const uint64_t before = random_draw_count();
-    EXPECT_EQ(rollout(board.data(), board.n, 1, 0, -1), 2);
-    EXPECT_EQ(rollout(board.data(), board.n, 2, 0, -1), -2);
-    EXPECT_EQ(rollout(board.data(), board.n, 1, -3, -1), 2);
+    const uint64_t before = stream.draws;
+    EXPECT_EQ(rollout(scratch, stream, board.data(), board.n, 1, 0, -1), 2);
+    EXPECT_EQ(rollout(scratch, stream, board.data(), board.n, 2, 0, -1), -2);
+    EXPECT_EQ(rollout(scratch, stream, board.data(), board.n, 1, -3, -1), 2);
     // Neither colour may play into X's eyes: the playout stops at once.
     const Test_board eyes = parse_board(
         ".X.\n"
         "X.X\n"
         ".X.\n");
-    EXPECT_EQ(rollout(eyes.data(), eyes.n, 2, 30, -1), -4);
+    EXPECT_EQ(rollout(scratch, stream, eyes.data(), eyes.n, 2, 30, -1), -4);
     const Test_board single = parse_board(".");
-    EXPECT_EQ(rollout(single.data(), 1, 1, 30, -1), 0);
-    EXPECT_EQ(random_draw_count(), before);
+    EXPECT_EQ(rollout(scratch, stream, single.data(), 1, 1, 30, -1), 0);
+    EXPECT_EQ(stream.draws, before);
 }
 
 TEST(Playout, EndsEarlyOnlyWhenTheMoverHasNoPlayablePoint) {
+    Playout_scratch playout;
+    Random_stream stream;
+    Rules_scratch scratch;
     // A small board fills up within 30 moves; replaying the moves shows that the colour to move
     // at the end had nothing playable, and that the score is the final stone difference.
-    seed_random_stream(21);
+    seed_random_stream(stream, 21);
     int32_t ended_early = 0;
     for (int32_t game = 0; game < 20; ++game) {
         Test_board board = testing::empty_board(4);
         std::vector<int32_t> played;
-        const int32_t score = rollout(board.data(), board.n, 1, 30, -1, &played);
+        const int32_t score =
+            rollout_recording(playout, stream, board.data(), board.n, 1, 30, -1, played);
         int32_t mover = 1;
         for (int32_t move : played) {
-            apply_move_force(board.data(), board.n, move % board.n, move / board.n, mover);
+            apply_move_force(scratch, board.data(), board.n, move % board.n, move / board.n, mover);
             mover = 3 - mover;
         }
         const int32_t own =

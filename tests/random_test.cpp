@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "playout/random_testing.h"
+
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace mcts_ai {
@@ -17,58 +18,57 @@ float draw_of(int64_t m) {
 
 constexpr int64_t top_draw = (int64_t{1} << 24) - 1;
 
-std::vector<float> draws(size_t count) {
+std::vector<float> draws(Random_stream& stream, size_t count) {
     std::vector<float> values(count);
     for (float& value : values) {
-        value = random_draw();
+        value = random_draw(stream);
     }
     return values;
 }
 
-// A script left behind would feed the next test's draws.
 class RandomTest : public ::testing::Test {
 protected:
-    void TearDown() override { script_random_draws({}); }
+    Random_stream stream;
 };
 
 TEST_F(RandomTest, SeedingMakesTheDrawsRepeatAndResetsTheCount) {
-    seed_random_stream(42);
-    const std::vector<float> first = draws(16);
-    EXPECT_EQ(random_draw_count(), 16U);
+    seed_random_stream(stream, 42);
+    const std::vector<float> first = draws(stream, 16);
+    EXPECT_EQ(stream.draws, 16U);
 
-    seed_random_stream(42);
-    EXPECT_EQ(random_draw_count(), 0U);
-    EXPECT_EQ(draws(16), first);
+    seed_random_stream(stream, 42);
+    EXPECT_EQ(stream.draws, 0U);
+    EXPECT_EQ(draws(stream, 16), first);
 
-    seed_random_stream(43);
-    EXPECT_NE(draws(16), first);
+    seed_random_stream(stream, 43);
+    EXPECT_NE(draws(stream, 16), first);
 }
 
 TEST_F(RandomTest, SkippedDrawsLeaveTheStreamWhereTakingThemWould) {
     // Counts around the powers of two, where the skip's bit-by-bit steps change.
     for (uint64_t count : {0U, 1U, 2U, 3U, 7U, 8U, 63U, 64U, 65U, 300U, 1000U}) {
         SCOPED_TRACE(::testing::Message() << count << " draws");
-        seed_random_stream(11);
-        draws(5);
-        draws(count);
-        const std::vector<float> taken = draws(4);
-        const uint64_t taken_count = random_draw_count();
+        seed_random_stream(stream, 11);
+        draws(stream, 5);
+        draws(stream, count);
+        const std::vector<float> taken = draws(stream, 4);
+        const uint64_t taken_count = stream.draws;
 
-        seed_random_stream(11);
-        draws(5);
-        skip_draws(random_stream, count);
-        EXPECT_EQ(random_draw_count(), 5 + count);
-        EXPECT_EQ(draws(4), taken);
-        EXPECT_EQ(random_draw_count(), taken_count);
+        seed_random_stream(stream, 11);
+        draws(stream, 5);
+        skip_draws(stream, count);
+        EXPECT_EQ(stream.draws, 5 + count);
+        EXPECT_EQ(draws(stream, 4), taken);
+        EXPECT_EQ(stream.draws, taken_count);
     }
 }
 
 TEST_F(RandomTest, EveryDrawIsAMultipleOfTwoToMinus24BelowOne) {
-    seed_random_stream(7);
+    seed_random_stream(stream, 7);
     bool lowest_bit_seen = false;
     float smallest = 1.0F;
     float largest = 0.0F;
-    for (float r : draws(20000)) {
+    for (float r : draws(stream, 20000)) {
         ASSERT_GE(r, 0.0F);
         ASSERT_LT(r, 1.0F);
         const float scaled = std::ldexp(r, 24);
@@ -84,27 +84,27 @@ TEST_F(RandomTest, EveryDrawIsAMultipleOfTwoToMinus24BelowOne) {
 }
 
 TEST_F(RandomTest, ScriptedDrawsComeFirstAndCountThenTheGeneratorContinues) {
-    seed_random_stream(11);
-    const std::vector<float> generated = draws(3);
+    seed_random_stream(stream, 11);
+    const std::vector<float> generated = draws(stream, 3);
 
-    seed_random_stream(11);
+    seed_random_stream(stream, 11);
     const std::vector<float> script = {0.5F, 0.0F, draw_of(top_draw)};
-    script_random_draws(script);
-    EXPECT_EQ(draws(3), script);
-    EXPECT_EQ(draws(3), generated);
-    EXPECT_EQ(random_draw_count(), 6U);
+    script_random_draws(stream, script);
+    EXPECT_EQ(draws(stream, 3), script);
+    EXPECT_EQ(draws(stream, 3), generated);
+    EXPECT_EQ(stream.draws, 6U);
 }
 
 TEST_F(RandomTest, EmptyScriptCancelsTheRemainingDraws) {
-    seed_random_stream(11);
-    const float generated = random_draw();
+    seed_random_stream(stream, 11);
+    const float generated = random_draw(stream);
 
-    seed_random_stream(11);
+    seed_random_stream(stream, 11);
     const std::vector<float> script = {0.25F, 0.75F};
-    script_random_draws(script);
-    EXPECT_EQ(random_draw(), 0.25F);
-    script_random_draws({});
-    EXPECT_EQ(random_draw(), generated);
+    script_random_draws(stream, script);
+    EXPECT_EQ(random_draw(stream), 0.25F);
+    script_random_draws(stream, {});
+    EXPECT_EQ(random_draw(stream), generated);
 }
 
 TEST_F(RandomTest, IndexRoundsTheProductOnceThenTruncatesAndAddsOne) {
@@ -132,19 +132,19 @@ TEST_F(RandomTest, IndexRoundsTheProductOnceThenTruncatesAndAddsOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "k " << c.k << ", draw " << c.m << " * 2^-24");
         const float script[] = {draw_of(c.m)};
-        script_random_draws(script);
-        const uint64_t before = random_draw_count();
-        EXPECT_EQ(random_index(c.k), c.index);
-        EXPECT_EQ(random_draw_count(), before + 1);
+        script_random_draws(stream, script);
+        const uint64_t before = stream.draws;
+        EXPECT_EQ(random_index(stream, c.k), c.index);
+        EXPECT_EQ(stream.draws, before + 1);
     }
 }
 
 TEST_F(RandomTest, IndexCoversOneToK) {
-    seed_random_stream(3);
+    seed_random_stream(stream, 3);
     for (int32_t k : {1, 2, 3, 7}) {
         std::vector<int32_t> seen(static_cast<size_t>(k) + 1, 0);
         for (int i = 0; i < 400; ++i) {
-            const int32_t index = random_index(k);
+            const int32_t index = random_index(stream, k);
             ASSERT_GE(index, 1);
             ASSERT_LE(index, k);
             ++seen[static_cast<size_t>(index)];
@@ -155,43 +155,29 @@ TEST_F(RandomTest, IndexCoversOneToK) {
     }
 }
 
-TEST_F(RandomTest, EachThreadHasItsOwnStream) {
-    seed_random_stream(5);
-    const std::vector<float> seeded = draws(4);
+TEST_F(RandomTest, AStreamNeverSeededSeedsItselfAtItsFirstDrawAndDrawsFromItself) {
+    seed_random_stream(stream, 5);
+    const std::vector<float> seeded = draws(stream, 4);
+    seed_random_stream(stream, 5);
 
-    seed_random_stream(5);
-    draws(2);
-    const std::vector<float> script = {0.25F, 0.25F, 0.25F, 0.25F};
-    script_random_draws(script);
-
-    uint64_t fresh_count = 99;
-    std::vector<float> fresh;
-    std::vector<float> reseeded;
-    uint64_t reseeded_count = 0;
-    std::thread other([&] {
-        fresh_count = random_draw_count();
-        fresh = draws(4);
-        seed_random_stream(5);
-        reseeded = draws(4);
-        reseeded_count = random_draw_count();
-    });
-    other.join();
-
-    // The new thread neither saw this thread's seed nor its script...
-    EXPECT_EQ(fresh_count, 0U);
-    EXPECT_NE(fresh, script);
-    EXPECT_NE(fresh, seeded);
-    for (float r : fresh) {
+    // The first draw takes the slow path, which must seed and count the stream it was handed,
+    // and no other.
+    Random_stream fresh;
+    const std::vector<float> first = draws(fresh, 4);
+    EXPECT_TRUE(fresh.seeded);
+    EXPECT_EQ(fresh.draws, 4U);
+    for (float r : first) {
         EXPECT_GE(r, 0.0F);
         EXPECT_LT(r, 1.0F);
         EXPECT_EQ(std::ldexp(r, 24), std::floor(std::ldexp(r, 24)));
     }
-    // ...and seeding it there gives the same sequence without touching this thread's stream.
-    EXPECT_EQ(reseeded, seeded);
-    EXPECT_EQ(reseeded_count, 4U);
-    EXPECT_EQ(random_draw_count(), 2U);
-    EXPECT_EQ(draws(4), script);
-    EXPECT_EQ(draws(2), std::vector<float>(seeded.begin() + 2, seeded.end()));
+    EXPECT_EQ(stream.draws, 0U);
+    EXPECT_EQ(draws(stream, 4), seeded);
+
+    // Seeds come from the entropy source, so two such streams differ, and differ from a seed.
+    Random_stream other;
+    EXPECT_NE(draws(other, 4), first);
+    EXPECT_NE(first, seeded);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ struct Illegal_case {
 };
 
 TEST(RulesLegality, IllegalMovesGiveFalseAndLeaveTheBoard) {
+    Rules_scratch scratch;
     const std::vector<Illegal_case> cases = {
         // As linear indices these two wrap onto empty points of the neighbouring rows.
         {"column -1", ".X.\n...\n...", -1, 1, 2},
@@ -69,9 +70,11 @@ TEST(RulesLegality, IllegalMovesGiveFalseAndLeaveTheBoard) {
         const Test_board prev = empty_board(board.n);
         const std::string before = text_of(board);
 
-        EXPECT_FALSE(is_legal_move(board.data(), prev.data(), board.n, c.x, c.y, c.colour));
+        EXPECT_FALSE(
+            is_legal_move(scratch, board.data(), prev.data(), board.n, c.x, c.y, c.colour));
         EXPECT_EQ(text_of(board), before);
-        EXPECT_FALSE(try_play_move_with_ko(board.data(), prev.data(), board.n, c.x, c.y, c.colour));
+        EXPECT_FALSE(
+            try_play_move_with_ko(scratch, board.data(), prev.data(), board.n, c.x, c.y, c.colour));
         EXPECT_EQ(text_of(board), before);
     }
 }
@@ -86,6 +89,7 @@ struct Legal_case {
 };
 
 TEST(RulesLegality, LegalMovesPlaceTheStoneWithItsCaptures) {
+    Rules_scratch scratch;
     const std::vector<Legal_case> cases = {
         {"quiet move", "...\n.O.\n...", 0, 0, 1, "X..\n.O.\n...\n"},
         {"own stones around the point are no suicide", "..O..\n.O.O.\n..O..\n.....\n.....", 2, 1, 2,
@@ -106,37 +110,41 @@ TEST(RulesLegality, LegalMovesPlaceTheStoneWithItsCaptures) {
         const Test_board prev = empty_board(board.n);
         const std::string before = text_of(board);
 
-        EXPECT_TRUE(is_legal_move(board.data(), prev.data(), board.n, c.x, c.y, c.colour));
+        EXPECT_TRUE(is_legal_move(scratch, board.data(), prev.data(), board.n, c.x, c.y, c.colour));
         EXPECT_EQ(text_of(board), before);
-        EXPECT_TRUE(try_play_move_with_ko(board.data(), prev.data(), board.n, c.x, c.y, c.colour));
+        EXPECT_TRUE(
+            try_play_move_with_ko(scratch, board.data(), prev.data(), board.n, c.x, c.y, c.colour));
         EXPECT_EQ(text_of(board), c.after);
     }
 }
 
 TEST(RulesLegality, CaptureLeavesTheNewStoneALibertyWhereTheCapturedStoneStood) {
+    Rules_scratch scratch;
     Test_board board = parse_board(".OX..\nOX...\n.....\n.....\n.....");
     const Test_board prev = empty_board(board.n);
-    ASSERT_TRUE(try_play_move_with_ko(board.data(), prev.data(), board.n, 0, 0, 1));
+    ASSERT_TRUE(try_play_move_with_ko(scratch, board.data(), prev.data(), board.n, 0, 0, 1));
     int32_t stones = 0;
     int32_t liberties = 0;
-    get_group_info(board.data(), board.n, 0, 0, stones, liberties);
+    get_group_info(scratch, board.data(), board.n, 0, 0, stones, liberties);
     EXPECT_EQ(stones, 1);
     EXPECT_EQ(liberties, 1);
     EXPECT_EQ(board.at(1, 0), 0);
 }
 
 TEST(RulesKo, RetakeRecreatingThePreviousPositionIsRefused) {
+    Rules_scratch scratch;
     Test_board board = parse_board(after_ko_capture);
     const Test_board prev = parse_board(before_ko_capture);
     const std::string before = text_of(board);
 
-    EXPECT_FALSE(is_legal_move(board.data(), prev.data(), board.n, 2, 1, 1));
+    EXPECT_FALSE(is_legal_move(scratch, board.data(), prev.data(), board.n, 2, 1, 1));
     EXPECT_EQ(text_of(board), before);
-    EXPECT_FALSE(try_play_move_with_ko(board.data(), prev.data(), board.n, 2, 1, 1));
+    EXPECT_FALSE(try_play_move_with_ko(scratch, board.data(), prev.data(), board.n, 2, 1, 1));
     EXPECT_EQ(text_of(board), before);
 }
 
 TEST(RulesKo, RetakeIsLegalWhenThePreviousPositionDiffersInAnyOneCell) {
+    Rules_scratch scratch;
     const Test_board reference = parse_board(before_ko_capture);
     for (size_t i = 0; i < reference.cells.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "prev_board differs at index " << i);
@@ -144,13 +152,14 @@ TEST(RulesKo, RetakeIsLegalWhenThePreviousPositionDiffersInAnyOneCell) {
         prev.cells[i] = (prev.cells[i] + 1) % 3;
         Test_board board = parse_board(after_ko_capture);
 
-        EXPECT_TRUE(is_legal_move(board.data(), prev.data(), board.n, 2, 1, 1));
-        EXPECT_TRUE(try_play_move_with_ko(board.data(), prev.data(), board.n, 2, 1, 1));
+        EXPECT_TRUE(is_legal_move(scratch, board.data(), prev.data(), board.n, 2, 1, 1));
+        EXPECT_TRUE(try_play_move_with_ko(scratch, board.data(), prev.data(), board.n, 2, 1, 1));
         EXPECT_EQ(text_of(board), text_of(reference));
     }
 }
 
 TEST(RulesKo, PreviousPositionEqualToTheCurrentOneNeverRefuses) {
+    Rules_scratch scratch;
     // After any move the played point holds a stone that the reference lacks.
     const Test_board board = parse_board(after_ko_capture);
     for (int32_t i = 0; i < board.n * board.n; ++i) {
@@ -162,12 +171,13 @@ TEST(RulesKo, PreviousPositionEqualToTheCurrentOneNeverRefuses) {
         for (int32_t colour = 1; colour <= 2; ++colour) {
             SCOPED_TRACE(::testing::Message()
                          << "point (" << x << ", " << y << ") colour " << colour);
-            EXPECT_TRUE(is_legal_move(board.data(), board.data(), board.n, x, y, colour));
+            EXPECT_TRUE(is_legal_move(scratch, board.data(), board.data(), board.n, x, y, colour));
         }
     }
 }
 
 TEST(RulesKo, CapturingTwoStonesIsNeverKo) {
+    Rules_scratch scratch;
     struct Case {
         const char* name;
         const char* board;
@@ -187,13 +197,15 @@ TEST(RulesKo, CapturingTwoStonesIsNeverKo) {
         Test_board board = parse_board(c.board);
         const Test_board prev = parse_board(c.after);
 
-        EXPECT_TRUE(is_legal_move(board.data(), prev.data(), board.n, c.x, c.y, 1));
-        EXPECT_TRUE(try_play_move_with_ko(board.data(), prev.data(), board.n, c.x, c.y, 1));
+        EXPECT_TRUE(is_legal_move(scratch, board.data(), prev.data(), board.n, c.x, c.y, 1));
+        EXPECT_TRUE(
+            try_play_move_with_ko(scratch, board.data(), prev.data(), board.n, c.x, c.y, 1));
         EXPECT_EQ(text_of(board), text_of(prev));
     }
 }
 
 TEST(RulesApplyMoveForce, PlacesTheStoneAndRemovesOnlyCapturedGroups) {
+    Rules_scratch scratch;
     struct Case {
         const char* name;
         const char* board;
@@ -218,17 +230,18 @@ TEST(RulesApplyMoveForce, PlacesTheStoneAndRemovesOnlyCapturedGroups) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Test_board board = parse_board(c.board);
-        apply_move_force(board.data(), board.n, c.x, c.y, c.colour);
+        apply_move_force(scratch, board.data(), board.n, c.x, c.y, c.colour);
         EXPECT_EQ(text_of(board), c.after);
     }
 }
 
 TEST(RulesApplyMoveForce, LeavesAStoneWithoutLibertiesWhenItCapturesNothing) {
+    Rules_scratch scratch;
     Test_board board = parse_board(".O...\nO....\n.....\n.....\n.....");
-    apply_move_force(board.data(), board.n, 0, 0, 1);
+    apply_move_force(scratch, board.data(), board.n, 0, 0, 1);
     int32_t stones = 0;
     int32_t liberties = -1;
-    get_group_info(board.data(), board.n, 0, 0, stones, liberties);
+    get_group_info(scratch, board.data(), board.n, 0, 0, stones, liberties);
     EXPECT_EQ(stones, 1);
     EXPECT_EQ(liberties, 0);
 }

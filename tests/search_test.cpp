@@ -3,13 +3,18 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "playout/random.h"
+#include "playout/random_testing.h"
+#include "rules/memory.h"
 #include "search/candidates.h"
 #include "search/node.h"
 #include "search/search.h"
+#include "search/search_testing.h"
 #include "test_boards.h"
 
 namespace mcts_ai {
@@ -18,8 +23,13 @@ namespace {
 using testing::parse_board;
 using testing::Test_board;
 
+// The context the entry point searches on, in this thread.
+Search_context& context() {
+    return thread_search_context();
+}
+
 bool pool_holds_no_list() {
-    for (const Mcts_node& record : nodes) {
+    for (const Mcts_node& record : context().pool) {
         if (record.board.present || record.children.present || record.untried_moves.present ||
             record.board.data != nullptr) {
             return false;
@@ -28,22 +38,24 @@ bool pool_holds_no_list() {
     return true;
 }
 
-// The root's candidate list as the search will build it after seed_random_stream(seed).
+// The root's candidate list as the search will build it after seed_random_stream(context().stream,
+// seed).
 std::vector<int32_t> root_candidates(const Test_board& board, int32_t player, uint64_t seed) {
-    seed_random_stream(seed);
-    Mcts_node node;
-    init_untried_moves(node, board.data(), board.data(), board.n, player);
-    std::vector<int32_t> moves(node.untried_moves.data,
-                               node.untried_moves.data + node.untried_moves.length);
-    release_list(node.untried_moves);
+    Random_stream stream;
+    seed_random_stream(stream, seed);
+    Candidate_scratch scratch;
+    std::vector<int32_t> moves(board.cells.size());
+    const int32_t count = collect_untried_moves(scratch, stream, board.data(), board.data(),
+                                                board.n, player, moves.data());
+    moves.resize(static_cast<size_t>(count));
     return moves;
 }
 
 int32_t root_children_visits() {
     int32_t sum = 0;
-    for (int32_t i = 2; i <= node_count; ++i) {
-        if (nodes[i].parent == 1) {
-            sum += nodes[i].visits;
+    for (int32_t i = 2; i <= context().node_count; ++i) {
+        if (context().pool[i].parent == 1) {
+            sum += context().pool[i].visits;
         }
     }
     return sum;
@@ -96,9 +108,9 @@ TEST(Search, AnswersMinusOneWithoutSearching) {
         {"cell value -1 in the previous board", empty.data(), negative.data(), 3, 1},
     };
     for (const Refusal_case& c : cases) {
-        const uint64_t before = random_draw_count();
+        const uint64_t before = context().stream.draws;
         EXPECT_EQ(get_best_move(c.board, c.prev, c.n, 0, c.player), -1) << c.name;
-        EXPECT_EQ(random_draw_count(), before) << c.name << ": nothing is searched";
+        EXPECT_EQ(context().stream.draws, before) << c.name << ": nothing is searched";
         EXPECT_TRUE(pool_holds_no_list()) << c.name;
     }
 }
@@ -111,13 +123,13 @@ TEST(Search, SingleLegalMoveCarriesEveryIteration) {
         "OXX\n"
         "XX.\n");
     EXPECT_EQ(get_best_move(board.data(), board.data(), board.n, 0, 1), 0);
-    ASSERT_EQ(node_count, 2);
-    EXPECT_EQ(nodes[1].visits, 225);
-    EXPECT_EQ(nodes[2].visits, 225);
-    EXPECT_EQ(nodes[2].move, 0);
+    ASSERT_EQ(context().node_count, 2);
+    EXPECT_EQ(context().pool[1].visits, 225);
+    EXPECT_EQ(context().pool[2].visits, 225);
+    EXPECT_EQ(context().pool[2].move, 0);
     // Every reward at the child counts X's win; the root holds the complement.
-    EXPECT_EQ(nodes[2].wins, 225.0F);
-    EXPECT_EQ(nodes[1].wins, 0.0F);
+    EXPECT_EQ(context().pool[2].wins, 225.0F);
+    EXPECT_EQ(context().pool[1].wins, 0.0F);
     EXPECT_TRUE(pool_holds_no_list());
 }
 
@@ -129,26 +141,26 @@ TEST(Search, FewCandidatesAreEachExpandedOnceFromTheEnd) {
         "....\n");
     const std::vector<int32_t> candidates = root_candidates(board, 2, 99);
     ASSERT_EQ(candidates.size(), 14U);
-    seed_random_stream(99);
+    seed_random_stream(context().stream, 99);
     const Test_board before = board;
     const int32_t answer = get_best_move(board.data(), board.data(), board.n, 0, 2);
     EXPECT_EQ(board.cells, before.cells);
     // The first 14 iterations create the root's children in pop order.
     for (size_t k = 0; k < candidates.size(); ++k) {
-        const Mcts_node& child = nodes[static_cast<int32_t>(k) + 2];
+        const Mcts_node& child = context().pool[static_cast<int32_t>(k) + 2];
         EXPECT_EQ(child.parent, 1);
         EXPECT_EQ(child.move, candidates[candidates.size() - 1 - k]);
     }
-    EXPECT_EQ(nodes[1].visits, 225);
+    EXPECT_EQ(context().pool[1].visits, 225);
     EXPECT_EQ(root_children_visits(), 225);
-    EXPECT_LE(node_count, 226);
+    EXPECT_LE(context().node_count, 226);
     // The answer is the first of the most visited root children.
     int32_t best = -1;
     int32_t best_move = -1;
-    for (int32_t i = 2; i <= node_count; ++i) {
-        if (nodes[i].parent == 1 && nodes[i].visits > best) {
-            best = nodes[i].visits;
-            best_move = nodes[i].move;
+    for (int32_t i = 2; i <= context().node_count; ++i) {
+        if (context().pool[i].parent == 1 && context().pool[i].visits > best) {
+            best = context().pool[i].visits;
+            best_move = context().pool[i].move;
         }
     }
     EXPECT_EQ(answer, best_move);
@@ -161,12 +173,12 @@ TEST(Search, ManyCandidatesGiveTheFirstExpandedMove) {
     // urgent, so that entry is 16.
     Test_board board = testing::empty_board(16);
     board.at(0, 0) = 2;
-    seed_random_stream(5);
+    seed_random_stream(context().stream, 5);
     EXPECT_EQ(get_best_move(board.data(), board.data(), board.n, 0, 1), 16);
-    EXPECT_EQ(node_count, 226);
-    for (int32_t i = 2; i <= node_count; ++i) {
-        EXPECT_EQ(nodes[i].parent, 1);
-        EXPECT_EQ(nodes[i].visits, 1);
+    EXPECT_EQ(context().node_count, 226);
+    for (int32_t i = 2; i <= context().node_count; ++i) {
+        EXPECT_EQ(context().pool[i].parent, 1);
+        EXPECT_EQ(context().pool[i].visits, 1);
     }
 }
 
@@ -181,9 +193,9 @@ TEST(Search, ReservedArgumentIsIgnored) {
     std::vector<int32_t> answers;
     std::vector<uint64_t> draws;
     for (int32_t reserved : {0, 1, -7, INT_MAX}) {
-        seed_random_stream(17);
+        seed_random_stream(context().stream, 17);
         answers.push_back(get_best_move(board.data(), prev.data(), board.n, reserved, 1));
-        draws.push_back(random_draw_count());
+        draws.push_back(context().stream.draws);
     }
     for (size_t k = 1; k < answers.size(); ++k) {
         EXPECT_EQ(answers[k], answers[0]);
@@ -196,7 +208,7 @@ TEST(Search, ReservedArgumentIsIgnored) {
 int32_t times_chosen(const Test_board& board, int32_t player, int32_t expected, int32_t calls) {
     int32_t chosen = 0;
     for (int32_t k = 0; k < calls; ++k) {
-        seed_random_stream(1000 + static_cast<uint64_t>(k));
+        seed_random_stream(context().stream, 1000 + static_cast<uint64_t>(k));
         chosen += get_best_move(board.data(), board.data(), board.n, 0, player) == expected;
     }
     return chosen;
@@ -233,7 +245,7 @@ TEST(SearchThreads, EachThreadHasItsOwnPool) {
     const Test_board a = parse_board(".....\n.X...\n..O..\n.....\n.....\n");
     const Test_board b = testing::empty_board(6);
     auto search = [](const Test_board& board, uint64_t seed) {
-        seed_random_stream(seed);
+        seed_random_stream(context().stream, seed);
         return get_best_move(board.data(), board.data(), board.n, 0, 1);
     };
     const int32_t alone_a = search(a, 3);
@@ -246,6 +258,39 @@ TEST(SearchThreads, EachThreadHasItsOwnPool) {
     second.join();
     EXPECT_EQ(together_a, alone_a);
     EXPECT_EQ(together_b, alone_b);
+}
+
+TEST(SearchContexts, SearchesOnTwoContextsOfOneThreadShareNothing) {
+    // Interleaved on one thread, two contexts give the answers and take the draws each gives
+    // alone, and neither touches the thread's own context.
+    const Test_board a = parse_board(".....\n.X...\n..O..\n.....\n.....\n");
+    const Test_board b = testing::empty_board(7);
+    const auto alone = [](const Test_board& board, uint64_t seed, uint64_t& draws) {
+        auto own = std::make_unique<Search_context>();
+        seed_random_stream(own->stream, seed);
+        const int32_t answer = search_best_move(*own, board.data(), board.data(), board.n, 1);
+        draws = own->stream.draws;
+        return answer;
+    };
+    uint64_t draws_a = 0;
+    uint64_t draws_b = 0;
+    const int32_t answer_a = alone(a, 8, draws_a);
+    const int32_t answer_b = alone(b, 9, draws_b);
+    ASSERT_GT(draws_a, 0U);
+
+    auto first = std::make_unique<Search_context>();
+    auto second = std::make_unique<Search_context>();
+    seed_random_stream(first->stream, 8);
+    seed_random_stream(second->stream, 9);
+    seed_random_stream(context().stream, 10);
+    // A small position budget makes the second context keep only boards, as large boards do.
+    second->position_budget = 0;
+    EXPECT_EQ(search_best_move(*first, a.data(), a.data(), a.n, 1), answer_a);
+    EXPECT_EQ(search_best_move(*second, b.data(), b.data(), b.n, 1), answer_b);
+    EXPECT_EQ(first->stream.draws, draws_a);
+    EXPECT_EQ(second->stream.draws, draws_b);
+    EXPECT_EQ(context().stream.draws, 0U);
+    EXPECT_EQ(second->node_count, 226);
 }
 
 using SearchDeathTest = ::testing::Test;
@@ -280,6 +325,49 @@ TEST(SearchDeathTest, ExhaustedMemoryStopsTheProcess) {
     };
     EXPECT_EXIT(search_with_no_room(), ::testing::ExitedWithCode(1),
                 "^Error allocating [0-9]+ bytes: Cannot allocate memory\n$");
+}
+
+// Leaves the calling process no address space beyond what it maps now and a margin.
+void leave_no_room() {
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+        std::_Exit(3);
+    }
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (64 << 10);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+}
+
+TEST(SearchDeathTest, ExhaustedMemoryForAThreadsContextStopsTheProcess) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // A thread's context is obtained at its first search: the death test's child runs this test
+    // alone, so its thread has searched nothing yet, and with no room left a small search stops
+    // there.
+    const Test_board board = testing::empty_board(5);
+    auto first_search_with_no_room = [&] {
+        leave_no_room();
+        get_best_move(board.data(), board.data(), board.n, 0, 1);
+        std::_Exit(4);
+    };
+    EXPECT_EXIT(first_search_with_no_room(), ::testing::ExitedWithCode(1),
+                "^Error allocating " + std::to_string(sizeof(Search_context)) +
+                    " bytes: Cannot allocate memory\n$");
+}
+
+TEST(SearchDeathTest, ExhaustedMemoryForTablesBeyondTheCellLimitStopsTheProcess) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // Scratch tables of nine cells a point on a side of 32767 exceed the cell limit of a board:
+    // storage that cannot be had, not an overflow, which only sides from 32768 up are.
+    auto table_with_no_room = [] {
+        leave_no_room();
+        Scratch_buffer table;
+        reserve_scratch(table, int64_t{9} * 32767 * 32767);
+        std::_Exit(4);
+    };
+    EXPECT_EXIT(table_with_no_room(), ::testing::ExitedWithCode(1),
+                "^Error allocating 38652346404 bytes: Cannot allocate memory\n$");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // them, and otherwise checked against the set of legal points, worked out by hand.
 
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <climits>
 #include <cstdint>
@@ -121,6 +122,40 @@ TEST(SharedLibrary, ReservedArgumentIsIgnored) {
                 << "reserved " << reserved << " answered " << move;
         }
     }
+}
+
+// Bytes of static thread-local storage of the loaded object whose name holds `name`, or -1 when
+// no such object is loaded.
+int64_t thread_storage_of(const char* name) {
+    struct Query {
+        const char* name;
+        int64_t bytes = -1;
+    } query{name};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            Query& q = *static_cast<Query*>(data);
+            if (info->dlpi_name == nullptr ||
+                std::string(info->dlpi_name).find(q.name) == std::string::npos) {
+                return 0;
+            }
+            q.bytes = 0;
+            for (int k = 0; k < info->dlpi_phnum; ++k) {
+                if (info->dlpi_phdr[k].p_type == PT_TLS) {
+                    q.bytes = static_cast<int64_t>(info->dlpi_phdr[k].p_memsz);
+                }
+            }
+            return 1;
+        },
+        &query);
+    return query.bytes;
+}
+
+TEST(SharedLibrary, AThreadThatNeverSearchesPaysAPointer) {
+    // Every thread of a host gets the library's static thread-local storage, whether it calls
+    // the library or not: it holds no more than where the thread's search state is found.
+    const int64_t bytes = thread_storage_of("libmcts_ai.so");
+    ASSERT_GE(bytes, 0) << "the library is not loaded";
+    EXPECT_LE(bytes, 64);
 }
 
 }  // namespace

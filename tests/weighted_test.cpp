@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "playout/random.h"
+#include "playout/random_testing.h"
+#include "reference/reference.h"
 
 namespace mcts_ai {
 namespace {
@@ -25,35 +27,36 @@ float draw_for_threshold(int32_t t, int32_t total) {
     return static_cast<float>((t + 0.5) / total);
 }
 
-// A script left behind would feed the next test's draws.
 class WeightedTest : public ::testing::Test {
 protected:
-    void TearDown() override { script_random_draws({}); }
-};
-
-// Chooses with one scripted draw and checks that the choice took that draw and no other, and
-// that choosing from the running sums of the effective weights picks the same position.
-int32_t choose(const std::vector<int32_t>& weights, float draw) {
-    std::vector<int32_t> moves(weights.size());
-    std::vector<int32_t> running(weights.size());
-    int32_t sum = 0;
-    for (size_t i = 0; i < moves.size(); ++i) {
-        moves[i] = static_cast<int32_t>(40 + i);
-        sum += weights[i] >= 1 ? weights[i] : 1;
-        running[i] = sum;
+    // Chooses with one scripted draw from the running sums of the effective weights (a weight
+    // below 1 counts 1), as the playout hands them over, and checks that the choice took that
+    // draw and no other, and that the reference's choice from the weights themselves agrees.
+    int32_t choose(const std::vector<int32_t>& weights, float draw) {
+        std::vector<int32_t> moves(weights.size());
+        std::vector<int32_t> running(weights.size());
+        int32_t sum = 0;
+        for (size_t i = 0; i < moves.size(); ++i) {
+            moves[i] = static_cast<int32_t>(40 + i);
+            sum += weights[i] >= 1 ? weights[i] : 1;
+            running[i] = sum;
+        }
+        const float script[] = {draw};
+        const int32_t count = static_cast<int32_t>(weights.size());
+        script_random_draws(stream, script);
+        const uint64_t before = stream.draws;
+        const int32_t position = select_weighted_move(stream, running.data(), count);
+        EXPECT_EQ(stream.draws, before + 1) << "draws taken by one choice";
+        Random_stream& plain = reference::random_stream();
+        script_random_draws(plain, script);
+        EXPECT_EQ(reference::select_weighted_move(moves.data(), weights.data(), count), position)
+            << "the reference, from the weights";
+        EXPECT_EQ(plain.script_position, 1U) << "the reference took its one draw";
+        return position;
     }
-    const float script[] = {draw};
-    script_random_draws(script);
-    const uint64_t before = random_draw_count();
-    const int32_t count = static_cast<int32_t>(weights.size());
-    const int32_t position = select_weighted_move(moves.data(), weights.data(), count);
-    EXPECT_EQ(random_draw_count(), before + 1) << "draws taken by one choice";
-    script_random_draws(script);
-    EXPECT_EQ(select_by_running_weights(random_stream, running.data(), count), position)
-        << "from running sums";
-    EXPECT_EQ(random_draw_count(), before + 2) << "draws taken by a choice from running sums";
-    return position;
-}
+
+    Random_stream stream;
+};
 
 TEST_F(WeightedTest, OneEntryIsAlwaysChosen) {
     for (int32_t weight : {-5, 0, 1, 1000}) {
@@ -123,8 +126,8 @@ TEST_F(WeightedTest, NonPositiveWeightsChooseAsRandomIndexDoes) {
         SCOPED_TRACE(::testing::Message() << "draw " << draw);
         const int32_t chosen = choose(weights, draw);
         const float script[] = {draw};
-        script_random_draws(script);
-        EXPECT_EQ(chosen, random_index(5));
+        script_random_draws(stream, script);
+        EXPECT_EQ(chosen, random_index(stream, 5));
     }
 }
 

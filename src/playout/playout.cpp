@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <string>
+#include <vector>
 
 #include "patterns/pattern_weights.h"
+#include "playout/playout_testing.h"
 #include "playout/random.h"
 #include "playout/weighted.h"
 #include "rules/board.h"
 #include "rules/group_board.h"
 #include "rules/memory.h"
-#include "rules/rules.h"
 
 namespace mcts_ai {
 
@@ -168,42 +170,35 @@ uint32_t standing_of(const Group_board& board, int32_t q) {
 template <bool keep_classes>
 [[gnu::always_inline]] inline void rejudge_point(Playout_position& position, int32_t q) {
     const Group_board& board = position.groups;
-    uint32_t fresh = 0;
+    uint32_t judged = 0;
     uint8_t classes = 0;
     if (board.cells[q] == empty_point) {
         const int32_t key = side_key(board, q);
         classes = move_classes(key);
-        fresh = standing_from(board, q, side_table[static_cast<size_t>(key)]);
+        judged = standing_from(board, q, side_table[static_cast<size_t>(key)]);
     }
     if constexpr (keep_classes) {
         position.move_classes[q] = classes;
     }
     const uint32_t old = position.standing[q];
-    if (fresh == old) {
+    if (judged == old) {
         return;
     }
-    position.standing[q] = static_cast<uint8_t>(fresh);
+    position.standing[q] = static_cast<uint8_t>(judged);
     const int32_t word = q >> 6;
     const uint64_t bit = uint64_t{1} << (q & 63);
-    for (uint32_t changed = fresh ^ old; changed != 0; changed &= changed - 1) {
+    for (uint32_t changed = judged ^ old; changed != 0; changed &= changed - 1) {
         const int k = std::countr_zero(changed);
         position.sets[k][word] ^= bit;
         // +1 when the point joined set k, -1 when it left, without a branch on which.
-        position.counts[k] += static_cast<int32_t>(2 * ((fresh >> k) & 1U)) - 1;
+        position.counts[k] += static_cast<int32_t>(2 * ((judged >> k) & 1U)) - 1;
     }
 }
-
-// The storage a weighted choice lists the playable points and their weights in, obtained once
-// per playout.
-struct Weighed_points {
-    int32_t* points = nullptr;
-    int32_t* weights = nullptr;
-};
 
 // Fills `out` with the playable points in ascending order and their weights for `mover`, as the
 // scan lists them: 0 for capture and escape points (no weight, which the weighted choice counts
 // as 1), the pattern weight for the others. With `running_sums`, out.weights receives instead
-// the running sums of the effective weights, which select_by_running_weights draws from.
+// the running sums of the effective weights, which select_weighted_move draws from.
 // Returns the count. Cost: O(n*n/64) plus the playable points.
 template <bool running_sums>
 int32_t weigh_playable_points(const Playout_position& position, int32_t mover,
@@ -256,37 +251,7 @@ int32_t local_points(const Playout_position& position, int32_t last_move, int32_
     return count;
 }
 
-// The choice table for `mover` on `position`: the same rows, the same draws and the same points
-// as choose_playout_move over the lists that the scan would build, drawn from `stream`, the
-// calling thread's stream.
-int32_t choose_from_position(const Playout_position& position, int32_t mover, int32_t last_move,
-                             Weighed_points& weighed, Random_stream& stream) {
-    const int c = mover - 1;
-    const float r = random_draw(stream);
-    if (r < capture_threshold && position.counts[capture_set(c)] > 0) {
-        return nth_set_bit(position.sets[capture_set(c)], position.words,
-                           random_index(stream, position.counts[capture_set(c)]));
-    }
-    if (r < escape_threshold && position.counts[escape_set(c)] > 0) {
-        return nth_set_bit(position.sets[escape_set(c)], position.words,
-                           random_index(stream, position.counts[escape_set(c)]));
-    }
-    if (r < local_threshold) {
-        int32_t local[4];
-        const int32_t local_count = local_points(position, last_move, local);
-        if (local_count > 0) {
-            return local[random_index(stream, local_count) - 1];
-        }
-    }
-    if (r < weighted_threshold) {
-        const int32_t count = weigh_playable_points<true>(position, mover, weighed);
-        return weighed.points[select_by_running_weights(stream, weighed.weights, count) - 1];
-    }
-    return nth_set_bit(position.sets[playable_set], position.words,
-                       random_index(stream, position.counts[playable_set]));
-}
-
-// Compares the kept standings with a fresh judgement of every point; empty when they agree.
+// Compares the kept standings with a new judgement of every point; empty when they agree.
 std::string compare_standings(const Playout_position& position) {
     int32_t playable = 0;
     int32_t captures[2] = {0, 0};
@@ -326,101 +291,150 @@ std::string compare_standings(const Playout_position& position) {
     return "";
 }
 
-// Per-thread storage of the playouts.
-struct Playout_scratch {
-    Scratch_buffer position;
-    Scratch_buffer weighed;
-    Scratch_buffer changed;
+// Where the parts of a Playout_position lie in its storage, in cells from its start.
+struct Position_layout {
+    int32_t words = 0;         // 64-bit words of one bit set
+    int64_t sets = 0;          // the bit sets, after the group board (8-byte aligned)
+    int64_t standing = 0;      // a byte per point
+    int64_t move_classes = 0;  // a byte per point
+    int64_t cells = 0;         // the whole block
 };
 
-thread_local Playout_scratch scratch;
-thread_local Playout_position working_position;
+Position_layout position_layout(const Board_geometry& geometry) {
+    const int64_t area = geometry.area;
+    Position_layout layout;
+    layout.words = static_cast<int32_t>((area + 63) / 64);
+    layout.sets = (group_board_cells(geometry) + 1) & ~int64_t{1};
+    layout.standing = layout.sets + 2 * int64_t{standing_sets} * layout.words;
+    // Bytes are packed four to a cell.
+    layout.move_classes = layout.standing + (area + 3) / 4;
+    layout.cells = layout.move_classes + (area + 3) / 4;
+    return layout;
+}
 
-// Room to weigh the playable points of a board of `area` points, in per-thread storage.
-Weighed_points weighed_points(int32_t area) {
+// Room in `scratch` to weigh the playable points of a board of `area` points.
+Weighed_points weighed_points(Playout_scratch& scratch, int32_t area) {
     int32_t* cells = reserve_scratch(scratch.weighed, 2 * int64_t{area});
     return Weighed_points{cells, cells + area};
 }
 
-// Points whose standing a move may change, in per-thread storage.
-Changed_points& changed_points(int32_t area) {
-    thread_local Changed_points changed;
-    changed.points = reserve_scratch(scratch.changed, int64_t{area} + 1);
-    return changed;
+// The position of `scratch`, laid out for `geometry`.
+Playout_position& working_position(Playout_scratch& scratch, const Board_geometry& geometry) {
+    attach_playout_position(
+        scratch.position, geometry, scratch.walk,
+        reserve_scratch(scratch.position_storage, playout_position_cells(geometry)));
+    return scratch.position;
 }
 
-// The position a playout works on, laid out for `geometry`.
-Playout_position& working_position_for(const Board_geometry& geometry) {
-    attach_playout_position(working_position, geometry,
-                            reserve_scratch(scratch.position, playout_position_cells(geometry)));
-    return working_position;
+// play_move with `changed` prepared already, as a playout does once for all its moves; without
+// `keep_classes` the move classes are left as they were.
+template <bool keep_classes>
+void play_listed_move(Playout_position& position, Changed_points& changed, int32_t p,
+                      int32_t colour) {
+    place_stone(position.groups, p, colour, &changed);
+    // Read once: the rejudging writes memory that the compiler cannot tell apart from them.
+    const int32_t* points = changed.points;
+    const int32_t count = changed.count;
+    for (int32_t k = 0; k < count; ++k) {
+        rejudge_point<keep_classes>(position, points[k]);
+    }
 }
+
+// What a playout reports after every move: nothing in the engine; the moves, or the consistency
+// of the kept analysis, for the tests.
+struct No_observer {
+    static constexpr bool keeps_classes = false;
+    void moved(const Playout_position& /*position*/, int32_t /*step*/, int32_t /*point*/) {}
+};
+
+// The playout loop on `position`, which it changes: at most max_moves moves chosen by the
+// choice table, colours alternating from `player`, each move reported to `observer`. Returns
+// player's stones minus the opponent's at the end. Cost: as rollout_position.
+template <typename Observer>
+int32_t roll_out(Playout_scratch& scratch, Random_stream& stream, Playout_position& position,
+                 int32_t player, int32_t max_moves, int32_t last_move, Observer& observer) {
+    const int32_t area = position.groups.geometry->area;
+    Changed_points& changed = scratch.changed;
+    prepare_changed_points(changed, area);
+    Weighed_points weighed = weighed_points(scratch, area);
+    int32_t mover = player;
+    int32_t previous = last_move;
+    int32_t step = 1;
+    for (; step <= max_moves; ++step) {
+        if (position.counts[playable_set] == 0) {
+            break;
+        }
+        const int32_t c = choose_playout_move(position, mover, previous, weighed, stream);
+        play_listed_move<Observer::keeps_classes>(position, changed, c, mover);
+        observer.moved(position, step, c);
+        previous = c;
+        mover = opponent_of(mover);
+    }
+    scratch.moves_played += static_cast<uint64_t>(step - 1);
+    return stone_difference(position.groups.cells, area, player);
+}
+
+// rollout with every move reported to `observer`.
+template <typename Observer>
+int32_t roll_out_from_board(Playout_scratch& scratch, Random_stream& stream, const int32_t* board,
+                            int32_t n, int32_t player, int32_t max_moves, int32_t last_move,
+                            Observer& observer) {
+    if (max_moves <= 0) {
+        // Nothing is played, so the board need not be analysed (nor hold only 0, 1 and 2).
+        return stone_difference(board, n * n, player);
+    }
+    Playout_position& position = load_working_position(scratch, board, n);
+    return roll_out(scratch, stream, position, player, max_moves, last_move, observer);
+}
+
+// Appends every move to a list.
+struct Move_recorder {
+    static constexpr bool keeps_classes = false;
+    std::vector<int32_t>& moves;
+    void moved(const Playout_position& /*position*/, int32_t /*step*/, int32_t point) {
+        moves.push_back(point);
+    }
+};
+
+// Compares the kept analysis with one made anew after every move and keeps the first difference.
+// It keeps the move classes too, as play_move does, to compare them.
+struct Consistency_checker {
+    static constexpr bool keeps_classes = true;
+    std::string fault;
+    void moved(const Playout_position& position, int32_t step, int32_t point) {
+        if (!fault.empty()) {
+            return;
+        }
+        fault = check_group_board(position.groups);
+        if (fault.empty()) {
+            fault = compare_standings(position);
+        }
+        if (!fault.empty()) {
+            fault = "after move " + std::to_string(step) + " at " + std::to_string(point) + ": " +
+                    fault;
+        }
+    }
+};
 
 }  // namespace
 
-void scan_playout_candidates(const int32_t* playout_board, int32_t n, int32_t mover,
-                             int32_t last_move, Playout_lists& lists) {
-    // The lists are read off the standings a playout keeps, so that both agree by construction.
-    Playout_position& position = working_position_for(board_geometry(n));
-    load_playout_position(position, playout_board);
-    Weighed_points weighed = weighed_points(n * n);
-    lists.legal_count = weigh_playable_points<false>(position, mover, weighed);
-    std::copy(weighed.points, weighed.points + lists.legal_count, lists.legal_moves);
-    std::copy(weighed.weights, weighed.weights + lists.legal_count, lists.move_weights);
-    const int c = mover - 1;
-    lists.capture_count = 0;
-    lists.escape_count = 0;
-    for (int32_t k = 0; k < lists.legal_count; ++k) {
-        const int32_t q = lists.legal_moves[k];
-        if (test_bit(position.sets[capture_set(c)], q)) {
-            lists.capture_moves[lists.capture_count++] = q;
-        } else if (test_bit(position.sets[escape_set(c)], q)) {
-            lists.escape_moves[lists.escape_count++] = q;
-        }
-    }
-    lists.local_count = local_points(position, last_move, lists.local_moves);
-}
-
-int32_t choose_playout_move(const Playout_lists& lists) {
-    const float r = random_draw();
-    if (r < capture_threshold && lists.capture_count > 0) {
-        return lists.capture_moves[random_index(lists.capture_count) - 1];
-    }
-    if (r < escape_threshold && lists.escape_count > 0) {
-        return lists.escape_moves[random_index(lists.escape_count) - 1];
-    }
-    if (r < local_threshold && lists.local_count > 0) {
-        return lists.local_moves[random_index(lists.local_count) - 1];
-    }
-    if (r < weighted_threshold) {
-        const int32_t position =
-            select_weighted_move(lists.legal_moves, lists.move_weights, lists.legal_count);
-        return lists.legal_moves[position - 1];
-    }
-    return lists.legal_moves[random_index(lists.legal_count) - 1];
-}
-
 int64_t playout_position_cells(const Board_geometry& geometry) {
-    // Rounded to an even count so that the bit sets stay 8-byte aligned.
-    const int64_t board_cells = (group_board_cells(geometry) + 1) & ~int64_t{1};
-    const int64_t words = (int64_t{geometry.area} + 63) / 64;
-    return board_cells + 2 * standing_sets * words + 2 * ((int64_t{geometry.area} + 3) / 4);
+    return position_layout(geometry).cells;
 }
 
 void attach_playout_position(Playout_position& position, const Board_geometry& geometry,
-                             int32_t* storage) {
-    const int64_t board_cells = (group_board_cells(geometry) + 1) & ~int64_t{1};
+                             Group_walk_scratch& scratch, int32_t* storage) {
+    const Position_layout layout = position_layout(geometry);
     position.storage = storage;
-    position.cells = playout_position_cells(geometry);
-    attach_group_board(position.groups, geometry, storage);
-    const int32_t words = (geometry.area + 63) / 64;
-    uint64_t* bits = reinterpret_cast<uint64_t*>(storage + board_cells);
-    position.words = words;
+    position.cells = layout.cells;
+    attach_group_board(position.groups, geometry, scratch, storage);
+    uint64_t* bits = reinterpret_cast<uint64_t*>(storage + layout.sets);
+    position.words = layout.words;
     for (int k = 0; k < standing_sets; ++k) {
-        position.sets[k] = bits + k * words;
+        position.sets[k] = bits + k * layout.words;
     }
-    position.standing = reinterpret_cast<uint8_t*>(bits + standing_sets * words);
-    position.move_classes = position.standing + 4 * ((geometry.area + 3) / 4);
+    position.standing = reinterpret_cast<uint8_t*>(storage + layout.standing);
+    position.move_classes = reinterpret_cast<uint8_t*>(storage + layout.move_classes);
 }
 
 void load_playout_position(Playout_position& position, const int32_t* cells) {
@@ -439,109 +453,103 @@ void copy_playout_position(Playout_position& target, const Playout_position& sou
     std::copy(source.counts, source.counts + standing_sets, target.counts);
 }
 
-namespace {
+void play_move(Playout_position& position, Changed_points& changed, int32_t p, int32_t colour) {
+    prepare_changed_points(changed, position.groups.geometry->area);
+    play_listed_move<true>(position, changed, p, colour);
+}
 
-// play_in_playout_position with the changed-point storage already obtained, as a playout does
-// once for all its moves; without `keep_classes` the move classes are left as they were.
-template <bool keep_classes>
-void play_with_changes(Playout_position& position, int32_t p, int32_t colour,
-                       Changed_points& changed) {
-    play_on_group_board(position.groups, p, colour, &changed);
-    // Read once: the rejudging writes memory that the compiler cannot tell apart from them.
-    const int32_t* points = changed.points;
-    const int32_t count = changed.count;
-    for (int32_t k = 0; k < count; ++k) {
-        rejudge_point<keep_classes>(position, points[k]);
+int32_t choose_playout_move(const Playout_position& position, int32_t mover, int32_t last_move,
+                            Weighed_points& weighed, Random_stream& stream) {
+    const int c = mover - 1;
+    const float r = random_draw(stream);
+    if (r < capture_threshold && position.counts[capture_set(c)] > 0) {
+        return nth_set_bit(position.sets[capture_set(c)], position.words,
+                           random_index(stream, position.counts[capture_set(c)]));
     }
-}
-
-}  // namespace
-
-void play_in_playout_position(Playout_position& position, int32_t p, int32_t colour) {
-    play_with_changes<true>(position, p, colour, changed_points(position.groups.geometry->area));
-}
-
-namespace {
-
-thread_local uint64_t steps_played = 0;
-
-// The playout itself on `position`, which it changes. Only expansions read move classes, so a
-// playout leaves them stale; with `fault` given it keeps them, as play_in_playout_position does,
-// and every move is followed by a full consistency check.
-int32_t play_out(Playout_position& position, int32_t player, int32_t max_moves, int32_t last_move,
-                 std::vector<int32_t>* moves_played, std::string* fault) {
-    const int32_t area = position.groups.geometry->area;
-    int32_t mover = player;
-    int32_t previous = last_move;
-    Random_stream& stream = opaque_reference(random_stream);
-    Changed_points& changed = opaque_reference(changed_points(area));
-    Weighed_points weighed = weighed_points(area);
-    int32_t step = 1;
-    for (; step <= max_moves; ++step) {
-        if (position.counts[playable_set] == 0) {
-            break;
-        }
-        const int32_t c = choose_from_position(position, mover, previous, weighed, stream);
-        if (fault != nullptr) {
-            play_with_changes<true>(position, c, mover, changed);
-        } else {
-            play_with_changes<false>(position, c, mover, changed);
-        }
-        if (moves_played != nullptr) {
-            moves_played->push_back(c);
-        }
-        if (fault != nullptr && fault->empty()) {
-            *fault = check_group_board(position.groups);
-            if (fault->empty()) {
-                *fault = compare_standings(position);
-            }
-            if (!fault->empty()) {
-                *fault = "after move " + std::to_string(step) + " at " + std::to_string(c) + ": " +
-                         *fault;
-            }
-        }
-        previous = c;
-        mover = opponent_of(mover);
+    if (r < escape_threshold && position.counts[escape_set(c)] > 0) {
+        return nth_set_bit(position.sets[escape_set(c)], position.words,
+                           random_index(stream, position.counts[escape_set(c)]));
     }
-    steps_played += static_cast<uint64_t>(step - 1);
-    return stone_difference(position.groups.cells, area, player);
-}
-
-int32_t play_out_from_board(const int32_t* board, int32_t n, int32_t player, int32_t max_moves,
-                            int32_t last_move, std::vector<int32_t>* moves_played,
-                            std::string* fault) {
-    if (max_moves <= 0) {
-        // Nothing is played, so the board need not be analysed (nor hold only 0, 1 and 2).
-        return stone_difference(board, n * n, player);
+    if (r < local_threshold) {
+        int32_t local[4];
+        const int32_t local_count = local_points(position, last_move, local);
+        if (local_count > 0) {
+            return local[random_index(stream, local_count) - 1];
+        }
     }
-    Playout_position& position = working_position_for(board_geometry(n));
-    load_playout_position(position, board);
-    return play_out(position, player, max_moves, last_move, moves_played, fault);
+    if (r < weighted_threshold) {
+        const int32_t count = weigh_playable_points<true>(position, mover, weighed);
+        return weighed.points[select_weighted_move(stream, weighed.weights, count) - 1];
+    }
+    return nth_set_bit(position.sets[playable_set], position.words,
+                       random_index(stream, position.counts[playable_set]));
 }
 
-}  // namespace
-
-int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_t max_moves,
-                int32_t last_move, std::vector<int32_t>* moves_played) {
-    return play_out_from_board(board, board_size, player, max_moves, last_move, moves_played,
-                               nullptr);
+void release_playout_scratch(Playout_scratch& scratch) {
+    release_geometry_cache(scratch.geometry);
+    release_group_walk_scratch(scratch.walk);
+    release_scratch(scratch.position_storage);
+    release_scratch(scratch.weighed);
+    release_changed_points(scratch.changed);
+    scratch.position = Playout_position{};
 }
 
-int32_t rollout_on(Playout_position& position, int32_t player, int32_t max_moves,
-                   int32_t last_move) {
+int32_t rollout(Playout_scratch& scratch, Random_stream& stream, const int32_t* board,
+                int32_t board_size, int32_t player, int32_t max_moves, int32_t last_move) {
+    No_observer observer;
+    return roll_out_from_board(scratch, stream, board, board_size, player, max_moves, last_move,
+                               observer);
+}
+
+int32_t rollout_position(Playout_scratch& scratch, Random_stream& stream,
+                         Playout_position& position, int32_t player, int32_t max_moves,
+                         int32_t last_move) {
     // With max_moves <= 0 the loop plays nothing and the position is scored as it stands.
-    return play_out(position, player, max_moves, last_move, nullptr, nullptr);
+    No_observer observer;
+    return roll_out(scratch, stream, position, player, max_moves, last_move, observer);
 }
 
-uint64_t playout_steps_played() {
-    return steps_played;
+Playout_position& load_working_position(Playout_scratch& scratch, const int32_t* board, int32_t n) {
+    Playout_position& position = working_position(scratch, board_geometry(scratch.geometry, n));
+    load_playout_position(position, board);
+    return position;
 }
 
-std::string check_rollout_consistency(const int32_t* board, int32_t board_size, int32_t player,
+Playout_candidates playout_candidates(Playout_scratch& scratch, const Playout_position& position,
+                                      int32_t mover, int32_t last_move) {
+    const int32_t area = position.groups.geometry->area;
+    Weighed_points weighed = weighed_points(scratch, area);
+    const int32_t count = weigh_playable_points<false>(position, mover, weighed);
+    Playout_candidates lists;
+    lists.legal_moves.assign(weighed.points, weighed.points + count);
+    lists.move_weights.assign(weighed.weights, weighed.weights + count);
+    const int c = mover - 1;
+    for (const int32_t q : lists.legal_moves) {
+        if (test_bit(position.sets[capture_set(c)], q)) {
+            lists.capture_moves.push_back(q);
+        } else if (test_bit(position.sets[escape_set(c)], q)) {
+            lists.escape_moves.push_back(q);
+        }
+    }
+    int32_t local[4];
+    lists.local_moves.assign(local, local + local_points(position, last_move, local));
+    return lists;
+}
+
+int32_t rollout_recording(Playout_scratch& scratch, Random_stream& stream, const int32_t* board,
+                          int32_t board_size, int32_t player, int32_t max_moves, int32_t last_move,
+                          std::vector<int32_t>& moves_played) {
+    Move_recorder recorder{moves_played};
+    return roll_out_from_board(scratch, stream, board, board_size, player, max_moves, last_move,
+                               recorder);
+}
+
+std::string check_rollout_consistency(Playout_scratch& scratch, Random_stream& stream,
+                                      const int32_t* board, int32_t board_size, int32_t player,
                                       int32_t max_moves, int32_t last_move) {
-    std::string fault;
-    play_out_from_board(board, board_size, player, max_moves, last_move, nullptr, &fault);
-    return fault;
+    Consistency_checker checker;
+    roll_out_from_board(scratch, stream, board, board_size, player, max_moves, last_move, checker);
+    return checker.fault;
 }
 
 }  // namespace mcts_ai

@@ -1,16 +1,13 @@
 #include "playout/random.h"
 
+#include "playout/random_testing.h"
+
+#include <chrono>
 #include <random>
-#include <vector>
 
 namespace mcts_ai {
 
-thread_local constinit Random_stream random_stream;
-
 namespace {
-
-// The scripted draws of the calling thread; the stream points into them.
-thread_local std::vector<float> script_storage;
 
 void pcg_seed(Random_stream& g, uint64_t seed, uint64_t sequence) {
     g.state = 0;
@@ -20,19 +17,28 @@ void pcg_seed(Random_stream& g, uint64_t seed, uint64_t sequence) {
     pcg_next(g);
 }
 
-uint64_t entropy_word() {
-    // The operating system's entropy source; the default device as a fallback.
-    try {
-        std::random_device device("getentropy");
-        return (uint64_t{device()} << 32U) | device();
-    } catch (...) {
+// SplitMix64's finaliser: spreads every input bit over the whole word.
+uint64_t mix_bits(uint64_t word) {
+    word = (word ^ (word >> 30U)) * 0xbf58476d1ce4e5b9ULL;
+    word = (word ^ (word >> 27U)) * 0x94d049bb133111ebULL;
+    return word ^ (word >> 31U);
+}
+
+// 64 bits from the operating system's entropy source, or from its default random device. When
+// neither can be read (no such source on the system), the stream falls back to the clock mixed
+// with the stream's address and a per-word salt: seeds then still differ from stream to stream
+// and from run to run, though not unpredictably.
+uint64_t entropy_word(const Random_stream& s, uint64_t salt) {
+    for (const char* token : {"getentropy", "default"}) {
+        try {
+            std::random_device device(token);
+            return (uint64_t{device()} << 32U) | device();
+        } catch (...) {
+        }
     }
-    try {
-        std::random_device device;
-        return (uint64_t{device()} << 32U) | device();
-    } catch (...) {
-    }
-    return reinterpret_cast<uintptr_t>(&random_stream);
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return mix_bits(static_cast<uint64_t>(ticks) ^ mix_bits(reinterpret_cast<uintptr_t>(&s)) ^
+                    mix_bits(salt));
 }
 
 void update_ready(Random_stream& s) {
@@ -49,13 +55,13 @@ float first_or_scripted_draw(Random_stream& s) {
         return draw;
     }
     if (!s.seeded) {
-        const uint64_t seed = entropy_word();
-        const uint64_t sequence = entropy_word();
+        const uint64_t seed = entropy_word(s, 1);
+        const uint64_t sequence = entropy_word(s, 2);
         pcg_seed(s, seed, sequence);
         s.seeded = true;
     }
     update_ready(s);
-    return random_draw();
+    return random_draw(s);
 }
 
 void pcg_advance(Random_stream& g, uint64_t steps) {
@@ -82,23 +88,18 @@ float wide_rounded_product(int32_t k, float r) {
     return static_cast<float>(static_cast<long double>(k) * static_cast<long double>(r));
 }
 
-void seed_random_stream(uint64_t seed) {
-    pcg_seed(random_stream, seed, 0x9e3779b97f4a7c15ULL);
-    random_stream.seeded = true;
-    random_stream.draws = 0;
-    update_ready(random_stream);
+void seed_random_stream(Random_stream& s, uint64_t seed) {
+    pcg_seed(s, seed, 0x9e3779b97f4a7c15ULL);
+    s.seeded = true;
+    s.draws = 0;
+    update_ready(s);
 }
 
-uint64_t random_draw_count() {
-    return random_stream.draws;
-}
-
-void script_random_draws(std::span<const float> draws) {
-    script_storage.assign(draws.begin(), draws.end());
-    random_stream.script = script_storage.data();
-    random_stream.script_length = script_storage.size();
-    random_stream.script_position = 0;
-    update_ready(random_stream);
+void script_random_draws(Random_stream& s, std::span<const float> draws) {
+    s.script = draws.data();
+    s.script_length = draws.size();
+    s.script_position = 0;
+    update_ready(s);
 }
 
 }  // namespace mcts_ai

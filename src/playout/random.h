@@ -1,15 +1,16 @@
-// The per-thread random stream behind every random choice of the engine.
+// The random stream behind every random choice of the engine. Each search context holds one; the
+// library's entry point gives every calling thread its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace mcts_ai {
 
-// The state of one thread's stream: a PCG32 generator (XSH RR: 64-bit state, 32-bit output) and
-// the test hooks' bookkeeping. `ready` holds once the generator is seeded and no scripted draw is
-// left, so that a draw needs only the generator.
+// The state of one stream: a PCG32 generator (XSH RR: 64-bit state, 32-bit output), its draw
+// count, and the scripted draws of the test hooks (random_testing.h), which the stream does not
+// own. `ready` holds once the generator is seeded and no scripted draw is left, so that a draw
+// needs only the generator.
 struct Random_stream {
     uint64_t state = 0;
     uint64_t increment = 0;
@@ -20,9 +21,6 @@ struct Random_stream {
     size_t script_length = 0;
     size_t script_position = 0;
 };
-
-// The calling thread's stream.
-extern thread_local constinit Random_stream random_stream;
 
 // random_draw's slow path: a scripted draw, or the first draw of an unseeded stream.
 float first_or_scripted_draw(Random_stream& s);
@@ -51,9 +49,8 @@ inline void skip_draws(Random_stream& s, uint64_t count) {
     s.draws += count;
 }
 
-// random_draw from `s`, the calling thread's stream. Hot loops are handed the stream instead of
-// finding it each time: finding a thread's own variable costs a call in a shared library, and
-// the registers the call may change, in an executable too.
+// A uniform single-precision number in [0, 1) from `s`: 24 random bits times 2^-24. A stream
+// that was never seeded is seeded from the operating system's entropy source at its first draw.
 inline float random_draw(Random_stream& s) {
     if (!s.ready) {
         return first_or_scripted_draw(s);
@@ -61,12 +58,6 @@ inline float random_draw(Random_stream& s) {
     ++s.draws;
     constexpr float two_to_minus_24 = 1.0F / 16777216.0F;
     return static_cast<float>(pcg_next(s) >> 8U) * two_to_minus_24;
-}
-
-// A uniform single-precision number in [0, 1): 24 random bits times 2^-24. The calling thread's
-// stream is seeded from the operating system's entropy source at its first draw.
-inline float random_draw() {
-    return random_draw(random_stream);
 }
 
 // rounded_product for products above 2^29, which need more than a double's precision.
@@ -82,7 +73,7 @@ inline float rounded_product(int32_t k, float r) {
     return wide_rounded_product(k, r);
 }
 
-// A 1-based position in 1..k (k >= 1) from one fresh draw r of `s`, the calling thread's stream:
+// A 1-based position in 1..k (k >= 1) from one new draw r of `s`:
 // k * r rounded once to single precision, truncated toward zero, plus 1, capped at k.
 inline int32_t random_index(Random_stream& s, int32_t k) {
     const float r = random_draw(s);
@@ -90,22 +81,5 @@ inline int32_t random_index(Random_stream& s, int32_t k) {
     const int32_t index = static_cast<int32_t>(product) + 1;
     return index > k ? k : index;
 }
-
-// random_index from the calling thread's stream.
-inline int32_t random_index(int32_t k) {
-    return random_index(random_stream, k);
-}
-
-// Test hooks; not part of the library's interface.
-
-// Seeds the calling thread's stream, so that its draws repeat, and resets its draw count.
-void seed_random_stream(uint64_t seed);
-
-// Number of draws the calling thread has taken since its stream was seeded.
-uint64_t random_draw_count();
-
-// Makes the calling thread's next draws return `draws` in order (each in [0, 1)); afterwards the
-// generator continues. Scripted draws count as draws. An empty span cancels a script.
-void script_random_draws(std::span<const float> draws);
 
 }  // namespace mcts_ai

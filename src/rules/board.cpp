@@ -6,14 +6,14 @@
 
 namespace mcts_ai {
 
-namespace {
-thread_local Stamp_marks group_marks;
-thread_local Scratch_buffer queue_x_buffer;
-thread_local Scratch_buffer queue_y_buffer;
-}  // namespace
+void release_rules_scratch(Rules_scratch& scratch) {
+    release_marks(scratch.marks);
+    release_scratch(scratch.queue_x);
+    release_scratch(scratch.queue_y);
+}
 
-void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t& stones,
-                    int32_t& liberties) {
+void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
+                    int32_t& stones, int32_t& liberties) {
     stones = 0;
     liberties = 0;
     if (!is_on_board(n, x, y)) {
@@ -26,9 +26,9 @@ void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32
     const int64_t area = int64_t{n} * n;
     // One stamp serves as both masks: a stone is never a liberty.
     int32_t stamp = 0;
-    int32_t* mark = fresh_marks(group_marks, area, stamp);
-    int32_t* queue_x = reserve_scratch(queue_x_buffer, area);
-    int32_t* queue_y = reserve_scratch(queue_y_buffer, area);
+    int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
+    int32_t* queue_x = reserve_scratch(scratch.queue_x, area);
+    int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
 
     int32_t read = 0;
     int32_t write = 0;
@@ -67,15 +67,16 @@ void get_group_info(const int32_t* board, int32_t n, int32_t x, int32_t y, int32
     }
 }
 
-void remove_group(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
+void remove_group(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, int32_t y,
+                  int32_t colour) {
     if (!is_on_board(n, x, y) || board[y * n + x] != colour) {
         return;
     }
     const int64_t area = int64_t{n} * n;
     int32_t stamp = 0;
-    int32_t* mask = fresh_marks(group_marks, area, stamp);
-    int32_t* queue_x = reserve_scratch(queue_x_buffer, area);
-    int32_t* queue_y = reserve_scratch(queue_y_buffer, area);
+    int32_t* mask = marks_for_new_walk(scratch.marks, area, stamp);
+    int32_t* queue_x = reserve_scratch(scratch.queue_x, area);
+    int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
 
     int32_t read = 0;
     int32_t write = 0;

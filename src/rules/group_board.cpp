@@ -10,11 +10,6 @@ namespace mcts_ai {
 
 namespace {
 
-thread_local Scratch_buffer neighbour_table_buffer;
-thread_local Scratch_buffer ring_table_buffer;
-thread_local Board_geometry cached_geometry;
-thread_local Group_walk_scratch walk_scratch;
-
 // Lists through `add` (a move's lister of changed points) the liberty points of the group of
 // `root` when it has at most two.
 template <typename Add>
@@ -38,7 +33,7 @@ void count_liberties(Group_board& board, int32_t root) {
     const Board_geometry& geometry = *board.geometry;
     int32_t stamp = 0;
     // One mark more, so that the off-board neighbour -1 has one as well.
-    int32_t* mark = fresh_marks(board.scratch->marks, int64_t{geometry.area} + 1, stamp) + 1;
+    int32_t* mark = marks_for_new_walk(board.scratch->marks, int64_t{geometry.area} + 1, stamp) + 1;
     int32_t count = 0;
     int32_t found[3] = {-1, -1, -1};
     int32_t stone = root;
@@ -174,15 +169,15 @@ std::array<uint8_t, side_keys> build_move_class_table() {
 // Built when the library is loaded (well under a millisecond), so a read asks nothing first.
 const std::array<uint8_t, side_keys> move_class_table = build_move_class_table();
 
-const Board_geometry& board_geometry(int32_t n) {
-    if (cached_geometry.n == n && neighbour_table_buffer.cells != nullptr &&
-        cached_geometry.neighbours == neighbour_table_buffer.cells &&
-        cached_geometry.ring == ring_table_buffer.cells) {
-        return cached_geometry;
+const Board_geometry& board_geometry(Geometry_cache& cache, int32_t n) {
+    Board_geometry& cached = cache.geometry;
+    if (cached.n == n && cache.neighbours.cells != nullptr &&
+        cached.neighbours == cache.neighbours.cells && cached.ring == cache.ring.cells) {
+        return cached;
     }
     const int32_t area = n * n;
-    int32_t* neighbours = reserve_scratch(neighbour_table_buffer, int64_t{4} * area);
-    int32_t* ring = reserve_scratch(ring_table_buffer, int64_t{8} * area);
+    int32_t* neighbours = reserve_scratch(cache.neighbours, int64_t{4} * area);
+    int32_t* ring = reserve_scratch(cache.ring, int64_t{8} * area);
     for (int32_t i = 0; i < area; ++i) {
         const int32_t x = i % n;
         const int32_t y = i / n;
@@ -203,21 +198,45 @@ const Board_geometry& board_geometry(int32_t n) {
             }
         }
     }
-    cached_geometry.n = n;
-    cached_geometry.area = area;
-    cached_geometry.neighbours = neighbours;
-    cached_geometry.ring = ring;
-    return cached_geometry;
+    cached.n = n;
+    cached.area = area;
+    cached.neighbours = neighbours;
+    cached.ring = ring;
+    return cached;
+}
+
+void release_geometry_cache(Geometry_cache& cache) {
+    release_scratch(cache.neighbours);
+    release_scratch(cache.ring);
+    cache.geometry = Board_geometry{};
+}
+
+void release_group_walk_scratch(Group_walk_scratch& scratch) {
+    release_marks(scratch.marks);
+    release_scratch(scratch.work);
+    release_scratch(scratch.touched);
+}
+
+void prepare_changed_points(Changed_points& changed, int32_t area) {
+    changed.points = reserve_scratch(changed.storage, int64_t{area} + 1);
+}
+
+void release_changed_points(Changed_points& changed) {
+    release_marks(changed.marks);
+    release_scratch(changed.storage);
+    changed.points = nullptr;
+    changed.count = 0;
 }
 
 int64_t group_board_cells(const Board_geometry& geometry) {
     return int64_t{9} * geometry.area + 8;
 }
 
-void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
+void attach_group_board(Group_board& board, const Board_geometry& geometry,
+                        Group_walk_scratch& scratch, int32_t* storage) {
     const int32_t area = geometry.area;
     board.geometry = &geometry;
-    board.scratch = &opaque_reference(walk_scratch);
+    board.scratch = &scratch;
     // Index -1, the off-board neighbour, is valid in cells, group, liberties and known_liberties
     // (-2 and -1 there): an off-board cell reads 3, belongs to no group (-2, not the -1 of an
     // empty point, so that side_state tells them apart), and no group has liberties or liberty
@@ -240,10 +259,10 @@ void attach_group_board(Group_board& board, const Board_geometry& geometry, int3
     board.known_liberties[-1] = -1;
 }
 
-void attach_group_board(Group_board& board, Group_board_storage& storage,
-                        const Board_geometry& geometry) {
-    attach_group_board(board, geometry,
-                       reserve_scratch(storage.block, group_board_cells(geometry)));
+void attach_group_board(Group_board& board, const Board_geometry& geometry,
+                        Group_walk_scratch& scratch, Scratch_buffer& storage) {
+    attach_group_board(board, geometry, scratch,
+                       reserve_scratch(storage, group_board_cells(geometry)));
 }
 
 void load_group_board(Group_board& board, const int32_t* cells) {
@@ -284,7 +303,7 @@ void load_group_board(Group_board& board, const int32_t* cells) {
     }
 }
 
-void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
+void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
     const Board_geometry& geometry = *board.geometry;
     const int32_t* neighbours = geometry.neighbours + 4 * p;
     // Places not taken yet hold -1, which no group is named by, so a root is new exactly when
@@ -332,7 +351,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     };
     if (listing) {
         list_points = changed->points;
-        list_marks = fresh_marks(changed->marks, geometry.area, list_stamp);
+        list_marks = marks_for_new_walk(changed->marks, geometry.area, list_stamp);
         add(p);
         for (int32_t k = 0; k < empty_count; ++k) {
             add(empties[k]);
@@ -415,7 +434,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
         // the other parts or p that do not touch the largest part: only the other parts are
         // walked. p is a stone by now and still in no group.
         int32_t stamp = 0;
-        int32_t* mark = fresh_marks(board.scratch->marks, geometry.area, stamp);
+        int32_t* mark = marks_for_new_walk(board.scratch->marks, geometry.area, stamp);
         int32_t merged_liberties = board.liberties[root] - 1;
         const auto count_new_liberty = [&](int32_t e) {
             if (e >= 0 && board.cells[e] == empty_point && mark[e] != stamp) {
@@ -503,7 +522,7 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
     if (captured > 0) {
         int32_t stamp = 0;
-        int32_t* mark = fresh_marks(board.scratch->marks, geometry.area, stamp);
+        int32_t* mark = marks_for_new_walk(board.scratch->marks, geometry.area, stamp);
         mark[root] = stamp;
         for (int32_t c = 0; c < captured; ++c) {
             const int32_t q = captured_stones[c];

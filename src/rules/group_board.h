@@ -22,16 +22,31 @@ struct Board_geometry {
     const int32_t* ring = nullptr;
 };
 
-// Returns the tables for side n (n >= 1), built into per-thread storage on the first use of that
-// side and kept until release_thread_scratch(). Cost: O(n*n) when built, O(1) otherwise.
-const Board_geometry& board_geometry(int32_t n);
+// The neighbour tables of the last side asked for, with their storage.
+struct Geometry_cache {
+    Board_geometry geometry;
+    Scratch_buffer neighbours;
+    Scratch_buffer ring;
+};
 
-// Scratch storage for the walks of a board's updates, one per thread: walks never overlap.
+// Returns the tables for side n (n >= 1), built into `cache` when it holds another side (or
+// none), and valid until the cache is asked for another side or released. Cost: O(n*n) when
+// built, O(1) otherwise.
+const Board_geometry& board_geometry(Geometry_cache& cache, int32_t n);
+
+// Frees the tables of `cache`.
+void release_geometry_cache(Geometry_cache& cache);
+
+// Scratch storage for the walks of a board's updates; the boards that share one never update at
+// the same time.
 struct Group_walk_scratch {
     Stamp_marks marks;
     Scratch_buffer work;     // queues and captured stones
     Scratch_buffer touched;  // groups a move changed
 };
+
+// Frees the storage of `scratch`.
+void release_group_walk_scratch(Group_walk_scratch& scratch);
 
 // A position with its groups. Every stone belongs to exactly one group, named by its root stone;
 // each group knows its stones (a circular list), its size, its distinct liberties, and, while it
@@ -52,8 +67,7 @@ struct Group_board {
     // Per point, its eight surrounding cells in ring order, 2 bits each (bits 2k, 2k+1 for ring
     // cell k): 0 empty, 1 or 2 a stone of that colour, 3 off the board.
     int32_t* neighbourhood = nullptr;
-    // The calling thread's walk scratch, found when the board is attached, so that a move does
-    // not look for it.
+    // The walk scratch handed over when the board is attached.
     Group_walk_scratch* scratch = nullptr;
 };
 
@@ -113,29 +127,32 @@ inline uint8_t move_classes(int32_t key) {
 int64_t group_board_cells(const Board_geometry& geometry);
 
 // Lays the arrays of `board` out in `storage` (room for group_board_cells), without reading a
-// position. The board is then used on the calling thread only. Cost: O(1).
-void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage);
-
-// Per-thread storage for one Group_board.
-struct Group_board_storage {
-    Scratch_buffer block;
-};
+// position; its updates walk in `scratch`. Cost: O(1).
+void attach_group_board(Group_board& board, const Board_geometry& geometry,
+                        Group_walk_scratch& scratch, int32_t* storage);
 
 // Lays `board` out in `storage`, grown as needed. Cost: O(1) amortised.
-void attach_group_board(Group_board& board, Group_board_storage& storage,
-                        const Board_geometry& geometry);
+void attach_group_board(Group_board& board, const Board_geometry& geometry,
+                        Group_walk_scratch& scratch, Scratch_buffer& storage);
 
 // Loads the position `cells` (area cells of 0, 1, 2) and analyses all its groups. Cost: O(n*n).
 void load_group_board(Group_board& board, const int32_t* cells);
 
 // Points whose playout standing may have changed with a move, each listed once.
 struct Changed_points {
-    int32_t* points = nullptr;  // room for area + 1 entries
+    int32_t* points = nullptr;  // room for area + 1 entries, in `storage`
     int32_t count = 0;
-    // Per point: the move's stamp when listed. Each move takes a fresh stamp from `marks`, which
+    // Per point: the move's stamp when listed. Each move takes a new stamp from `marks`, which
     // clears them whenever their storage is new.
     Stamp_marks marks;
+    Scratch_buffer storage;
 };
+
+// Makes room in `changed` for the points of a board of `area` points. Cost: O(1) amortised.
+void prepare_changed_points(Changed_points& changed, int32_t area);
+
+// Frees the storage of `changed`.
+void release_changed_points(Changed_points& changed);
 
 // Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its
 // own neighbours and removes the adjacent opponent groups left without liberties. When `changed`
@@ -144,7 +161,7 @@ struct Changed_points {
 // whose side neighbours, or the liberty count of a group beside them, crossed a threshold that
 // playability, capture or escape tests look at. Cost: O(1) per neighbour plus the stones of merged
 // and captured groups and of groups left with at most two liberties.
-void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
+void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
 
 // Checks every field against a fresh analysis of the cells; returns an empty string when they
 // agree, else a description of the first difference. For tests. Cost: O(n*n).

@@ -9,10 +9,6 @@
 
 namespace mcts_ai {
 
-namespace {
-thread_local Scratch_buffer* scratch_in_use = nullptr;
-}
-
 void stop_on_allocation_failure(size_t bytes) {
     std::fprintf(stderr, "Error allocating %lu bytes: %s\n", static_cast<unsigned long>(bytes),
                  std::strerror(errno != 0 ? errno : ENOMEM));
@@ -43,30 +39,30 @@ void release_cells(int32_t* cells) {
 }
 
 Scratch_buffer::~Scratch_buffer() {
-    // A buffer that goes away before the thread's next release leaves the list first.
-    if (cells != nullptr) {
-        for (Scratch_buffer** link = &scratch_in_use; *link != nullptr;
-             link = &(*link)->next_in_use) {
-            if (*link == this) {
-                *link = next_in_use;
-                break;
-            }
-        }
-    }
     std::free(cells);
 }
 
+void release_scratch(Scratch_buffer& buffer) {
+    std::free(buffer.cells);
+    buffer.cells = nullptr;
+    buffer.capacity = 0;
+}
+
 int32_t* grow_scratch(Scratch_buffer& buffer, int64_t count) {
-    int32_t* grown = allocate_cells(count);
-    if (buffer.cells == nullptr) {
-        buffer.next_in_use = scratch_in_use;
-        scratch_in_use = &buffer;
-    } else {
-        std::free(buffer.cells);
+    // Scratch tables may hold several cells per point, so their size is not bounded by the
+    // board's cell limit: a table that cannot be had is a failed allocation, not an overflow.
+    const size_t bytes = static_cast<size_t>(count) * sizeof(int32_t);
+    std::free(buffer.cells);
+    buffer.cells = nullptr;
+    buffer.capacity = 0;
+    errno = 0;
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+        stop_on_allocation_failure(bytes);
     }
-    buffer.cells = grown;
+    buffer.cells = static_cast<int32_t*>(block);
     buffer.capacity = count;
-    return grown;
+    return buffer.cells;
 }
 
 int32_t* renew_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
@@ -77,16 +73,9 @@ int32_t* renew_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
     return cells;
 }
 
-void release_thread_scratch() {
-    for (Scratch_buffer* buffer = scratch_in_use; buffer != nullptr;) {
-        Scratch_buffer* next = buffer->next_in_use;
-        std::free(buffer->cells);
-        buffer->cells = nullptr;
-        buffer->capacity = 0;
-        buffer->next_in_use = nullptr;
-        buffer = next;
-    }
-    scratch_in_use = nullptr;
+void release_marks(Stamp_marks& marks) {
+    release_scratch(marks.buffer);
+    marks.stamp = 0;
 }
 
 }  // namespace mcts_ai

@@ -25,20 +25,26 @@ int32_t* allocate_cells(int64_t count);
 // Releases storage from allocate_cells; null is allowed.
 void release_cells(int32_t* cells);
 
-// A per-thread buffer reused across operations instead of obtaining scratch storage per call.
-// release_thread_scratch() frees every buffer the calling thread has used.
+// A buffer reused across operations instead of obtaining scratch storage per call. It belongs to
+// whoever holds it (a search context, a test); release_scratch() gives its storage back.
 struct Scratch_buffer {
     int32_t* cells = nullptr;
     int64_t capacity = 0;
-    Scratch_buffer* next_in_use = nullptr;
+    Scratch_buffer() = default;
+    Scratch_buffer(const Scratch_buffer&) = delete;
+    Scratch_buffer& operator=(const Scratch_buffer&) = delete;
     ~Scratch_buffer();
 };
+
+// Frees the storage of `buffer`, which keeps working and grows again at its next use.
+void release_scratch(Scratch_buffer& buffer);
 
 // Grows `buffer` to room for `count` cells; reserve_scratch's slow path.
 int32_t* grow_scratch(Scratch_buffer& buffer, int64_t count);
 
 // Returns room for at least `count` cells in `buffer` (contents unspecified), growing it when
-// needed under the fatal-stop rule. Cost: O(1) unless it grows.
+// needed; storage that cannot be obtained stops the process with "Error allocating". Cost: O(1)
+// unless it grows.
 inline int32_t* reserve_scratch(Scratch_buffer& buffer, int64_t count) {
     if (count <= buffer.capacity && buffer.cells != nullptr) {
         return buffer.cells;
@@ -53,12 +59,12 @@ struct Stamp_marks {
     int32_t stamp = 0;
 };
 
-// fresh_marks's slow path: new storage or stamps run out.
+// marks_for_new_walk's slow path: new storage or stamps run out.
 int32_t* renew_marks(Stamp_marks& marks, int64_t count, int32_t& stamp);
 
 // Returns marks for `count` points and sets `stamp` to a value no mark holds yet. Clears the marks
 // only when they are new or the stamps run out. Cost: O(1) unless it clears.
-inline int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
+inline int32_t* marks_for_new_walk(Stamp_marks& marks, int64_t count, int32_t& stamp) {
     if (count <= marks.buffer.capacity && marks.buffer.cells != nullptr &&
         marks.stamp < 2'147'483'647) {
         stamp = ++marks.stamp;
@@ -67,17 +73,7 @@ inline int32_t* fresh_marks(Stamp_marks& marks, int64_t count, int32_t& stamp) {
     return renew_marks(marks, count, stamp);
 }
 
-// `variable` itself, through an address the compiler cannot work out again. Taken once before a
-// hot loop for a variable of the calling thread: otherwise the compiler may find such a variable
-// afresh at every use, which in a shared library is a call each time.
-template <typename T>
-inline T& opaque_reference(T& variable) {
-    T* address = &variable;
-    asm("" : "+r"(address));
-    return *address;
-}
-
-// Frees every scratch buffer of the calling thread, so no storage outlives a search.
-void release_thread_scratch();
+// Frees the storage of `marks`; the next walk clears new storage.
+void release_marks(Stamp_marks& marks);
 
 }  // namespace mcts_ai

@@ -7,17 +7,14 @@ namespace mcts_ai {
 
 namespace {
 
-thread_local Stamp_marks walk_marks;
-thread_local Scratch_buffer walk_queue_buffer;
-
 // Walks the group of the stone at `start`, marking its stones and liberties with a fresh stamp,
 // which it returns; gives the stone and liberty counts. Cost: four tests per stone.
-int32_t walk_group(const int32_t* board, int32_t n, int32_t start, int32_t& stones,
-                   int32_t& liberties) {
+int32_t walk_group(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t start,
+                   int32_t& stones, int32_t& liberties) {
     const int64_t area = int64_t{n} * n;
     int32_t stamp = 0;
-    int32_t* mark = fresh_marks(walk_marks, area, stamp);
-    int32_t* queue = reserve_scratch(walk_queue_buffer, area);
+    int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
+    int32_t* queue = reserve_scratch(scratch.queue_x, area);
     const int32_t colour = board[start];
     int32_t read = 0;
     int32_t write = 0;
@@ -58,7 +55,8 @@ struct Move_trial {
     int32_t captured_point = -1;  // one of those stones
 };
 
-Move_trial try_move(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
+Move_trial try_move(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
+                    int32_t colour) {
     const int32_t opponent = opponent_of(colour);
     for (;;) {
         Move_trial trial;
@@ -77,12 +75,12 @@ Move_trial try_move(const int32_t* board, int32_t n, int32_t x, int32_t y, int32
                 breathes = true;
             } else if (v == opponent || (v == colour && !breathes)) {
                 // A group already walked in this trial carries one of this trial's stamps.
-                if (first_stamp != 0 && walk_marks.buffer.cells[e] >= first_stamp) {
+                if (first_stamp != 0 && scratch.marks.buffer.cells[e] >= first_stamp) {
                     continue;
                 }
                 int32_t stones = 0;
                 int32_t liberties = 0;
-                const int32_t stamp = walk_group(board, n, e, stones, liberties);
+                const int32_t stamp = walk_group(scratch, board, n, e, stones, liberties);
                 if (stamp < first_stamp) {
                     restarted = true;  // the marks were cleared when their stamps ran out
                     continue;
@@ -120,12 +118,12 @@ bool recreates_position(const int32_t* board, const int32_t* prev_board, int32_t
 
 }  // namespace
 
-bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
-                   int32_t colour) {
+bool is_legal_move(Rules_scratch& scratch, const int32_t* board, const int32_t* prev_board,
+                   int32_t n, int32_t x, int32_t y, int32_t colour) {
     if (!is_on_board(n, x, y) || board[y * n + x] != empty_point) {
         return false;
     }
-    const Move_trial trial = try_move(board, n, x, y, colour);
+    const Move_trial trial = try_move(scratch, board, n, x, y, colour);
     if (trial.suicide) {
         return false;
     }
@@ -135,7 +133,8 @@ bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, i
              recreates_position(board, prev_board, n, y * n + x, trial.captured_point, colour));
 }
 
-void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t colour) {
+void apply_move_force(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, int32_t y,
+                      int32_t colour) {
     board[y * n + x] = colour;
     const int32_t opponent = opponent_of(colour);
     for (int d = 0; d < 4; ++d) {
@@ -145,20 +144,20 @@ void apply_move_force(int32_t* board, int32_t n, int32_t x, int32_t y, int32_t c
         if (is_on_board(n, nx, ny) && board[ny * n + nx] == opponent) {
             int32_t stones = 0;
             int32_t liberties = 0;
-            get_group_info(board, n, nx, ny, stones, liberties);
+            get_group_info(scratch, board, n, nx, ny, stones, liberties);
             if (liberties == 0) {
-                remove_group(board, n, nx, ny, opponent);
+                remove_group(scratch, board, n, nx, ny, opponent);
             }
         }
     }
 }
 
-bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n, int32_t x,
-                           int32_t y, int32_t colour) {
-    if (!is_legal_move(board, prev_board, n, x, y, colour)) {
+bool try_play_move_with_ko(Rules_scratch& scratch, int32_t* board, const int32_t* prev_board,
+                           int32_t n, int32_t x, int32_t y, int32_t colour) {
+    if (!is_legal_move(scratch, board, prev_board, n, x, y, colour)) {
         return false;
     }
-    apply_move_force(board, n, x, y, colour);
+    apply_move_force(scratch, board, n, x, y, colour);
     return true;
 }
 

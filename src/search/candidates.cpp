@@ -12,19 +12,12 @@
 
 namespace mcts_ai {
 
-namespace {
-thread_local Group_board_storage candidate_board_storage;
-thread_local Scratch_buffer urgent_buffer;
-thread_local Scratch_buffer list_buffer;
-thread_local Scratch_buffer class_buffer;
-}  // namespace
-
-int32_t collect_untried_moves(const int32_t* board, const int32_t* prev_board, int32_t n,
-                              int32_t player, int32_t* moves) {
-    Group_board groups;
-    attach_group_board(groups, candidate_board_storage, board_geometry(n));
-    load_group_board(groups, board);
-    return collect_untried_moves_on(groups, nullptr, prev_board, player, moves);
+void release_candidate_scratch(Candidate_scratch& scratch) {
+    release_geometry_cache(scratch.geometry);
+    release_group_walk_scratch(scratch.walk);
+    release_scratch(scratch.board);
+    release_scratch(scratch.urgent);
+    release_scratch(scratch.classes);
 }
 
 namespace {
@@ -74,16 +67,17 @@ bool retakes_ko(const Group_board& groups, const int32_t* prev_board, int32_t pl
 
 }  // namespace
 
-int32_t list_untried_moves_on(const Group_board& groups, const uint8_t* classes,
-                              const int32_t* prev_board, int32_t player, int32_t* moves,
-                              int32_t& quiet_count) {
+int32_t list_untried_moves(Candidate_scratch& scratch, const Group_board& groups,
+                           const uint8_t* classes, const int32_t* prev_board, int32_t player,
+                           int32_t* moves, int32_t& quiet_count) {
     const Board_geometry& geometry = *groups.geometry;
     const int32_t area = geometry.area;
     const int32_t* board = groups.cells;
-    int32_t* urgent_moves = reserve_scratch(urgent_buffer, area);
+    int32_t* urgent_moves = reserve_scratch(scratch.urgent, area);
     const int shift = 4 * (player - 1);
     if (classes == nullptr) {
-        uint8_t* computed = reinterpret_cast<uint8_t*>(reserve_scratch(class_buffer, area / 4 + 1));
+        uint8_t* computed =
+            reinterpret_cast<uint8_t*>(reserve_scratch(scratch.classes, area / 4 + 1));
         for (int32_t i = 0; i < area; ++i) {
             computed[i] = board[i] == empty_point ? move_classes(side_key(groups, i)) : 0;
         }
@@ -147,21 +141,17 @@ void shuffle_quiet_moves(Random_stream& stream, int32_t* moves, int32_t quiet_co
     }
 }
 
-int32_t collect_untried_moves_on(const Group_board& groups, const uint8_t* classes,
-                                 const int32_t* prev_board, int32_t player, int32_t* moves) {
+int32_t collect_untried_moves(Candidate_scratch& scratch, Random_stream& stream,
+                              const int32_t* board, const int32_t* prev_board, int32_t n,
+                              int32_t player, int32_t* moves) {
+    Group_board groups;
+    attach_group_board(groups, board_geometry(scratch.geometry, n), scratch.walk, scratch.board);
+    load_group_board(groups, board);
     int32_t quiet_count = 0;
     const int32_t count =
-        list_untried_moves_on(groups, classes, prev_board, player, moves, quiet_count);
-    shuffle_quiet_moves(opaque_reference(random_stream), moves, quiet_count);
+        list_untried_moves(scratch, groups, nullptr, prev_board, player, moves, quiet_count);
+    shuffle_quiet_moves(stream, moves, quiet_count);
     return count;
-}
-
-void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* prev_board, int32_t n,
-                        int32_t player) {
-    int32_t* moves = reserve_scratch(list_buffer, int64_t{n} * n);
-    const int32_t count = collect_untried_moves(board, prev_board, n, player, moves);
-    make_present_list(node.untried_moves, count);
-    std::copy(moves, moves + count, node.untried_moves.data);
 }
 
 }  // namespace mcts_ai

@@ -6,8 +6,6 @@
 
 namespace mcts_ai {
 
-thread_local Node_pool nodes;
-
 void make_present_list(Int_list& list, int32_t length) {
     int32_t* storage = allocate_cells(length);
     release_list(list);

@@ -1,12 +1,12 @@
-// The search-tree record, its growable integer lists, and the per-thread node pool.
+// The search-tree record, its growable integer lists, and the node pool.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace mcts_ai {
+#include "search/search_constants.h"
 
-constexpr int32_t max_nodes = 2000;
+namespace mcts_ai {
 
 // A list of int32 that is absent or present with `length` >= 0 elements; absent and present-empty
 // lists both have no elements. Its storage, room for `capacity` elements, is its own when `owned`
@@ -31,10 +31,9 @@ struct Mcts_node {
     Int_list untried_moves;  // legal moves not yet expanded, taken from the end
 };
 
-// The pool: records 1..max_nodes, element 0 standing for "no record". One per thread, so that
-// searches on different threads never share it.
+// The pool: records 1..max_nodes, element 0 standing for "no record". Each search context has its
+// own, so that searches on different contexts never share it.
 using Node_pool = std::array<Mcts_node, max_nodes + 1>;
-extern thread_local Node_pool nodes;
 
 // Makes `list` present with `length` elements of unspecified value in storage of its own; the old
 // storage, if owned, is released. Stops the process when the storage cannot be obtained.

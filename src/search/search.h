@@ -1,18 +1,13 @@
-// The search loop behind the library's entry point.
+// The search behind the library's entry point: a fixed Monte-Carlo tree search on a search
+// context, and the entry point's contract around it.
 #pragma once
 
 #include <cstdint>
 
+#include "search/search_constants.h"
+#include "search/search_context.h"
+
 namespace mcts_ai {
-
-constexpr int32_t num_iterations = 225;
-constexpr int32_t max_rollout_moves = 30;
-// A node is expanded only while at most this many records are in use, so at most 1999 are.
-constexpr int32_t expansion_limit = 1998;
-constexpr float draw_reward = 0.5F;
-
-// Records of the pool in use by the calling thread's current or last search.
-extern thread_local int32_t node_count;
 
 // The reward at the reached record for a playout scored `score` for the colour to move there.
 // It counts a win of the colour that moved into the record (its parent's player): 1.0 when the
@@ -21,13 +16,16 @@ extern thread_local int32_t node_count;
 // children best for the chooser.
 float reward_for_score(int32_t score);
 
-// For tests: the most memory a search may spend on keeping every record's analysed position
-// (beyond it records keep only their boards); a negative value restores the default.
-void set_position_budget(int64_t bytes);
+// The entry point's whole contract (see the public header) on `context`: validates the
+// arguments, runs the 225-iteration search over the context's pool with the context's random
+// stream, and answers the most-visited root child's move, or -1. Leaves every list of the pool
+// absent and no storage held but the context itself. Cost: 225 playouts of at most 30 moves.
+int32_t search_best_move(Search_context& context, const int32_t* board, const int32_t* prev_board,
+                         int32_t board_size, int32_t player) noexcept;
 
-// The entry point's whole contract (see the public header): validates the arguments, runs the
-// 225-iteration search over the calling thread's pool and answers the most-visited root child's
-// move, or -1. Leaves every list of the pool absent and no scratch storage held.
+// search_best_move on the calling thread's context, obtained at the thread's first call that
+// passes validation (a failure to obtain it stops the process with "Error allocating") and kept
+// until the thread ends. The reserved argument is not read.
 int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t board_size,
                       int32_t reserved, int32_t player) noexcept;
 

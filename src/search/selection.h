@@ -3,13 +3,11 @@
 
 #include <cstdint>
 
+#include "search/search_constants.h"
+
 #include "search/node.h"
 
 namespace mcts_ai {
-
-constexpr float exploration_constant = 1.414F;
-constexpr float initial_best_value = -99999.0F;
-constexpr float unvisited_value = 999999.0F;
 
 // Returns the child of record `node` (which has children) with the highest UCB1 score
 // wins/visits + 1.414 * sqrt(ln(N) / visits), N the parent's visits; unvisited children score

@@ -126,7 +126,9 @@ std::optional<std::vector<int32_t>> position_after(const game_record& game, int3
     std::vector<int32_t> board = current_position(game);
     const int32_t n = game.size;
     const std::vector<int32_t> reference = board;
-    if (!try_play_move_with_ko(board.data(), reference.data(), n, point % n, point / n, colour)) {
+    Rules_scratch scratch;
+    if (!try_play_move_with_ko(scratch, board.data(), reference.data(), n, point % n, point / n,
+                               colour)) {
         return std::nullopt;
     }
     return board;

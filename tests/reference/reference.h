@@ -1,31 +1,33 @@
-// The plain engine: every operation exactly as the design describes it, kept as the yardstick
-// that the library's fast engine is checked and measured against. Built into the tests and the
-// benchmark only; it shares the library's random stream and storage rules.
+// The plain engine: every operation in its straightforward form, kept as the yardstick that the
+// library's fast engine is checked and measured against. Built into the tests and the benchmark
+// only. It keeps its own copy of every algorithm that the fast engine does differently (rules,
+// playout scan, candidates, node lists, selection, search loop) and shares the rest with it: the
+// constants, the pattern reader and table, the random generator and the storage rules.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "patterns/pattern.h"
+#include "patterns/pattern_table.h"
+#include "playout/choice_table.h"
+#include "playout/random.h"
+#include "rules/board_constants.h"
+#include "search/search_constants.h"
+
 namespace mcts_ai::reference {
 
+// random
+// The calling thread's stream, the one every random choice of the reference draws from: the
+// same generator as the library's, apart from its streams.
+Random_stream& random_stream();
+
+// random_draw and random_index from the calling thread's stream.
+float random_draw();
+int32_t random_index(int32_t k);
+
 // board
-constexpr int32_t empty_point = 0;
-
-// The four orthogonal neighbours, always visited in this order: (x+1,y), (x-1,y), (x,y+1), (x,y-1).
-constexpr int32_t neighbour_dx[4] = {+1, -1, 0, 0};
-constexpr int32_t neighbour_dy[4] = {0, 0, +1, -1};
-
-// The other colour of colour 1 or 2.
-constexpr int32_t opponent_of(int32_t colour) {
-    return 3 - colour;
-}
-
-// True when the 0-based point (x, y) lies on a board of side n.
-constexpr bool is_on_board(int32_t n, int32_t x, int32_t y) {
-    return x >= 0 && x < n && y >= 0 && y < n;
-}
-
 // Takes a board of side n and a point; gives the stone count and the distinct-liberty count of
 // the group on (x, y), both 0 when the point is off the board or empty. Reads only. Cost: clears
 // two n*n masks, then a constant number of neighbour tests per stone.
@@ -56,70 +58,6 @@ bool try_play_move_with_ko(int32_t* board, const int32_t* prev_board, int32_t n,
 bool is_legal_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t x, int32_t y,
                    int32_t colour);
 
-// pattern
-// Window codes, seen from the colour to move.
-constexpr int32_t code_own = 1;
-constexpr int32_t code_opponent = 2;
-constexpr int32_t code_empty = 3;
-constexpr int32_t code_off_board = 4;
-constexpr int32_t code_other = 5;
-
-// Element k holds the cell at column offset (k mod 3) - 1 and row offset (k div 3) - 1; the
-// centre is element 4.
-using Window = std::array<int32_t, 9>;
-
-// Nine characters in column order: character p (0-based) is the cell at column offset
-// (p div 3) - 1 and row offset (p mod 3) - 1, the transpose of the window's storage order.
-using Window_text = std::array<char, 9>;
-
-// Fills all nine cells of `window` around the 1-based column x and row y (1..n is on the board;
-// the centre itself need not be). Cells off the board read 4; player 1 or 2 decides which
-// stones read 1 (own) and 2 (opponent); values other than 0, 1, 2 read 5. Cost: nine reads.
-void get_pattern_3x3(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t player,
-                     Window& window);
-
-// Writes the image of `input` under symmetry 1..8 into `output` (all nine cells): 1 identity,
-// 2 quarter turn, 3 half turn, 4 quarter turn back, 5 row mirror, 6 anti-diagonal mirror,
-// 7 column mirror, 8 transpose.
-void transform_board(const Window& input, Window& output, int32_t symmetry);
-
-// Writes the nine-character text of `window`: '1' to '4' for codes 1 to 4, '?' for any other.
-void board_to_string(Window_text& text, const Window& window);
-
-// True when every pattern character is '?' or equals the text's character at that position.
-bool match_strings(const Window_text& text, const char* pattern);
-
-// True when `pattern` (nine characters) matches `window` under at least one of the eight
-// symmetries, tried in the order 1..8. Cost: at most eight transforms, texts and comparisons.
-bool match_any_symmetry(const Window& window, const char* pattern);
-
-// pattern_table
-struct Pattern_row {
-    const char*
-        text;  // nine characters in window-text order: '1' own, '2' opponent, '3' empty, '?'
-    int32_t weight;
-};
-
-// Each row stands for all eight of its rotations and mirror images.
-constexpr std::array<Pattern_row, 12> pattern_table{{
-    {"?2??1?333", +20},   // ??3 / 213 / ??3: own centre pushed from one side, open on the other
-    {"13???????", +15},   // 1?? / 3?? / ???
-    {"?1?????3?", +10},   // ??? / 1?3 / ???
-    {"1????????", +5},    // 1?? / ??? / ???
-    {"?11??????", -50},   // ??? / 1?? / 1??
-    {"1?1?3?1?1", +15},   // 1?1 / ?3? / 1?1
-    {"131??????", +10},   // 1?? / 3?? / 1??
-    {"1???3????", +12},   // 1?? / ?3? / ???
-    {"1?3??????", +10},   // 1?? / ??? / 3??
-    {"111?3????", +12},   // 1?? / 13? / 1??
-    {"?1?111?1?", -100},  // ?1? / 111 / ?1?: own stone surrounded by own stones
-    {"?2?212?3?", -100},  // ?2? / 213 / ?2?: own stone with one liberty left
-}};
-
-// The sum of the weights of every table row that matches `window` under some symmetry; each row
-// counts once. Lies in -250..+109. Cost: twelve match_any_symmetry tests.
-int32_t evaluate_pattern_3x3(const Window& window);
-
 // weighted
 // Returns a 1-based position in 1..num_moves drawn with probability proportional to its
 // effective weight (the weight when >= 1, else 1). `moves` is not read. Takes exactly one draw,
@@ -128,11 +66,6 @@ int32_t evaluate_pattern_3x3(const Window& window);
 int32_t select_weighted_move(const int32_t* moves, const int32_t* weights, int32_t num_moves);
 
 // playout
-// Thresholds of the playout's choice table (compared as r < threshold in single precision).
-constexpr float capture_threshold = 0.8F;
-constexpr float escape_threshold = 0.9F;
-constexpr float local_threshold = 0.91F;
-constexpr float weighted_threshold = 0.99F;
 
 // The candidate lists of one playout step, each in ascending index order. move_weights[k] is the
 // weight of legal_moves[k]: 0 for capture and escape points, else the pattern weight (>= 1).
@@ -168,7 +101,6 @@ int32_t rollout(const int32_t* board, int32_t board_size, int32_t player, int32_
                 int32_t last_move, std::vector<int32_t>* moves_played = nullptr);
 
 // node
-constexpr int32_t max_nodes = 2000;
 
 // A list of int32 that is absent (no storage) or present with `length` >= 0 elements and storage
 // for exactly that many. Absent and present-empty lists both have no elements.
@@ -215,9 +147,6 @@ void add_child(Mcts_node& node, int32_t child);
 void pop_untried_move(Mcts_node& node, int32_t& move);
 
 // selection
-constexpr float exploration_constant = 1.414F;
-constexpr float initial_best_value = -99999.0F;
-constexpr float unvisited_value = 999999.0F;
 
 // Returns the child of record `node` (which has children) with the highest UCB1 score
 // wins/visits + 1.414 * sqrt(ln(N) / visits), N the parent's visits; unvisited children score
@@ -235,11 +164,6 @@ void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* pr
                         int32_t player);
 
 // search
-constexpr int32_t num_iterations = 225;
-constexpr int32_t max_rollout_moves = 30;
-// A node is expanded only while at most this many records are in use, so at most 1999 are.
-constexpr int32_t expansion_limit = 1998;
-constexpr float draw_reward = 0.5F;
 
 // Records of the pool in use by the calling thread's current or last search.
 extern thread_local int32_t node_count;
@@ -253,7 +177,7 @@ float reward_for_score(int32_t score);
 
 // The entry point's whole contract (see the public header): validates the arguments, runs the
 // 225-iteration search over the calling thread's pool and answers the most-visited root child's
-// move, or -1. Leaves every list of the pool absent and no scratch storage held.
+// move, or -1. Leaves every list of the pool absent.
 int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t board_size,
                       int32_t reserved, int32_t player) noexcept;
 

@@ -130,7 +130,6 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
         release_list(record.children);
         release_list(record.untried_moves);
     }
-    release_thread_scratch();
     return result;
 }
 

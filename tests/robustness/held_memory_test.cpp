@@ -128,14 +128,15 @@ TEST(HeldMemory, NoCallLeavesHeapMemoryBehind) {
     ASSERT_EQ(live_heap_bytes(), before_probe) << "the probe counts freed blocks as live";
 
     const std::vector<Memory_case> cases = memory_cases();
-    // The first round may leave the C runtime's own records of the thread's storage (the
-    // destructors it must run at thread exit), a few dozen bytes each; never a search's storage.
+    // The first round leaves the thread's search context (its node records and the headers of
+    // its storage, about 250 KB, holding no storage between calls) and the C runtime's record of
+    // the destructor it must run at thread exit; never a search's storage.
     const int64_t before_first_round = live_heap_bytes();
     for (const Memory_case& c : cases) {
         call_and_check(c);
     }
     const int64_t baseline = live_heap_bytes();
-    EXPECT_LE(baseline - before_first_round, 2048);
+    EXPECT_LE(baseline - before_first_round, 512 << 10);
 
     for (int round = 0; round < 2; ++round) {
         for (const Memory_case& c : cases) {

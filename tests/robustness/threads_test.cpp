@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "playout/random.h"
+#include "playout/random_testing.h"
 #include "random_games.h"
 #include "reference/reference.h"
 #include "search/search.h"
+#include "search/search_testing.h"
 
 namespace mcts_ai {
 namespace {
@@ -59,12 +61,13 @@ std::vector<Thread_work> make_work() {
 
 // Seeds the calling thread's stream, then makes the work's calls in order.
 std::vector<Call_result> run_calls(const Thread_work& work) {
-    seed_random_stream(work.stream_seed);
+    Search_context& context = thread_search_context();
+    seed_random_stream(context.stream, work.stream_seed);
     std::vector<Call_result> results;
     for (const Game_position& p : work.positions) {
         const int32_t answer =
             get_best_move(p.board.data(), p.previous.data(), work.n, 0, p.to_move);
-        results.push_back({answer, random_draw_count()});
+        results.push_back({answer, context.stream.draws});
     }
     return results;
 }

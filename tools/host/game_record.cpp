@@ -75,7 +75,10 @@ move_trial try_move(const game_record& game, int32_t colour, int32_t point) {
     trial.board = now;
     // The current position as the ko reference forbids nothing, since the stone makes every
     // result differ from it: repetition is judged below, against the whole game.
-    if (!try_play_move_with_ko(trial.board.data(), now.data(), n, point % n, point / n, colour)) {
+    // The host judges a move at a time, so the walks' storage lives for this trial only.
+    Rules_scratch scratch;
+    if (!try_play_move_with_ko(scratch, trial.board.data(), now.data(), n, point % n, point / n,
+                               colour)) {
         trial.verdict = move_verdict::suicide;
         return trial;
     }
