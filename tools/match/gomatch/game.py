@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import datetime
 from dataclasses import dataclass, field
-from typing import Callable
+from typing import Callable, Literal
 
 from .board import BLACK, COLOUR_LETTERS, WHITE, Board, IllegalMove, opponent
 from .gtp import EngineFault
@@ -12,14 +12,17 @@ from .moves import PASS, RESIGN, to_gtp
 
 COLOUR_NAMES = {BLACK: "black", WHITE: "white"}
 
+# How a game was decided: by the area score (a draw included), a resignation or a forfeit.
+Ending = Literal["score", "resign", "forfeit"]
+
 
 @dataclass
 class GameRecord:
     """What a game was and how it ended.
 
-    ``winner`` is BLACK, WHITE, or None for a draw; ``how`` is "score", "resign" or
-    "forfeit"; ``margin`` is black's area minus white's minus komi when ``how`` is "score"
-    and None otherwise; ``note`` says in words why the game ended.
+    ``winner`` is BLACK, WHITE, or None for a draw; ``how`` tells how it was decided;
+    ``margin`` is black's area minus white's minus komi when ``how`` is "score" and None
+    otherwise; ``note`` says in words why the game ended.
     """
 
     size: int
@@ -29,7 +32,7 @@ class GameRecord:
     date: str
     moves: list[tuple[int, int]] = field(default_factory=list)
     winner: int | None = None
-    how: str = "score"
+    how: Ending = "score"
     margin: float | None = None
     note: str = ""
 

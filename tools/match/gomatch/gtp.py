@@ -12,6 +12,7 @@ import select
 import subprocess
 import time
 from pathlib import Path
+from typing import Literal, NoReturn
 
 from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
@@ -22,15 +23,18 @@ _MAX_ANSWER_BYTES = 1 << 20
 _QUIT_GRACE_SECONDS = 5.0
 
 
+# How an engine failed: "refused" is a '?' answer, "garbage" one that is no GTP or no vertex.
+FaultKind = Literal["refused", "timeout", "died", "garbage"]
+
+
 class EngineFault(Exception):
     """An engine failure that forfeits the game for that engine.
 
-    ``kind`` is "refused" (a '?' answer), "timeout", "died" or "garbage"; ``broken`` tells
-    that the conversation can no longer be trusted, so the engine must be restarted before
-    its next game.
+    ``kind`` tells how it failed; ``broken`` tells that the conversation can no longer be
+    trusted, so the engine must be restarted before its next game.
     """
 
-    def __init__(self, kind: str, detail: str, broken: bool):
+    def __init__(self, kind: FaultKind, detail: str, broken: bool):
         super().__init__(f"{kind}: {detail}")
         self.kind = kind
         self.detail = detail
@@ -225,7 +229,7 @@ class GtpEngine:
         body = "\n".join([first[digits:].strip()] + [line.rstrip() for line in lines[1:]])
         return first[0] == "=", body.strip()
 
-    def _fail(self, kind: str, detail: str) -> None:
+    def _fail(self, kind: FaultKind, detail: str) -> NoReturn:
         """Marks the engine broken and raises the fault."""
         self.broken = True
         raise EngineFault(kind, detail, broken=True)
