@@ -12,7 +12,7 @@ import select
 import subprocess
 import time
 from pathlib import Path
-from typing import Literal, NoReturn
+from typing import IO, Literal, NoReturn
 
 from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
@@ -65,7 +65,7 @@ class GtpEngine:
         self.stderr_path = stderr_path
         self.name = Path(argv[0]).name
         self.broken = False
-        self._process: subprocess.Popen | None = None
+        self._process: subprocess.Popen[bytes] | None = None
         self._buffer = bytearray()
         self._next_id = 1
         self._size = 0
@@ -170,24 +170,27 @@ class GtpEngine:
         comes within ``timeout`` seconds (the engine's own when None), "died" when the
         process ends, "garbage" when the answer is not framed as GTP or carries another
         command's id."""
-        if self._process is None or self.broken:
+        process = self._process
+        # The pipes are always there while the process is: it was started with both.
+        if process is None or process.stdin is None or process.stdout is None or self.broken:
             raise EngineFault("died", "the engine is not running", broken=True)
         ident = self._next_id
         self._next_id += 1
         try:
-            self._process.stdin.write(f"{ident} {text}\n".encode())
+            process.stdin.write(f"{ident} {text}\n".encode())
         except OSError as error:
-            self._fail("died", f"could not send {text!r}: {error}; {self._exit_status()}")
-        success, answer = self._read_answer(ident, text,
+            self._fail("died", f"could not send {text!r}: {error}; {_exit_status(process)}")
+        success, answer = self._read_answer(process, process.stdout, ident, text,
                                             self.timeout if timeout is None else timeout)
         if not success:
             raise EngineFault("refused", f"answered '? {answer}' to {text!r}", broken=False)
         return answer
 
-    def _read_answer(self, ident: int, text: str, timeout: float) -> tuple[bool, str]:
-        """Reads lines up to the blank line that ends an answer, for at most ``timeout``
-        seconds; returns whether it was '=' and its text (the first line after the id, then
-        any further lines)."""
+    def _read_answer(self, process: subprocess.Popen[bytes], output: IO[bytes], ident: int,
+                     text: str, timeout: float) -> tuple[bool, str]:
+        """Reads lines from the process's ``output`` up to the blank line that ends an
+        answer, for at most ``timeout`` seconds; returns whether it was '=' and its text
+        (the first line after the id, then any further lines)."""
         deadline = time.monotonic() + timeout
         lines: list[str] = []
         while True:
@@ -208,12 +211,12 @@ class GtpEngine:
             if len(self._buffer) > _MAX_ANSWER_BYTES:
                 self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without an answer")
             remaining = deadline - time.monotonic()
-            if remaining <= 0 or not select.select([self._process.stdout], [], [], remaining)[0]:
+            if remaining <= 0 or not select.select([output], [], [], remaining)[0]:
                 self._fail("timeout", f"no answer to {text!r} within {timeout:g} s")
-            chunk = os.read(self._process.stdout.fileno(), 65536)
+            chunk = os.read(output.fileno(), 65536)
             if not chunk:
                 self._fail("died", f"closed its output before answering {text!r}; "
-                                   f"{self._exit_status()}")
+                                   f"{_exit_status(process)}")
             self._buffer += chunk
 
     def _parse_answer(self, lines: list[str], ident: int, text: str) -> tuple[bool, str]:
@@ -234,12 +237,13 @@ class GtpEngine:
         self.broken = True
         raise EngineFault(kind, detail, broken=True)
 
-    def _exit_status(self) -> str:
-        """Describes how the process ended, waiting briefly for it to do so."""
-        try:
-            code = self._process.wait(timeout=1.0)
-        except subprocess.TimeoutExpired:
-            return "the process still runs"
-        if code < 0:
-            return f"killed by signal {-code}"
-        return f"exit status {code}"
+
+def _exit_status(process: subprocess.Popen[bytes]) -> str:
+    """Describes how ``process`` ended, waiting briefly for it to do so."""
+    try:
+        code = process.wait(timeout=1.0)
+    except subprocess.TimeoutExpired:
+        return "the process still runs"
+    if code < 0:
+        return f"killed by signal {-code}"
+    return f"exit status {code}"
