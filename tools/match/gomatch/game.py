@@ -7,7 +7,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Literal
 
 from .board import BLACK, COLOUR_LETTERS, WHITE, Board, IllegalMove, opponent
-from .gtp import EngineFault
+from .gtp import EngineFault, Player
 from .moves import PASS, RESIGN, to_gtp
 
 COLOUR_NAMES = {BLACK: "black", WHITE: "white"}
@@ -48,11 +48,11 @@ class GameRecord:
         return f"{letter}+{abs(self.margin):g}"
 
 
-def play_game(players: dict[int, object], size: int, komi: float, max_moves: int, game: int,
+def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int, game: int,
               on_move: Callable[[int], None] | None = None) -> GameRecord:
-    """Plays game number ``game`` between ``players[BLACK]`` and ``players[WHITE]`` (see
-    gtp.py for what a player offers), black first, until two passes in a row, a resignation,
-    a fault or ``max_moves`` moves (passes included), and returns its record.
+    """Plays game number ``game`` between ``players[BLACK]`` and ``players[WHITE]``, black
+    first, until two passes in a row, a resignation, a fault or ``max_moves`` moves (passes
+    included), and returns its record.
 
     Every move is checked on the runner's board before the opponent hears of it. A fault
     (an EngineFault, or a move the board refuses) forfeits the game for the player at

@@ -1,8 +1,7 @@
 """GTP engines as players: a child process spoken to over its standard input and output.
 
-Every player of a match, a GTP engine or the built-in random player, offers the same methods:
-``new_game(size, komi, game)``, ``genmove(colour)``, ``play(colour, move)``, ``close()``, a
-``name`` and a ``broken`` flag. A failure that forfeits the game is an EngineFault.
+Every player of a match, a GTP engine or the built-in random player, is a Player: the
+methods a game and a match call on it. A failure that forfeits the game is an EngineFault.
 """
 
 from __future__ import annotations
@@ -12,7 +11,7 @@ import select
 import subprocess
 import time
 from pathlib import Path
-from typing import IO, Literal, NoReturn
+from typing import IO, Literal, NoReturn, Protocol
 
 from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
@@ -43,6 +42,35 @@ class EngineFault(Exception):
 
 class EngineStartError(Exception):
     """An engine program that cannot be started at all: the match cannot be played."""
+
+
+class Player(Protocol):
+    """What a game and a match ask of a player.
+
+    ``name`` is what the records call it (a match may replace it); ``broken`` tells that it
+    must be restarted before its next game. The moves are those of moves.py and the colours
+    those of board.py.
+    """
+
+    name: str
+    broken: bool
+
+    def new_game(self, size: int, komi: float, game: int) -> None:
+        """Gets ready for game number ``game`` on an empty board of ``size`` with ``komi``.
+        Raises EngineFault."""
+
+    def genmove(self, colour: int) -> int:
+        """Returns the move of ``colour``: a point, PASS or RESIGN. Raises EngineFault."""
+
+    def play(self, colour: int, move: int) -> None:
+        """Hears of the opponent's move (a point or PASS). Raises EngineFault."""
+
+    def restart(self) -> None:
+        """Ends whatever state the player is in and starts afresh. Raises EngineStartError
+        when it can no longer be started."""
+
+    def close(self) -> None:
+        """Releases what the player holds; safe to call more than once."""
 
 
 def colour_word(colour: int) -> str:

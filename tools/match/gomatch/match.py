@@ -12,7 +12,7 @@ from pathlib import Path
 
 from .board import BLACK, WHITE
 from .game import play_game
-from .gtp import EngineStartError, GtpEngine
+from .gtp import EngineStartError, GtpEngine, Player
 from .progress import Progress
 from .random_player import RandomPlayer
 from .sgf import to_sgf_text
@@ -65,7 +65,7 @@ class MatchLog:
         self._file.close()
 
 
-def make_player(settings: MatchSettings, engine: int, worker: int):
+def make_player(settings: MatchSettings, engine: int, worker: int) -> Player:
     """Returns the started player for engine 0 or 1 of ``worker``: the random player for the
     word "random", else a GTP engine whose standard error goes to ``engineN.stderr.log``
     (``engineN-wK.stderr.log`` for workers after the first). Raises EngineStartError."""
@@ -82,7 +82,7 @@ def make_player(settings: MatchSettings, engine: int, worker: int):
     return engine_process
 
 
-def engine_names(settings: MatchSettings, players: list) -> list[str]:
+def engine_names(settings: MatchSettings, players: list[Player]) -> list[str]:
     """Returns the two names the records use: the given ones, else what the engines call
     themselves, told apart by their number when they are the same."""
     names = [settings.names[i] or players[i].name for i in range(2)]
@@ -98,7 +98,7 @@ def run_match(settings: MatchSettings, progress_stream) -> dict:
     EngineStartError, before any game, when an engine cannot be started."""
     settings.out_dir.mkdir(parents=True, exist_ok=True)
     log = MatchLog(settings.out_dir / "match.log")
-    workers: list[list] = []
+    workers: list[list[Player]] = []
     try:
         for worker in range(max(1, min(settings.jobs, settings.games))):
             workers.append([])
@@ -133,7 +133,7 @@ def run_match(settings: MatchSettings, progress_stream) -> dict:
     return summarise(played, names, settings.commands, run)
 
 
-def _play_all(settings: MatchSettings, workers: list[list], log: MatchLog,
+def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLog,
               progress: Progress) -> list[PlayedGame]:
     """Plays every game, each worker thread taking the next game number from a shared
     queue; returns the finished games."""
@@ -145,7 +145,7 @@ def _play_all(settings: MatchSettings, workers: list[list], log: MatchLog,
     lock = threading.Lock()
     width = max(3, len(str(settings.games)))
 
-    def work(players: list) -> None:
+    def work(players: list[Player]) -> None:
         try:
             while True:
                 try:
@@ -169,7 +169,7 @@ def _play_all(settings: MatchSettings, workers: list[list], log: MatchLog,
     return played
 
 
-def _play_one(settings: MatchSettings, players: list, number: int, width: int,
+def _play_one(settings: MatchSettings, players: list[Player], number: int, width: int,
               log: MatchLog, progress: Progress) -> PlayedGame:
     """Plays game ``number`` with one worker's players, writes its SGF file, logs how it
     ended, and restarts any engine the game left broken."""
