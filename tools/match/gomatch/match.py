@@ -9,6 +9,7 @@ import shlex
 import threading
 from dataclasses import dataclass
 from pathlib import Path
+from typing import TextIO
 
 from .board import BLACK, WHITE
 from .game import play_game
@@ -16,7 +17,7 @@ from .gtp import EngineStartError, GtpEngine, Player
 from .progress import Progress
 from .random_player import RandomPlayer
 from .sgf import to_sgf_text
-from .stats import PlayedGame, summarise
+from .stats import PlayedGame, RunSettings, Summary, summarise
 
 APPLICATION = "mcts-match"
 RANDOM_ENGINE = "random"
@@ -91,7 +92,7 @@ def engine_names(settings: MatchSettings, players: list[Player]) -> list[str]:
     return names
 
 
-def run_match(settings: MatchSettings, progress_stream) -> dict:
+def run_match(settings: MatchSettings, progress_stream: TextIO) -> Summary:
     """Plays the match and returns its summary (see stats.summarise). Game k (from 1) gives
     black to engine 1 when k is odd and to engine 2 when even. Engines are started once,
     restarted only after a game that left one broken, and sent "quit" at the end. Raises
@@ -127,9 +128,10 @@ def run_match(settings: MatchSettings, progress_stream) -> dict:
             for player in players:
                 player.close()
         log.close()
-    run = {"size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
-           "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
-           "out_dir": str(settings.out_dir)}
+    run: RunSettings = {
+        "size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
+        "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
+        "out_dir": str(settings.out_dir)}
     return summarise(played, names, settings.commands, run)
 
 
