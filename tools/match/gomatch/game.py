@@ -45,6 +45,7 @@ class GameRecord:
             return f"{letter}+R"
         if self.how == "forfeit":
             return f"{letter}+F"
+        assert self.margin is not None, "a game decided by score has its margin"
         return f"{letter}+{abs(self.margin):g}"
 
 

@@ -124,6 +124,7 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
     for game in sorted(games, key=lambda g: g.number):
         record = game.record
         if record.how == "score":
+            assert record.margin is not None, "a game decided by score has its margin"
             margin = record.margin if game.black_engine == 0 else -record.margin
             margins.append(margin)
         if record.winner is None:
