@@ -19,7 +19,7 @@ from pathlib import Path
 
 from gomatch.gtp import EngineStartError
 from gomatch.match import MatchSettings, run_match
-from gomatch.stats import markdown_table, summary_text
+from gomatch.stats import Summary, markdown_table, summary_text
 
 _EPILOG = """\
 how a game ends:
@@ -91,7 +91,8 @@ def main(argv: list[str] | None = None) -> int:
     status: 0 when the match was played (forfeits included), 2 when it could not be."""
     arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
     if arguments.table:
-        summaries = [json.loads(path.read_text(encoding="utf-8")) for path in arguments.table]
+        summaries: list[Summary] = [json.loads(path.read_text(encoding="utf-8"))
+                                    for path in arguments.table]
         print(markdown_table(summaries))
         return 0
     stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")

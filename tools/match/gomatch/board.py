@@ -9,6 +9,8 @@ and area scoring.
 
 from __future__ import annotations
 
+from typing import Literal
+
 EMPTY = 0
 BLACK = 1
 WHITE = 2
@@ -23,11 +25,14 @@ def opponent(colour: int) -> int:
     return BLACK + WHITE - colour
 
 
-class IllegalMove(Exception):
-    """A move the rules refuse; ``reason`` is one of "off board", "occupied", "suicide",
-    "superko"."""
+# Why the rules refuse a move.
+IllegalReason = Literal["off board", "occupied", "suicide", "superko"]
 
-    def __init__(self, reason: str):
+
+class IllegalMove(Exception):
+    """A move the rules refuse, and why."""
+
+    def __init__(self, reason: IllegalReason):
         super().__init__(reason)
         self.reason = reason
 
@@ -92,7 +97,7 @@ class Board:
 
     # Checked moves
 
-    def illegal_reason(self, colour: int, point: int) -> str | None:
+    def illegal_reason(self, colour: int, point: int) -> IllegalReason | None:
         """Takes a colour and a point index; returns None when the colour may play there,
         else why not (see IllegalMove). Leaves the board as it was."""
         try:

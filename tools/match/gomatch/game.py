@@ -4,22 +4,25 @@ from __future__ import annotations
 
 import datetime
 from dataclasses import dataclass, field
-from typing import Callable
+from typing import Callable, Literal
 
 from .board import BLACK, COLOUR_LETTERS, WHITE, Board, IllegalMove, opponent
-from .gtp import EngineFault
+from .gtp import EngineFault, Player
 from .moves import PASS, RESIGN, to_gtp
 
 COLOUR_NAMES = {BLACK: "black", WHITE: "white"}
+
+# How a game was decided: by the area score (a draw included), a resignation or a forfeit.
+Ending = Literal["score", "resign", "forfeit"]
 
 
 @dataclass
 class GameRecord:
     """What a game was and how it ended.
 
-    ``winner`` is BLACK, WHITE, or None for a draw; ``how`` is "score", "resign" or
-    "forfeit"; ``margin`` is black's area minus white's minus komi when ``how`` is "score"
-    and None otherwise; ``note`` says in words why the game ended.
+    ``winner`` is BLACK, WHITE, or None for a draw; ``how`` tells how it was decided;
+    ``margin`` is black's area minus white's minus komi when ``how`` is "score" and None
+    otherwise; ``note`` says in words why the game ended.
     """
 
     size: int
@@ -29,7 +32,7 @@ class GameRecord:
     date: str
     moves: list[tuple[int, int]] = field(default_factory=list)
     winner: int | None = None
-    how: str = "score"
+    how: Ending = "score"
     margin: float | None = None
     note: str = ""
 
@@ -42,14 +45,15 @@ class GameRecord:
             return f"{letter}+R"
         if self.how == "forfeit":
             return f"{letter}+F"
+        assert self.margin is not None, "a game decided by score has its margin"
         return f"{letter}+{abs(self.margin):g}"
 
 
-def play_game(players: dict[int, object], size: int, komi: float, max_moves: int, game: int,
+def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int, game: int,
               on_move: Callable[[int], None] | None = None) -> GameRecord:
-    """Plays game number ``game`` between ``players[BLACK]`` and ``players[WHITE]`` (see
-    gtp.py for what a player offers), black first, until two passes in a row, a resignation,
-    a fault or ``max_moves`` moves (passes included), and returns its record.
+    """Plays game number ``game`` between ``players[BLACK]`` and ``players[WHITE]``, black
+    first, until two passes in a row, a resignation, a fault or ``max_moves`` moves (passes
+    included), and returns its record.
 
     Every move is checked on the runner's board before the opponent hears of it. A fault
     (an EngineFault, or a move the board refuses) forfeits the game for the player at

@@ -1,8 +1,7 @@
 """GTP engines as players: a child process spoken to over its standard input and output.
 
-Every player of a match, a GTP engine or the built-in random player, offers the same methods:
-``new_game(size, komi, game)``, ``genmove(colour)``, ``play(colour, move)``, ``close()``, a
-``name`` and a ``broken`` flag. A failure that forfeits the game is an EngineFault.
+Every player of a match, a GTP engine or the built-in random player, is a Player: the
+methods a game and a match call on it. A failure that forfeits the game is an EngineFault.
 """
 
 from __future__ import annotations
@@ -12,6 +11,7 @@ import select
 import subprocess
 import time
 from pathlib import Path
+from typing import IO, Literal, NoReturn, Protocol
 
 from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
@@ -22,15 +22,18 @@ _MAX_ANSWER_BYTES = 1 << 20
 _QUIT_GRACE_SECONDS = 5.0
 
 
+# How an engine failed: "refused" is a '?' answer, "garbage" one that is no GTP or no vertex.
+FaultKind = Literal["refused", "timeout", "died", "garbage"]
+
+
 class EngineFault(Exception):
     """An engine failure that forfeits the game for that engine.
 
-    ``kind`` is "refused" (a '?' answer), "timeout", "died" or "garbage"; ``broken`` tells
-    that the conversation can no longer be trusted, so the engine must be restarted before
-    its next game.
+    ``kind`` tells how it failed; ``broken`` tells that the conversation can no longer be
+    trusted, so the engine must be restarted before its next game.
     """
 
-    def __init__(self, kind: str, detail: str, broken: bool):
+    def __init__(self, kind: FaultKind, detail: str, broken: bool):
         super().__init__(f"{kind}: {detail}")
         self.kind = kind
         self.detail = detail
@@ -39,6 +42,35 @@ class EngineFault(Exception):
 
 class EngineStartError(Exception):
     """An engine program that cannot be started at all: the match cannot be played."""
+
+
+class Player(Protocol):
+    """What a game and a match ask of a player.
+
+    ``name`` is what the records call it (a match may replace it); ``broken`` tells that it
+    must be restarted before its next game. The moves are those of moves.py and the colours
+    those of board.py.
+    """
+
+    name: str
+    broken: bool
+
+    def new_game(self, size: int, komi: float, game: int) -> None:
+        """Gets ready for game number ``game`` on an empty board of ``size`` with ``komi``.
+        Raises EngineFault."""
+
+    def genmove(self, colour: int) -> int:
+        """Returns the move of ``colour``: a point, PASS or RESIGN. Raises EngineFault."""
+
+    def play(self, colour: int, move: int) -> None:
+        """Hears of the opponent's move (a point or PASS). Raises EngineFault."""
+
+    def restart(self) -> None:
+        """Ends whatever state the player is in and starts afresh. Raises EngineStartError
+        when it can no longer be started."""
+
+    def close(self) -> None:
+        """Releases what the player holds; safe to call more than once."""
 
 
 def colour_word(colour: int) -> str:
@@ -61,7 +93,7 @@ class GtpEngine:
         self.stderr_path = stderr_path
         self.name = Path(argv[0]).name
         self.broken = False
-        self._process: subprocess.Popen | None = None
+        self._process: subprocess.Popen[bytes] | None = None
         self._buffer = bytearray()
         self._next_id = 1
         self._size = 0
@@ -166,24 +198,27 @@ class GtpEngine:
         comes within ``timeout`` seconds (the engine's own when None), "died" when the
         process ends, "garbage" when the answer is not framed as GTP or carries another
         command's id."""
-        if self._process is None or self.broken:
+        process = self._process
+        # The pipes are always there while the process is: it was started with both.
+        if process is None or process.stdin is None or process.stdout is None or self.broken:
             raise EngineFault("died", "the engine is not running", broken=True)
         ident = self._next_id
         self._next_id += 1
         try:
-            self._process.stdin.write(f"{ident} {text}\n".encode())
+            process.stdin.write(f"{ident} {text}\n".encode())
         except OSError as error:
-            self._fail("died", f"could not send {text!r}: {error}; {self._exit_status()}")
-        success, answer = self._read_answer(ident, text,
+            self._fail("died", f"could not send {text!r}: {error}; {_exit_status(process)}")
+        success, answer = self._read_answer(process, process.stdout, ident, text,
                                             self.timeout if timeout is None else timeout)
         if not success:
             raise EngineFault("refused", f"answered '? {answer}' to {text!r}", broken=False)
         return answer
 
-    def _read_answer(self, ident: int, text: str, timeout: float) -> tuple[bool, str]:
-        """Reads lines up to the blank line that ends an answer, for at most ``timeout``
-        seconds; returns whether it was '=' and its text (the first line after the id, then
-        any further lines)."""
+    def _read_answer(self, process: subprocess.Popen[bytes], output: IO[bytes], ident: int,
+                     text: str, timeout: float) -> tuple[bool, str]:
+        """Reads lines from the process's ``output`` up to the blank line that ends an
+        answer, for at most ``timeout`` seconds; returns whether it was '=' and its text
+        (the first line after the id, then any further lines)."""
         deadline = time.monotonic() + timeout
         lines: list[str] = []
         while True:
@@ -204,12 +239,12 @@ class GtpEngine:
             if len(self._buffer) > _MAX_ANSWER_BYTES:
                 self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without an answer")
             remaining = deadline - time.monotonic()
-            if remaining <= 0 or not select.select([self._process.stdout], [], [], remaining)[0]:
+            if remaining <= 0 or not select.select([output], [], [], remaining)[0]:
                 self._fail("timeout", f"no answer to {text!r} within {timeout:g} s")
-            chunk = os.read(self._process.stdout.fileno(), 65536)
+            chunk = os.read(output.fileno(), 65536)
             if not chunk:
                 self._fail("died", f"closed its output before answering {text!r}; "
-                                   f"{self._exit_status()}")
+                                   f"{_exit_status(process)}")
             self._buffer += chunk
 
     def _parse_answer(self, lines: list[str], ident: int, text: str) -> tuple[bool, str]:
@@ -225,17 +260,18 @@ class GtpEngine:
         body = "\n".join([first[digits:].strip()] + [line.rstrip() for line in lines[1:]])
         return first[0] == "=", body.strip()
 
-    def _fail(self, kind: str, detail: str) -> None:
+    def _fail(self, kind: FaultKind, detail: str) -> NoReturn:
         """Marks the engine broken and raises the fault."""
         self.broken = True
         raise EngineFault(kind, detail, broken=True)
 
-    def _exit_status(self) -> str:
-        """Describes how the process ended, waiting briefly for it to do so."""
-        try:
-            code = self._process.wait(timeout=1.0)
-        except subprocess.TimeoutExpired:
-            return "the process still runs"
-        if code < 0:
-            return f"killed by signal {-code}"
-        return f"exit status {code}"
+
+def _exit_status(process: subprocess.Popen[bytes]) -> str:
+    """Describes how ``process`` ended, waiting briefly for it to do so."""
+    try:
+        code = process.wait(timeout=1.0)
+    except subprocess.TimeoutExpired:
+        return "the process still runs"
+    if code < 0:
+        return f"killed by signal {-code}"
+    return f"exit status {code}"

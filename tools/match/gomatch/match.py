@@ -9,14 +9,15 @@ import shlex
 import threading
 from dataclasses import dataclass
 from pathlib import Path
+from typing import TextIO
 
 from .board import BLACK, WHITE
 from .game import play_game
-from .gtp import EngineStartError, GtpEngine
+from .gtp import EngineStartError, GtpEngine, Player
 from .progress import Progress
 from .random_player import RandomPlayer
 from .sgf import to_sgf_text
-from .stats import PlayedGame, summarise
+from .stats import PlayedGame, RunSettings, Summary, summarise
 
 APPLICATION = "mcts-match"
 RANDOM_ENGINE = "random"
@@ -65,7 +66,7 @@ class MatchLog:
         self._file.close()
 
 
-def make_player(settings: MatchSettings, engine: int, worker: int):
+def make_player(settings: MatchSettings, engine: int, worker: int) -> Player:
     """Returns the started player for engine 0 or 1 of ``worker``: the random player for the
     word "random", else a GTP engine whose standard error goes to ``engineN.stderr.log``
     (``engineN-wK.stderr.log`` for workers after the first). Raises EngineStartError."""
@@ -82,7 +83,7 @@ def make_player(settings: MatchSettings, engine: int, worker: int):
     return engine_process
 
 
-def engine_names(settings: MatchSettings, players: list) -> list[str]:
+def engine_names(settings: MatchSettings, players: list[Player]) -> list[str]:
     """Returns the two names the records use: the given ones, else what the engines call
     themselves, told apart by their number when they are the same."""
     names = [settings.names[i] or players[i].name for i in range(2)]
@@ -91,14 +92,14 @@ def engine_names(settings: MatchSettings, players: list) -> list[str]:
     return names
 
 
-def run_match(settings: MatchSettings, progress_stream) -> dict:
+def run_match(settings: MatchSettings, progress_stream: TextIO) -> Summary:
     """Plays the match and returns its summary (see stats.summarise). Game k (from 1) gives
     black to engine 1 when k is odd and to engine 2 when even. Engines are started once,
     restarted only after a game that left one broken, and sent "quit" at the end. Raises
     EngineStartError, before any game, when an engine cannot be started."""
     settings.out_dir.mkdir(parents=True, exist_ok=True)
     log = MatchLog(settings.out_dir / "match.log")
-    workers: list[list] = []
+    workers: list[list[Player]] = []
     try:
         for worker in range(max(1, min(settings.jobs, settings.games))):
             workers.append([])
@@ -127,13 +128,14 @@ def run_match(settings: MatchSettings, progress_stream) -> dict:
             for player in players:
                 player.close()
         log.close()
-    run = {"size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
-           "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
-           "out_dir": str(settings.out_dir)}
+    run: RunSettings = {
+        "size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
+        "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
+        "out_dir": str(settings.out_dir)}
     return summarise(played, names, settings.commands, run)
 
 
-def _play_all(settings: MatchSettings, workers: list[list], log: MatchLog,
+def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLog,
               progress: Progress) -> list[PlayedGame]:
     """Plays every game, each worker thread taking the next game number from a shared
     queue; returns the finished games."""
@@ -145,7 +147,7 @@ def _play_all(settings: MatchSettings, workers: list[list], log: MatchLog,
     lock = threading.Lock()
     width = max(3, len(str(settings.games)))
 
-    def work(players: list) -> None:
+    def work(players: list[Player]) -> None:
         try:
             while True:
                 try:
@@ -169,7 +171,7 @@ def _play_all(settings: MatchSettings, workers: list[list], log: MatchLog,
     return played
 
 
-def _play_one(settings: MatchSettings, players: list, number: int, width: int,
+def _play_one(settings: MatchSettings, players: list[Player], number: int, width: int,
               log: MatchLog, progress: Progress) -> PlayedGame:
     """Plays game ``number`` with one worker's players, writes its SGF file, logs how it
     ended, and restarts any engine the game left broken."""

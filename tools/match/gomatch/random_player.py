@@ -55,6 +55,9 @@ class RandomPlayer:
             raise EngineFault("refused", f"illegal move ({refusal.reason})",
                               broken=False) from None
 
+    def restart(self) -> None:
+        """Nothing to restart: each game starts afresh anyway."""
+
     def close(self) -> None:
         """Nothing to release."""
 

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import math
 from dataclasses import dataclass
+from typing import Literal, TypedDict
 
 from .board import BLACK, WHITE
 from .game import GameRecord
@@ -43,24 +44,87 @@ class PlayedGame:
         return self.black_engine if colour == BLACK else 1 - self.black_engine
 
 
+class RunSettings(TypedDict):
+    """The settings a match was played with, as its summary keeps them."""
+
+    size: int
+    komi: float
+    max_moves: int
+    seed: str
+    timeout: float
+    jobs: int
+    out_dir: str
+
+
+class EngineTally(TypedDict):
+    """One engine's part of a summary: who it is and what it won and forfeited."""
+
+    name: str
+    command: str
+    wins: int
+    wins_black: int
+    wins_white: int
+    wins_by_resignation: int
+    wins_by_forfeit: int
+    forfeits: int
+
+
+class Interval(TypedDict):
+    """A confidence interval for the first engine's win rate and how it was found."""
+
+    method: Literal["Wilson score"]
+    confidence: float
+    low: float
+    high: float
+
+
+class GameResult(TypedDict):
+    """One game's line of a summary: the players by colour, the SGF result and file."""
+
+    game: int
+    black: str
+    white: str
+    result: str
+    moves: int
+    note: str
+    sgf: str
+
+
+class Summary(TypedDict):
+    """A match's summary, as ``summarise`` makes it and its JSON file holds it.
+    ``engines`` holds engine 1, then engine 2; the win rate and its interval are None when
+    no game was played, the mean margin when none was decided by score."""
+
+    settings: RunSettings
+    games: int
+    engines: list[EngineTally]
+    draws: int
+    win_rate: float | None
+    interval: Interval | None
+    scored_games: int
+    mean_margin: float | None
+    results: list[GameResult]
+
+
 def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
-              settings: dict) -> dict:
+              settings: RunSettings) -> Summary:
     """Takes the finished games, both engines' names and command lines, and the match's
-    settings; returns the summary as a JSON-ready dictionary.
+    settings; returns the summary, a JSON-ready dictionary.
 
     Wins are counted per engine and per colour. The first engine's win rate counts a draw
     as half a win, with its 95% Wilson score interval; its mean margin is its score minus
     its opponent's (komi included) over the games decided by score, None when there were
     none.
     """
-    engines = [{"name": names[i], "command": commands[i], "wins": 0, "wins_black": 0,
-                "wins_white": 0, "wins_by_resignation": 0, "wins_by_forfeit": 0,
-                "forfeits": 0} for i in range(2)]
+    engines: list[EngineTally] = [
+        {"name": names[i], "command": commands[i], "wins": 0, "wins_black": 0, "wins_white": 0,
+         "wins_by_resignation": 0, "wins_by_forfeit": 0, "forfeits": 0} for i in range(2)]
     draws = 0
-    margins = []
+    margins: list[float] = []
     for game in sorted(games, key=lambda g: g.number):
         record = game.record
         if record.how == "score":
+            assert record.margin is not None, "a game decided by score has its margin"
             margin = record.margin if game.black_engine == 0 else -record.margin
             margins.append(margin)
         if record.winner is None:
@@ -68,14 +132,17 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
             continue
         winner = engines[game.engine_of(record.winner)]
         winner["wins"] += 1
-        winner["wins_black" if record.winner == BLACK else "wins_white"] += 1
+        if record.winner == BLACK:
+            winner["wins_black"] += 1
+        else:
+            winner["wins_white"] += 1
         if record.how == "resign":
             winner["wins_by_resignation"] += 1
         elif record.how == "forfeit":
             winner["wins_by_forfeit"] += 1
             engines[game.engine_of(BLACK + WHITE - record.winner)]["forfeits"] += 1
     played = len(games)
-    summary = {
+    summary: Summary = {
         "settings": settings,
         "games": played,
         "engines": engines,
@@ -103,7 +170,7 @@ def _percent(rate: float) -> str:
     return f"{100 * rate:.1f}%"
 
 
-def summary_text(summary: dict) -> str:
+def summary_text(summary: Summary) -> str:
     """Returns the summary as lines for a person to read."""
     first, second = summary["engines"]
     settings = summary["settings"]
@@ -115,9 +182,9 @@ def summary_text(summary: dict) -> str:
                      f"{engine['wins_by_resignation']} by resignation, "
                      f"{engine['wins_by_forfeit']} by forfeit), {engine['forfeits']} forfeits")
     lines.append(f"Draws: {summary['draws']}")
-    if summary["win_rate"] is not None:
-        interval = summary["interval"]
-        lines.append(f"Win rate of engine 1: {_percent(summary['win_rate'])} "
+    win_rate, interval = summary["win_rate"], summary["interval"]
+    if win_rate is not None and interval is not None:
+        lines.append(f"Win rate of engine 1: {_percent(win_rate)} "
                      f"(95% Wilson score interval {_percent(interval['low'])} to "
                      f"{_percent(interval['high'])}; a draw counts half)")
     if summary["mean_margin"] is None:
@@ -128,7 +195,7 @@ def summary_text(summary: dict) -> str:
     return "\n".join(lines)
 
 
-def markdown_table(summaries: list[dict]) -> str:
+def markdown_table(summaries: list[Summary]) -> str:
     """Takes match summaries (as ``summarise`` returns them) that measure the same engine 1
     against various opponents; returns a Markdown table, one row per match: opponent (engine
     2's name), games, wins of engine 1, draws (each counted half in the win rate), win
@@ -139,9 +206,9 @@ def markdown_table(summaries: list[dict]) -> str:
             "|---|---:|---:|---:|---:|---:|"]
     for summary in summaries:
         rate = "n/a"
-        if summary["win_rate"] is not None:
-            interval = summary["interval"]
-            rate = (f"{_percent(summary['win_rate'])} ({_percent(interval['low'])} to "
+        win_rate, interval = summary["win_rate"], summary["interval"]
+        if win_rate is not None and interval is not None:
+            rate = (f"{_percent(win_rate)} ({_percent(interval['low'])} to "
                     f"{_percent(interval['high'])})")
         margin = "n/a" if summary["mean_margin"] is None else f"{summary['mean_margin']:+.1f}"
         rows.append(f"| {_cell(summary['engines'][1]['name'])} | {summary['games']} | "
