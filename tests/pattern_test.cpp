@@ -363,5 +363,32 @@ TEST(PatternScore, SampleWindowsScoreTheSameUnderEverySymmetry) {
     }
 }
 
+TEST(PatternScore, CandidatesMeetOnlyTheRowsWithAnEmptyCentre) {
+    // Every window of an empty point: the rows that ask for an own stone at the centre never
+    // match, every other row does somewhere, and the scores stay in the range the table states.
+    constexpr int32_t codes[4] = {code_empty, code_own, code_opponent, code_off_board};
+    std::vector<bool> matched(pattern_table.size(), false);
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    for (int32_t code = 0; code < (1 << 16); ++code) {
+        Window window{};
+        window[4] = code_empty;
+        for (int k = 0; k < 8; ++k) {
+            window[k < 4 ? k : k + 1] = codes[(code >> (2 * k)) & 3];
+        }
+        for (size_t row = 0; row < pattern_table.size(); ++row) {
+            matched[row] = matched[row] || match_any_symmetry(window, pattern_table[row].text);
+        }
+        const int32_t score = evaluate_pattern_3x3(window);
+        lowest = std::min(lowest, score);
+        highest = std::max(highest, score);
+    }
+    for (size_t row = 0; row < pattern_table.size(); ++row) {
+        EXPECT_EQ(matched[row], pattern_table[row].text[4] != '1') << "row " << row;
+    }
+    EXPECT_EQ(lowest, -33);
+    EXPECT_EQ(highest, 62);
+}
+
 }  // namespace
 }  // namespace mcts_ai

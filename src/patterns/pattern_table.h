@@ -14,7 +14,10 @@ struct Pattern_row {
     int32_t weight;
 };
 
-// Each row stands for all eight of its rotations and mirror images.
+// Each row stands for all eight of its rotations and mirror images. The centre is character 4 of
+// a row: rows 0, 10 and 11 ask for an own stone there, so they never match a playout candidate,
+// which is an empty point. Over every neighbourhood of an empty point the score lies in -33..+62,
+// so a candidate's weight (score + 1, or 1 below 0) lies in 1..63.
 constexpr std::array<Pattern_row, 12> pattern_table{{
     {"?2??1?333", +20},   // ??3 / 213 / ??3: own centre pushed from one side, open on the other
     {"13???????", +15},   // 1?? / 3?? / ???
@@ -31,7 +34,7 @@ constexpr std::array<Pattern_row, 12> pattern_table{{
 }};
 
 // The sum of the weights of every table row that matches `window` under some symmetry; each row
-// counts once. Lies in -250..+109. Cost: twelve match_any_symmetry tests.
+// counts once. Lies in -250..+109 for any window (-33..+62 when the centre is empty). Cost: twelve match_any_symmetry tests.
 int32_t evaluate_pattern_3x3(const Window& window);
 
 }  // namespace mcts_ai

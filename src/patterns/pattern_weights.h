@@ -18,7 +18,7 @@ constexpr int32_t swap_colours(int32_t code) {
 }
 
 // For every neighbourhood code: the playout weight of an empty point there for colour 1 to move,
-// that is evaluate_pattern_3x3 of its window plus 1, or 1 for a negative score (at most 110, so a
+// that is evaluate_pattern_3x3 of its window plus 1, or 1 for a negative score (at most 63, so a
 // byte holds it). For colour 2, look up swap_colours(code). Built on first use, thread-safely.
 // Cost: O(1) after the first call.
 const uint8_t* pattern_weight_table();
