@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs the build into a scratch prefix and builds a host program against it twice: once
-# through the CMake package (find_package), once through pkg-config. Each build must run and
-# get legal answers from the installed library.
+# Installs the build into a scratch prefix, checks that the licence is there, and builds a host
+# program against it twice: once through the CMake package (find_package), once through
+# pkg-config. Each build must run and get legal answers from the installed library.
 # usage: install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -eu
 
@@ -12,6 +12,12 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
+
+# The licence goes with the install.
+grep -q '^MIT License$' "$prefix/share/doc/mcts_ai/LICENSE" || {
+    echo "the install holds no MIT licence in share/doc/mcts_ai/LICENSE" >&2
+    exit 1
+}
 
 # (a) CMake package. The imported target's location lands in the consumer's build RPATH.
 cmake -S "$consumer" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
