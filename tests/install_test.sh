@@ -35,7 +35,16 @@ export PKG_CONFIG_PATH
 # shellcheck disable=SC2046
 cc -std=c11 -Wall -Wextra -Werror "$consumer/consumer.c" $(pkg-config --cflags --libs mcts_ai) \
     -o "$scratch/pkg-config-consumer"
-LD_LIBRARY_PATH=$(pkg-config --variable=libdir mcts_ai) "$scratch/pkg-config-consumer"
+# The pkg-config line gives the program a run path to the installed library: it runs without
+# LD_LIBRARY_PATH, and the loader takes that copy and no other one on this machine.
+libdir=$(pkg-config --variable=libdir mcts_ai)
+found=$(env -u LD_LIBRARY_PATH ldd "$scratch/pkg-config-consumer" | grep libmcts_ai || true)
+loaded=$(echo "$found" | awk '{ print $3 }')
+[ "$(dirname "$(realpath -e "$loaded" 2>/dev/null)")" = "$(realpath -e "$libdir")" ] || {
+    echo "the pkg-config consumer loads '$found', not the library installed in $libdir" >&2
+    exit 1
+}
+env -u LD_LIBRARY_PATH "$scratch/pkg-config-consumer"
 
 # The installed host tool finds the installed library by itself (its RPATH is relative).
 answer=$(printf 'OOO\nO.O\nOOO\n' | "$prefix/bin/mcts-move" --color X)
