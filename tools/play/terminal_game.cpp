@@ -1,11 +1,12 @@
 #include "play/terminal_game.h"
 
 #include <algorithm>
-#include <cctype>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+#include "host/vertex.h"
 
 namespace mcts_ai {
 
@@ -77,7 +78,8 @@ std::string score_line(const game_record& game) {
     return "Area score with komi " + format_real(game.komi) + ": " + format_score(score) + "\n";
 }
 
-// Trims spaces, tabs and a carriage return from both ends and lowers the case.
+// Trims spaces, tabs and a carriage return from both ends and lowers the case of ASCII
+// letters (only those, whatever the locale).
 std::string normalise(const std::string& line) {
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) {
@@ -85,8 +87,7 @@ std::string normalise(const std::string& line) {
     }
     const auto last = line.find_last_not_of(" \t\r");
     std::string word = line.substr(first, last - first + 1);
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(word.begin(), word.end(), word.begin(), lower_ascii);
     return word;
 }
 
