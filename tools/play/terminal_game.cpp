@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* help_text =
     "Commands:\n"
-    "  D4, q16, ...  play a stone on that point (columns A-T without I, row 1 at the bottom)\n"
+    "  D4, q16, ...  play a stone on that point: columns A, B, C, ... without I (as the\n"
+    "                board shows them), rows 1, 2, 3, ... from the bottom\n"
     "  pass          pass; two passes in a row end the game\n"
     "  undo          take back your last move and the engine's answer to it\n"
     "  score         show the area score of the position as it stands\n"
