@@ -24,7 +24,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 # The packages, clang 14 with libFuzzer among them (and the normal build, which CI has made).
-scripts/setup.sh > /dev/null
+# Its output goes to standard error: a failed build shows its errors, and standard output is
+# the fuzz runs' own.
+scripts/setup.sh >&2
 
 build="build-fuzz"
 cmake --preset fuzz > /dev/null

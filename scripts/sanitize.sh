@@ -13,7 +13,9 @@ stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan)
 
 # The packages, clang 14 and valgrind among them (and the normal build, which CI has made already).
-scripts/setup.sh > /dev/null
+# Its output goes to standard error: a failed build shows its errors, and standard output is
+# the stages' own.
+scripts/setup.sh >&2
 
 jobs=$(nproc)
 

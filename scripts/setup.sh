@@ -1,14 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing, then configures and builds
-# everything into build/ (or $BUILD_DIR).
+# Installs the Debian packages a build needs, when any is missing, then configures and builds.
+#
+# usage: scripts/setup.sh [--play]
+#   (none)  every package the test suite needs; everything, tests included, built into build/
+#           (or $BUILD_DIR)
+#   --play  only what building the programs needs; mcts-play alone, without the tests, built
+#           into build-play/ (or $BUILD_DIR), with a line saying so and Ninja's progress
+# Everything goes to standard output; callers whose own output must stay clean send it to
+# standard error (scripts/setup.sh >&2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# gnugo is the opponent of the host tests and the strength match; python3 runs the match runner.
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3 gnugo)
-# clang 14 with its sanitizer and libFuzzer runtimes builds the sanitizer and fuzz stages
-# (scripts/sanitize.sh, scripts/fuzz.sh); valgrind runs the memcheck tests.
-packages+=(clang-14 libclang-rt-14-dev valgrind)
+play=false
+case "${1:-}" in
+  --play) play=true ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--play]" >&2; exit 2 ;;
+esac
+
+# What configuring and building the library and its programs needs.
+packages=(cmake ninja-build g++ pkg-config)
+if [ "$play" = false ]; then
+  # The test suite and the benchmark link GoogleTest, GoogleMock and Google Benchmark; gnugo is
+  # the opponent of the host tests and the strength match; python3 runs the match runner and
+  # mypy checks its types.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 gnugo mypy)
+  # clang 14 with its sanitizer and libFuzzer runtimes builds the sanitizer and fuzz stages
+  # (scripts/sanitize.sh, scripts/fuzz.sh); valgrind runs the memcheck tests.
+  packages+=(clang-14 libclang-rt-14-dev valgrind)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,6 +40,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-build_dir="${BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir"
+# Each set-up states whether the tests are built, so that the two may share a build directory:
+# a directory configured for one is configured again for the other.
+if [ "$play" = true ]; then
+  build_dir="${BUILD_DIR:-build-play}"
+  echo "Building mcts-play in $build_dir/ (the first run may take a minute)..."
+  # Configuring prints a page of findings; its errors still reach standard error.
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=OFF \
+    > /dev/null
+  cmake --build "$build_dir" --target mcts-play
+else
+  build_dir="${BUILD_DIR:-build}"
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=ON
+  cmake --build "$build_dir"
+fi

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs the build into a scratch prefix and builds a host program against it twice: once
-# through the CMake package (find_package), once through pkg-config. Each build must run and
-# get legal answers from the installed library.
+# Installs the build into a scratch prefix, checks that the licence is there, and builds a host
+# program against it twice: once through the CMake package (find_package), once through
+# pkg-config. Each build must run and get legal answers from the installed library.
 # usage: install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -eu
 
@@ -12,6 +12,12 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
+
+# The licence goes with the install.
+grep -q '^MIT License$' "$prefix/share/doc/mcts_ai/LICENSE" || {
+    echo "the install holds no MIT licence in share/doc/mcts_ai/LICENSE" >&2
+    exit 1
+}
 
 # (a) CMake package. The imported target's location lands in the consumer's build RPATH.
 cmake -S "$consumer" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
@@ -29,7 +35,16 @@ export PKG_CONFIG_PATH
 # shellcheck disable=SC2046
 cc -std=c11 -Wall -Wextra -Werror "$consumer/consumer.c" $(pkg-config --cflags --libs mcts_ai) \
     -o "$scratch/pkg-config-consumer"
-LD_LIBRARY_PATH=$(pkg-config --variable=libdir mcts_ai) "$scratch/pkg-config-consumer"
+# The pkg-config line gives the program a run path to the installed library: it runs without
+# LD_LIBRARY_PATH, and the loader takes that copy and no other one on this machine.
+libdir=$(pkg-config --variable=libdir mcts_ai)
+found=$(env -u LD_LIBRARY_PATH ldd "$scratch/pkg-config-consumer" | grep libmcts_ai || true)
+loaded=$(echo "$found" | awk '{ print $3 }')
+[ "$(dirname "$(realpath -e "$loaded" 2>/dev/null)")" = "$(realpath -e "$libdir")" ] || {
+    echo "the pkg-config consumer loads '$found', not the library installed in $libdir" >&2
+    exit 1
+}
+env -u LD_LIBRARY_PATH "$scratch/pkg-config-consumer"
 
 # The installed host tool finds the installed library by itself (its RPATH is relative).
 answer=$(printf 'OOO\nO.O\nOOO\n' | "$prefix/bin/mcts-move" --color X)

@@ -54,6 +54,21 @@ for example in "$examples"/*.txt; do
     done
 done
 
+# The README's ko example: white has just taken at C3, and black's retake at B3 would capture
+# C3 and repeat the position before. With that position given, B3 never comes back; without it,
+# B3 is the capture the engine takes, so the first check has a move to catch.
+ko_now=$examples/ko-5x5.txt
+ko_before=$examples/ko-5x5-before.txt
+retakes=0
+for _ in $(seq 10); do
+    answer=$("$tool" --color X --previous "$ko_before" "$ko_now") || fail "ko example: exit status $?"
+    [ "$answer" = "11 B3" ] && fail "ko example: retook at B3 against --previous"
+    check_empty_point "$answer" "$ko_now"
+    answer=$("$tool" --color X "$ko_now") || fail "ko example without --previous: exit status $?"
+    [ "$answer" = "11 B3" ] && retakes=$((retakes + 1))
+done
+[ "$retakes" -gt 0 ] || fail "ko example: without --previous, B3 was not answered in 10 runs"
+
 # Positions whose answer the rules force: every empty point but one is suicide for the mover or
 # a simple-ko retake, or no point is legal at all ("pass").
 #   capture2: X at C1 takes the two O stones above it; X at A3 or A1 would be suicide.
@@ -82,10 +97,14 @@ forced=(
     "4 B2|--color X surrounded"
     "4 B2|--color x surrounded"
     "4 B2|--color Black surrounded"
+    "4 B2|--color b surrounded"
+    "4 B2|--color B surrounded"
     "4 B2|--color 1 surrounded"
     "pass|--color O surrounded"
     "pass|--color o surrounded"
     "pass|--color WHITE surrounded"
+    "pass|--color w surrounded"
+    "pass|--color W surrounded"
     "pass|--color 2 surrounded"
 )
 for row in "${forced[@]}"; do
@@ -117,6 +136,9 @@ malformed=(
     "previous position is 2x2 but the position is 3x3|--previous two three|"
     "bad-previous:2:2: unknown character 'Q'|--previous bad-previous three|"
     "unknown colour 'red'|--color red three|"
+    "unknown colour 'bl'|--color bl three|"
+    "unknown colour 'x1'|--color x1 three|"
+    "unknown colour '3'|--color 3 three|"
     "--color needs a value|three --color|"
     "unknown option '--colour'|--colour X three|"
     "more than one position file|three two|"

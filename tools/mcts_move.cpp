@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ namespace {
 using mcts_ai::max_board_size;
 
 constexpr const char* usage_text =
-    "usage: mcts-move [--color X|O|black|white|1|2] [--previous FILE] [FILE]\n"
+    "usage: mcts-move [--color X|O|b|w|black|white|1|2] [--previous FILE] [FILE]\n"
     "\n"
     "Reads a square Go position (one row per line: '.' empty, 'X' colour 1, 'O' colour 2;\n"
     "the first line is row 0) from FILE, or standard input when FILE is absent or '-',\n"
@@ -163,20 +164,21 @@ position parse_position(const std::string& text, const std::string& source) {
     return result;
 }
 
-// Answers the engine's colour (1 or 2) for name, case-insensitive; throws input_error for a
-// name that is none of X, O, black, white, 1, 2.
+// Answers the engine's colour (1 or 2) for name, in any case: a colour as mcts-play and GTP
+// name it (b, black, w, white), a stone letter of the position (X, O) or the engine's code (1,
+// 2); throws input_error for anything else.
 int32_t parse_color(const std::string& name) {
-    std::string lower;
-    for (const char c : name) {
-        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (const std::optional<int32_t> colour = mcts_ai::parse_colour(name)) {
+        return *colour;
     }
-    if (lower == "x" || lower == "black" || lower == "1") {
-        return 1;
+    const char letter = name.size() == 1 ? mcts_ai::lower_ascii(name[0]) : '\0';
+    if (letter == 'x' || letter == '1') {
+        return mcts_ai::black_stone;
     }
-    if (lower == "o" || lower == "white" || lower == "2") {
-        return 2;
+    if (letter == 'o' || letter == '2') {
+        return mcts_ai::white_stone;
     }
-    throw input_error("unknown colour '" + name + "' (expected X, O, black, white, 1 or 2)");
+    throw input_error("unknown colour '" + name + "' (expected b, w, black, white, X, O, 1 or 2)");
 }
 
 // Fills out from argv and answers true, or prints the usage and answers false for --help;

@@ -133,6 +133,8 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
         {"komi inf", "syntax error"},
         {"komi 6.5x", "syntax error"},
         {"komi 1e7", "syntax error"},
+        {"komi 1000000.5", "syntax error"},
+        {"komi -1000000.5", "syntax error"},
         {"fixed_handicap 2", "board not empty"},
         {"place_free_handicap 2", "board not empty"},
         {"set_free_handicap A1 A2", "board not empty"},
@@ -169,6 +171,22 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
     }
     EXPECT_EQ(script->calls, 0);
     std::filesystem::remove(bad_record);
+}
+
+// Komi is taken up to the host's bound, a million points either way (beyond it is refused
+// above).
+TEST(GtpEngine, KomiIsTakenUpToAMillionEitherWay) {
+    struct case_t {
+        std::string text;
+        double komi;
+    };
+    const std::vector<case_t> cases = {
+        {"1000000", 1e6}, {"-1000000", -1e6}, {"999999.5", 999999.5}, {"-0.5", -0.5}};
+    gtp_engine engine;
+    for (const case_t& c : cases) {
+        EXPECT_EQ(gtp_respond(engine, "komi " + c.text), "= \n\n") << c.text;
+        EXPECT_EQ(engine.game.komi, c.komi) << c.text;
+    }
 }
 
 TEST(GtpEngine, AcceptsAndIgnoresTimeCommands) {

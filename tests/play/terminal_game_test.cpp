@@ -78,6 +78,16 @@ TEST(TerminalGame, BadInputIsExplainedAndTheGameGoesOn) {
               std::string::npos);
 }
 
+TEST(TerminalGame, CommandsReadInAnyCase) {
+    const Session s =
+        play_session("HELP\nScore\nC3\nPASS\n", {5, 7.0, black_stone}, passing_engine);
+    EXPECT_NE(s.output.find("Commands:"), std::string::npos);
+    EXPECT_NE(s.output.find("Area score with komi 7: W+7\n"), std::string::npos);
+    EXPECT_EQ(s.output.find("Not understood"), std::string::npos);
+    // C3, the engine's pass and then the person's: two passes in a row end the game.
+    EXPECT_NE(s.output.find("Both players passed: the game is over.\n"), std::string::npos);
+}
+
 TEST(TerminalGame, RulesRefusalsNameTheReason) {
     // On 1x1 the only point is suicide for either colour.
     const Session s = play_session("a1\npass\n", {1, 0.5, black_stone}, passing_engine);

@@ -28,6 +28,13 @@ enum class move_verdict {
     repetition,  // the position after it equals an earlier position of this game (superko)
 };
 
+// The largest komi either way that the host takes: GTP's komi command, an SGF record's KM and
+// mcts-play's --komi all refuse more. No komi near it means anything on a 25x25 board, whose
+// area is 625 points, and up to it every komi prints with six decimals (format_real) as text
+// that the SGF reader takes back; far beyond, 999999999.9999999 rounds up to ten whole digits,
+// which the reader refuses.
+constexpr double max_komi = 1e6;
+
 // A game: read its fields freely, change it only through the functions below, which keep
 // moves, positions, hashes and captures in step. Either colour may move at any turn.
 struct game_record {

@@ -158,10 +158,6 @@ gtp_reply clear_board(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
-// Komi beyond a million points means nothing on a 25x25 board; bounding it keeps every komi
-// writable in a record that reads back.
-constexpr double max_komi = 1e6;
-
 gtp_reply komi(gtp_engine& engine, const arguments& args) {
     const std::optional<double> value = args.size() == 1 ? parse_float(args[0]) : std::nullopt;
     if (!value || std::fabs(*value) > max_komi) {

@@ -161,10 +161,6 @@ std::optional<int32_t> parse_small_int(std::string_view text) {
     return number;
 }
 
-// The largest komi either way, as the GTP engine's komi command bounds it: a million points
-// means nothing on a 25x25 board.
-constexpr double max_komi = 1e6;
-
 // Answers an SGF real: an optional sign, digits, and optionally a point and more digits.
 std::optional<double> parse_real(std::string_view text) {
     std::size_t i = 0;
@@ -339,7 +335,7 @@ void take_node(sgf_reader& reader, const std::vector<sgf_property>& properties) 
                                 quote(property, property.values[0]) + " is not a number"};
             }
             // The writer keeps six decimals, and rounding 999999999.9999999 gains a tenth digit
-            // that the reader refuses; within GTP's bound on komi every value reads back.
+            // that the reader refuses; within the host's bound on komi every value reads back.
             if (std::fabs(*komi) > max_komi) {
                 throw sgf_error{property.offset, quote(property, property.values[0]) +
                                                      " is beyond a million points either way"};

@@ -2,13 +2,11 @@
 
 namespace mcts_ai {
 
-namespace {
-
-// Answers c in lower case when it is an ASCII capital, else c itself; locale-independent, so
-// that GTP text reads the same whatever the environment says.
 char lower_ascii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+namespace {
 
 // True when text equals word (given in lower case) up to ASCII case.
 bool equals_folded(std::string_view text, std::string_view word) {

@@ -47,4 +47,9 @@ std::optional<int32_t> parse_colour(std::string_view text);
 // Takes black_stone or white_stone; answers "black" or "white". Cost: O(1).
 std::string_view colour_name(int32_t colour);
 
+// Takes a character; answers it in lower case when it is an ASCII capital, else itself. The
+// host folds every command, vertex and colour with it and never with the C library's tolower,
+// so that text reads the same whatever locale the environment sets. Cost: O(1).
+char lower_ascii(char c);
+
 }  // namespace mcts_ai

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/engine_move.h"
+#include "host/game_record.h"
 #include "mcts_ai.h"
 #include "play/terminal_game.h"
 
@@ -72,8 +73,9 @@ bool parse_options(int argc, char** argv, mcts_ai::terminal_options& options) {
         } else if (arg == "--komi") {
             const auto komi = read_number<double>(
                 value, [](const char* s, char** end) { return std::strtod(s, end); });
-            if (!komi || !std::isfinite(*komi) || *komi < -1000 || *komi > 1000) {
-                refuse("komi must be a number, not '" + value + "'");
+            if (!komi || !std::isfinite(*komi) || std::fabs(*komi) > mcts_ai::max_komi) {
+                refuse("komi must be a number from -" + mcts_ai::format_real(mcts_ai::max_komi) +
+                       " to " + mcts_ai::format_real(mcts_ai::max_komi) + ", not '" + value + "'");
             }
             options.komi = *komi;
         } else {

@@ -1,11 +1,12 @@
 #include "play/terminal_game.h"
 
 #include <algorithm>
-#include <cctype>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+#include "host/vertex.h"
 
 namespace mcts_ai {
 
@@ -13,7 +14,8 @@ namespace {
 
 constexpr const char* help_text =
     "Commands:\n"
-    "  D4, q16, ...  play a stone on that point (columns A-T without I, row 1 at the bottom)\n"
+    "  D4, q16, ...  play a stone on that point: columns A, B, C, ... without I (as the\n"
+    "                board shows them), rows 1, 2, 3, ... from the bottom\n"
     "  pass          pass; two passes in a row end the game\n"
     "  undo          take back your last move and the engine's answer to it\n"
     "  score         show the area score of the position as it stands\n"
@@ -77,7 +79,8 @@ std::string score_line(const game_record& game) {
     return "Area score with komi " + format_real(game.komi) + ": " + format_score(score) + "\n";
 }
 
-// Trims spaces, tabs and a carriage return from both ends and lowers the case.
+// Trims spaces, tabs and a carriage return from both ends and lowers the case of ASCII
+// letters (only those, whatever the locale).
 std::string normalise(const std::string& line) {
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) {
@@ -85,8 +88,7 @@ std::string normalise(const std::string& line) {
     }
     const auto last = line.find_last_not_of(" \t\r");
     std::string word = line.substr(first, last - first + 1);
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(word.begin(), word.end(), word.begin(), lower_ascii);
     return word;
 }
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Tests the command line of the mcts-play program: usage: mcts_play_test.sh MCTS_PLAY
+#
+# Each game reads an empty standard input, so it ends at the first prompt (after the engine's
+# opening move when the person plays white); the first line names the options it took.
+set -u
+
+tool=$1
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Options that start a game, and the opening line it must print.
+games=(
+    # first line | arguments
+    "You play Black (X) on 9x9, komi 7.|"
+    "You play Black (X) on 13x13, komi 6.5.|--size 13 --komi 6.5"
+    "You play Black (X) on 1x1, komi 0.|--size 1 --komi 0"
+    "You play Black (X) on 25x25, komi 7.|--size 25"
+    "You play Black (X) on 9x9, komi 1000000.|--komi 1000000"
+    "You play Black (X) on 9x9, komi -1000000.|--komi -1e6"
+    "You play White (O) on 9x9, komi 7.|--color white"
+    "You play White (O) on 9x9, komi 7.|--color W"
+    "You play Black (X) on 9x9, komi 7.|--colour b"
+    "You play Black (X) on 9x9, komi 7.|--color BLACK"
+)
+for row in "${games[@]}"; do
+    expected=${row%%|*}
+    args=${row#*|}
+    # Word splitting of $args is wanted: it holds the options.
+    # shellcheck disable=SC2086
+    "$tool" $args < /dev/null > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "$args: exit status $status"
+    [ "$(head -n 1 "$work/out")" = "$expected Type 'help' for the commands." ] ||
+        fail "$args: began '$(head -n 1 "$work/out")', expected '$expected ...'"
+    grep -q "End of input" "$work/out" || fail "$args: the game did not end at the end of input"
+    [ -s "$work/err" ] && fail "$args: wrote to standard error: $(head -n 3 "$work/err")"
+done
+
+# Refused command lines: exit status 2, no game, one line naming the problem.
+refused=(
+    # message part | arguments
+    "komi must be a number from -1000000 to 1000000, not '1000000.5'|--komi 1000000.5"
+    "komi must be a number from -1000000 to 1000000, not '-1e7'|--komi -1e7"
+    "not 'nan'|--komi nan"
+    "not 'inf'|--komi inf"
+    "not '6.5x'|--komi 6.5x"
+    "board size must be 1 to 25, not '26'|--size 26"
+    "board size must be 1 to 25, not '0'|--size 0"
+    "colour must be black or white, not 'red'|--color red"
+    "--komi needs a value|--komi"
+    "unknown option '--bogus'|--bogus"
+)
+for row in "${refused[@]}"; do
+    message=${row%%|*}
+    args=${row#*|}
+    # shellcheck disable=SC2086
+    "$tool" $args < /dev/null > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "$args: exit status $status, expected 2"
+    [ -s "$work/out" ] && fail "$args: wrote '$(head -n 1 "$work/out")' to standard output"
+    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$args: not one line on standard error"
+    grep -qF -- "$message" "$work/err" ||
+        fail "$args: message '$(cat "$work/err")' lacks '$message'"
+done
+
+usage=$("$tool" --help) || fail "--help: exit status $?"
+[[ $usage == usage:* ]] || fail "--help printed '$usage'"
+
+[ "$failures" -eq 0 ] || {
+    echo "$failures failure(s)" >&2
+    exit 1
+}
