@@ -15,6 +15,53 @@ thread_local Scratch_buffer ring_table_buffer;
 thread_local Board_geometry cached_geometry;
 thread_local Group_walk_scratch walk_scratch;
 
+// The arrays of a Group_board in the order they lie in its storage: each takes `per_point` cells
+// per point, after `below_zero` cells for the negative indices it answers (see
+// attach_group_board).
+struct Array_layout {
+    int32_t per_point;
+    int32_t below_zero;
+};
+
+// The arrays of a Group_board by their place in board_layout; board_arrays counts them.
+enum Board_array : size_t {
+    cells_array,
+    group_array,
+    liberties_array,
+    known_liberties_array,
+    next_stone_array,
+    group_size_array,
+    neighbourhood_array,
+    side_state_array,
+    board_arrays
+};
+
+constexpr std::array<Array_layout, board_arrays> board_layout = {{
+    {1, 1},  // cells: -1, the off-board neighbour
+    {1, 1},  // group: -1
+    {1, 1},  // liberties: -1
+    {2, 2},  // known_liberties: the pair of the empty point's group -1
+    {1, 0},  // next_stone
+    {1, 0},  // group_size
+    {1, 1},  // neighbourhood: a spare slot at -1
+    {1, 2},  // side_state: -1 for an empty neighbour, -2 for the edge
+}};
+
+// Where the cells of array `k` begin in the storage of a board of `area` points; for
+// board_arrays, the cells the whole board takes. Cost: O(1).
+constexpr int64_t array_start(size_t k, int64_t area) {
+    int64_t start = 0;
+    for (size_t j = 0; j < k; ++j) {
+        start += board_layout[j].per_point * area + board_layout[j].below_zero;
+    }
+    return start;
+}
+
+// Where index 0 of array `k` lies in the storage of a board of `area` points. Cost: O(1).
+constexpr int64_t array_offset(Board_array k, int64_t area) {
+    return array_start(k, area) + board_layout[k].below_zero;
+}
+
 // Lists through `add` (a move's lister of changed points) the liberty points of the group of
 // `root` when it has at most two.
 template <typename Add>
@@ -211,7 +258,7 @@ const Board_geometry& board_geometry(int32_t n) {
 }
 
 int64_t group_board_cells(const Board_geometry& geometry) {
-    return int64_t{9} * geometry.area + 8;
+    return array_start(board_arrays, geometry.area);
 }
 
 void attach_group_board(Group_board& board, const Board_geometry& geometry, int32_t* storage) {
@@ -223,14 +270,14 @@ void attach_group_board(Group_board& board, const Board_geometry& geometry, int3
     // empty point, so that side_state tells them apart), and no group has liberties or liberty
     // points at -1, so neighbour loops need no bounds test. neighbourhood has a spare slot there
     // too, for the codes an off-board cell would change.
-    board.cells = storage + 1;
-    board.group = storage + area + 2;
-    board.liberties = storage + 2 * area + 3;
-    board.known_liberties = storage + 3 * area + 5;
-    board.next_stone = storage + 5 * area + 5;
-    board.group_size = storage + 6 * area + 5;
-    board.neighbourhood = storage + 7 * area + 6;
-    board.side_state = storage + 8 * area + 8;
+    board.cells = storage + array_offset(cells_array, area);
+    board.group = storage + array_offset(group_array, area);
+    board.liberties = storage + array_offset(liberties_array, area);
+    board.known_liberties = storage + array_offset(known_liberties_array, area);
+    board.next_stone = storage + array_offset(next_stone_array, area);
+    board.group_size = storage + array_offset(group_size_array, area);
+    board.neighbourhood = storage + array_offset(neighbourhood_array, area);
+    board.side_state = storage + array_offset(side_state_array, area);
     board.cells[-1] = 3;
     board.group[-1] = -2;
     board.side_state[-1] = side_state_base[empty_point];
