@@ -82,12 +82,12 @@ void count_liberties(Group_board& board, int32_t root) {
         const int32_t* neighbours = geometry.neighbours + 4 * stone;
         for (int d = 0; d < 4; ++d) {
             const int32_t e = neighbours[d];
-            const bool fresh = (board.cells[e] == empty_point) & (mark[e] != stamp);
+            const bool new_liberty = (board.cells[e] == empty_point) & (mark[e] != stamp);
             // Marking every neighbour is harmless: only empty points' marks are asked. A point
             // is written at the next free place and kept only when it is a new liberty.
             mark[e] = stamp;
             found[std::min(count, 2)] = e;
-            count += fresh ? 1 : 0;
+            count += new_liberty ? 1 : 0;
         }
         stone = board.next_stone[stone];
     } while (stone != root);
@@ -146,7 +146,7 @@ void set_cell(Group_board& board, int32_t p, int32_t value) {
     board.cells[p] = value;
 }
 
-// The code of the eight cells around p, read afresh.
+// The code of the eight cells around p, read from the cells.
 int32_t read_neighbourhood(const Group_board& board, int32_t p) {
     const int32_t* ring = board.geometry->ring + 8 * p;
     int32_t code = 0;
@@ -735,7 +735,9 @@ std::string check_group_board(const Group_board& board) {
     const Board_geometry& geometry = *board.geometry;
     const int32_t n = geometry.n;
     const int32_t area = geometry.area;
-    std::vector<int32_t> fresh(static_cast<size_t>(area), -1);
+    // Per point, the group the check's own flood fill found it in, named by its lowest stone; -1
+    // while not reached.
+    std::vector<int32_t> found_group(static_cast<size_t>(area), -1);
     for (int32_t i = 0; i < area; ++i) {
         const int32_t v = board.cells[i];
         if (v != 0 && v != 1 && v != 2) {
@@ -749,18 +751,18 @@ std::string check_group_board(const Group_board& board) {
         }
     }
     for (int32_t i = 0; i < area; ++i) {
-        if (board.cells[i] == empty_point || fresh[static_cast<size_t>(i)] >= 0) {
+        if (board.cells[i] == empty_point || found_group[static_cast<size_t>(i)] >= 0) {
             continue;
         }
         std::vector<int32_t> stones{i};
-        fresh[static_cast<size_t>(i)] = i;
+        found_group[static_cast<size_t>(i)] = i;
         for (size_t head = 0; head < stones.size(); ++head) {
             const int32_t* neighbours = geometry.neighbours + 4 * stones[head];
             for (int d = 0; d < 4; ++d) {
                 const int32_t e = neighbours[d];
                 if (e >= 0 && board.cells[e] == board.cells[i] &&
-                    fresh[static_cast<size_t>(e)] < 0) {
-                    fresh[static_cast<size_t>(e)] = i;
+                    found_group[static_cast<size_t>(e)] < 0) {
+                    found_group[static_cast<size_t>(e)] = i;
                     stones.push_back(e);
                 }
             }
