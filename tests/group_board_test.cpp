@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "rules/board.h"
 #include "rules/group_board.h"
 #include "rules/rules.h"
 #include "test_boards.h"
@@ -340,6 +342,38 @@ TEST(GroupBoard, MoveClassesTellSuicideFromLegalPoints) {
         EXPECT_EQ((classes & legal_unless_ko) != 0,
                   is_legal_move(loaded.cells.data(), loaded.cells.data(), loaded.cells.n, c.point.x,
                                 c.point.y, c.colour));
+    }
+}
+
+// A fault written into a loaded board, and the words the checker's report must name it by.
+struct Corruption {
+    const char* report;
+    void (*corrupt)(Group_board& board);
+};
+
+TEST(GroupBoard, CheckerReportsEveryCorruptOffBoardSlot) {
+    const Corruption corruptions[] = {
+        {"cells[-1]", [](Group_board& board) { board.cells[-1] = empty_point; }},
+        {"group[-1]", [](Group_board& board) { board.group[-1] = -1; }},
+        {"liberties[-1]", [](Group_board& board) { board.liberties[-1] = 1; }},
+        {"known_liberties[-2]", [](Group_board& board) { board.known_liberties[-2] = 0; }},
+        {"known_liberties[-1]", [](Group_board& board) { board.known_liberties[-1] = 0; }},
+        {"side_state[-1]", [](Group_board& board) { board.side_state[-1] = side_state_base[3]; }},
+        {"side_state[-2]",
+         [](Group_board& board) { board.side_state[-2] = side_state_base[empty_point]; }},
+        // Only -1 marks an empty point: -2 is the off-board neighbour's group.
+        {"group of point 0 is -2", [](Group_board& board) { board.group[0] = -2; }},
+    };
+    for (const Corruption& c : corruptions) {
+        SCOPED_TRACE(c.report);
+        Loaded_board loaded(
+            ". X .\n"
+            "O . .\n"
+            ". . X\n");
+        ASSERT_EQ(check_group_board(loaded.board), "");
+        c.corrupt(loaded.board);
+        const std::string report = check_group_board(loaded.board);
+        EXPECT_NE(report.find(c.report), std::string::npos) << report;
     }
 }
 

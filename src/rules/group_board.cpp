@@ -731,91 +731,152 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     }
 }
 
-std::string check_group_board(const Group_board& board) {
-    const Board_geometry& geometry = *board.geometry;
-    const int32_t n = geometry.n;
-    const int32_t area = geometry.area;
-    // Per point, the group the check's own flood fill found it in, named by its lowest stone; -1
-    // while not reached.
-    std::vector<int32_t> found_group(static_cast<size_t>(area), -1);
+namespace {
+
+// The first off-board slot of `board` that does not hold what neighbour loops read there, or an
+// empty string. Cost: O(1).
+std::string check_off_board_slots(const Group_board& board) {
+    struct Slot {
+        const char* name;
+        int32_t value;
+        int32_t expected;
+    };
+    const Slot slots[] = {
+        {"cells[-1]", board.cells[-1], 3},
+        {"group[-1]", board.group[-1], -2},
+        {"liberties[-1]", board.liberties[-1], 0},
+        {"known_liberties[-2]", board.known_liberties[-2], -1},
+        {"known_liberties[-1]", board.known_liberties[-1], -1},
+        {"side_state[-1]", board.side_state[-1], side_state_base[empty_point]},
+        {"side_state[-2]", board.side_state[-2], side_state_base[3]},
+    };
+    for (const Slot& slot : slots) {
+        if (slot.value != slot.expected) {
+            return std::string("off-board slot ") + slot.name + " holds " +
+                   std::to_string(slot.value) + ", not " + std::to_string(slot.expected);
+        }
+    }
+    return "";
+}
+
+// The first point whose cell is not 0, 1 or 2, whose group does not fit its cell (-1 exactly for
+// an empty point, a point of the board for a stone), or whose neighbourhood code is wrong; or an
+// empty string. Cost: O(n*n).
+std::string check_points(const Group_board& board) {
+    const int32_t area = board.geometry->area;
     for (int32_t i = 0; i < area; ++i) {
         const int32_t v = board.cells[i];
         if (v != 0 && v != 1 && v != 2) {
             return "cell " + std::to_string(i) + " holds " + std::to_string(v);
         }
-        if ((v == empty_point) != (board.group[i] < 0)) {
-            return "group of point " + std::to_string(i) + " disagrees with its cell";
+        const int32_t g = board.group[i];
+        if (v == empty_point ? g != -1 : g < 0 || g >= area) {
+            return "group of point " + std::to_string(i) + " is " + std::to_string(g) +
+                   ", which disagrees with its cell";
         }
         if (board.neighbourhood[i] != read_neighbourhood(board, i)) {
             return "neighbourhood code of point " + std::to_string(i) + " is wrong";
         }
     }
-    for (int32_t i = 0; i < area; ++i) {
-        if (board.cells[i] == empty_point || found_group[static_cast<size_t>(i)] >= 0) {
-            continue;
-        }
-        std::vector<int32_t> stones{i};
-        found_group[static_cast<size_t>(i)] = i;
-        for (size_t head = 0; head < stones.size(); ++head) {
-            const int32_t* neighbours = geometry.neighbours + 4 * stones[head];
-            for (int d = 0; d < 4; ++d) {
-                const int32_t e = neighbours[d];
-                if (e >= 0 && board.cells[e] == board.cells[i] &&
-                    found_group[static_cast<size_t>(e)] < 0) {
-                    found_group[static_cast<size_t>(e)] = i;
-                    stones.push_back(e);
-                }
-            }
-        }
-        const int32_t root = board.group[i];
-        std::vector<bool> in_list(static_cast<size_t>(area), false);
-        int32_t listed = 0;
-        int32_t stone = root;
-        do {
-            if (stone < 0 || stone >= area || in_list[static_cast<size_t>(stone)] ||
-                listed > area) {
-                return "stone list of group " + std::to_string(root) + " is broken";
-            }
-            in_list[static_cast<size_t>(stone)] = true;
-            ++listed;
-            stone = board.next_stone[stone];
-        } while (stone != root);
-        std::vector<int32_t> liberties;
-        for (int32_t s : stones) {
-            if (board.group[s] != root || !in_list[static_cast<size_t>(s)]) {
-                return "stone " + std::to_string(s) + " is not in the group of " +
-                       std::to_string(i);
-            }
-            const int32_t* neighbours = geometry.neighbours + 4 * s;
-            for (int d = 0; d < 4; ++d) {
-                const int32_t e = neighbours[d];
-                if (e >= 0 && board.cells[e] == empty_point &&
-                    std::find(liberties.begin(), liberties.end(), e) == liberties.end()) {
-                    liberties.push_back(e);
-                }
-            }
-        }
-        if (listed != static_cast<int32_t>(stones.size()) || board.group_size[root] != listed) {
-            return "size of group " + std::to_string(root) + " is wrong";
-        }
-        const int32_t count = static_cast<int32_t>(liberties.size());
-        if (board.liberties[root] != count) {
-            return "group " + std::to_string(root) + " has " + std::to_string(count) +
-                   " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
-                   std::to_string(n) + ")";
-        }
-        if (board.side_state[root] != side_state_base[board.cells[i]] + std::min(count, 3)) {
-            return "side state of group " + std::to_string(root) + " is wrong";
-        }
-        for (int32_t k = 0; k < count && count <= 2; ++k) {
-            const int32_t* known = board.known_liberties + 2 * root;
-            if (known[0] != liberties[static_cast<size_t>(k)] &&
-                (count < 2 || known[1] != liberties[static_cast<size_t>(k)])) {
-                return "known liberties of group " + std::to_string(root) + " are wrong";
+    return "";
+}
+
+// The stones of the group on the stone `first` by a flood fill of its colour, each marked with
+// `first` in `found_group`. Cost: four neighbour tests per stone.
+std::vector<int32_t> flood_group(const Group_board& board, int32_t first,
+                                 std::vector<int32_t>& found_group) {
+    std::vector<int32_t> stones{first};
+    found_group[static_cast<size_t>(first)] = first;
+    for (size_t head = 0; head < stones.size(); ++head) {
+        const int32_t* neighbours = board.geometry->neighbours + 4 * stones[head];
+        for (int d = 0; d < 4; ++d) {
+            const int32_t e = neighbours[d];
+            if (e >= 0 && board.cells[e] == board.cells[first] &&
+                found_group[static_cast<size_t>(e)] < 0) {
+                found_group[static_cast<size_t>(e)] = first;
+                stones.push_back(e);
             }
         }
     }
+    return stones;
+}
+
+// The first difference between the group that `stones` (a flood fill's result) make and what
+// `board` keeps of it: its root, stone list, size, liberties, side state and liberty points; or
+// an empty string. `listed_by` holds per point the root whose stone list reached it last. Cost:
+// O(stones * liberties).
+std::string check_group(const Group_board& board, const std::vector<int32_t>& stones,
+                        std::vector<int32_t>& listed_by) {
+    const Board_geometry& geometry = *board.geometry;
+    const int32_t area = geometry.area;
+    const int32_t root = board.group[stones[0]];
+    int32_t listed = 0;
+    int32_t stone = root;
+    do {
+        if (stone < 0 || stone >= area || listed_by[static_cast<size_t>(stone)] == root ||
+            listed > area) {
+            return "stone list of group " + std::to_string(root) + " is broken";
+        }
+        listed_by[static_cast<size_t>(stone)] = root;
+        ++listed;
+        stone = board.next_stone[stone];
+    } while (stone != root);
+    std::vector<int32_t> liberties;
+    for (int32_t s : stones) {
+        if (board.group[s] != root || listed_by[static_cast<size_t>(s)] != root) {
+            return "stone " + std::to_string(s) + " is not in the group of " +
+                   std::to_string(stones[0]);
+        }
+        const int32_t* neighbours = geometry.neighbours + 4 * s;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t e = neighbours[d];
+            if (e >= 0 && board.cells[e] == empty_point &&
+                std::find(liberties.begin(), liberties.end(), e) == liberties.end()) {
+                liberties.push_back(e);
+            }
+        }
+    }
+    if (listed != static_cast<int32_t>(stones.size()) || board.group_size[root] != listed) {
+        return "size of group " + std::to_string(root) + " is wrong";
+    }
+    const int32_t count = static_cast<int32_t>(liberties.size());
+    if (board.liberties[root] != count) {
+        return "group " + std::to_string(root) + " has " + std::to_string(count) +
+               " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
+               std::to_string(geometry.n) + ")";
+    }
+    if (board.side_state[root] != side_state_base[board.cells[stones[0]]] + std::min(count, 3)) {
+        return "side state of group " + std::to_string(root) + " is wrong";
+    }
+    const int32_t* known = board.known_liberties + 2 * root;
+    for (int32_t k = 0; k < count && count <= 2; ++k) {
+        const int32_t liberty = liberties[static_cast<size_t>(k)];
+        if (known[0] != liberty && (count < 2 || known[1] != liberty)) {
+            return "known liberties of group " + std::to_string(root) + " are wrong";
+        }
+    }
     return "";
+}
+
+}  // namespace
+
+std::string check_group_board(const Group_board& board) {
+    std::string fault = check_off_board_slots(board);
+    if (fault.empty()) {
+        fault = check_points(board);
+    }
+    const size_t area = static_cast<size_t>(board.geometry->area);
+    // Per point, the group the check's own flood fill found it in, named by its lowest stone; -1
+    // while not reached.
+    std::vector<int32_t> found_group(area, -1);
+    std::vector<int32_t> listed_by(area, -1);
+    for (size_t i = 0; i < area && fault.empty(); ++i) {
+        if (board.cells[i] != empty_point && found_group[i] < 0) {
+            fault = check_group(board, flood_group(board, static_cast<int32_t>(i), found_group),
+                                listed_by);
+        }
+    }
+    return fault;
 }
 
 }  // namespace mcts_ai

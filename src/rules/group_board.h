@@ -170,8 +170,10 @@ struct Changed_points {
 // and captured groups and of groups left with at most two liberties.
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
 
-// Checks every field against an analysis of the cells from scratch; returns an empty string when
-// they agree, else a description of the first difference. For tests. Cost: O(n*n).
+// Checks every field against an analysis of the cells from scratch, and the off-board slots
+// (index -1, and -2 of known_liberties and side_state) against what neighbour loops expect there;
+// returns an empty string when they agree, else a description of the first difference. For tests.
+// Cost: O(n*n), plus for each group its stones times its liberties.
 std::string check_group_board(const Group_board& board);
 
 }  // namespace mcts_ai
