@@ -10,15 +10,51 @@ namespace mcts_ai {
 
 namespace {
 
-// Lists through `add` (a move's lister of changed points) the liberty points of the group of
-// `root` when it has at most two.
-template <typename Add>
-[[gnu::always_inline]] inline void add_known_liberties(Add& add, const Group_board& board,
-                                                       int32_t root) {
-    const int32_t count = board.liberties[root];
-    for (int32_t k = 0; k < count && k < 2; ++k) {
-        add(board.known_liberties[2 * root + k]);
+// The arrays of a Group_board in the order they lie in its storage: each takes `per_point` cells
+// per point, after `below_zero` cells for the negative indices it answers (see
+// attach_group_board).
+struct Array_layout {
+    int32_t per_point;
+    int32_t below_zero;
+};
+
+// The arrays of a Group_board by their place in board_layout; board_arrays counts them.
+enum Board_array : size_t {
+    cells_array,
+    group_array,
+    liberties_array,
+    known_liberties_array,
+    next_stone_array,
+    group_size_array,
+    neighbourhood_array,
+    side_state_array,
+    board_arrays
+};
+
+constexpr std::array<Array_layout, board_arrays> board_layout = {{
+    {1, 1},  // cells: -1, the off-board neighbour
+    {1, 1},  // group: -1
+    {1, 1},  // liberties: -1
+    {2, 2},  // known_liberties: the pair of the empty point's group -1
+    {1, 0},  // next_stone
+    {1, 0},  // group_size
+    {1, 1},  // neighbourhood: a spare slot at -1
+    {1, 2},  // side_state: -1 for an empty neighbour, -2 for the edge
+}};
+
+// Where the cells of array `k` begin in the storage of a board of `area` points; for
+// board_arrays, the cells the whole board takes. Cost: O(1).
+constexpr int64_t array_start(size_t k, int64_t area) {
+    int64_t start = 0;
+    for (size_t j = 0; j < k; ++j) {
+        start += board_layout[j].per_point * area + board_layout[j].below_zero;
     }
+    return start;
+}
+
+// Where index 0 of array `k` lies in the storage of a board of `area` points. Cost: O(1).
+constexpr int64_t array_offset(Board_array k, int64_t area) {
+    return array_start(k, area) + board_layout[k].below_zero;
 }
 
 // Sets the side state of the group of `root` from its colour and liberties.
@@ -41,12 +77,12 @@ void count_liberties(Group_board& board, int32_t root) {
         const int32_t* neighbours = geometry.neighbours + 4 * stone;
         for (int d = 0; d < 4; ++d) {
             const int32_t e = neighbours[d];
-            const bool fresh = (board.cells[e] == empty_point) & (mark[e] != stamp);
+            const bool new_liberty = (board.cells[e] == empty_point) & (mark[e] != stamp);
             // Marking every neighbour is harmless: only empty points' marks are asked. A point
             // is written at the next free place and kept only when it is a new liberty.
             mark[e] = stamp;
             found[std::min(count, 2)] = e;
-            count += fresh ? 1 : 0;
+            count += new_liberty ? 1 : 0;
         }
         stone = board.next_stone[stone];
     } while (stone != root);
@@ -105,7 +141,7 @@ void set_cell(Group_board& board, int32_t p, int32_t value) {
     board.cells[p] = value;
 }
 
-// The code of the eight cells around p, read afresh.
+// The code of the eight cells around p, read from the cells.
 int32_t read_neighbourhood(const Group_board& board, int32_t p) {
     const int32_t* ring = board.geometry->ring + 8 * p;
     int32_t code = 0;
@@ -113,23 +149,6 @@ int32_t read_neighbourhood(const Group_board& board, int32_t p) {
         code |= (ring[k] < 0 ? 3 : board.cells[ring[k]]) << (2 * k);
     }
     return code;
-}
-
-// Once a move has changed the liberties of the group of `root`: updates its side state, learns
-// its liberty points when it is left with at most two and they are not `known` yet, and lists
-// them as changed.
-template <typename Add>
-[[gnu::always_inline]] inline void finish_group(Group_board& board, int32_t root, bool known,
-                                                bool listing, Add& add) {
-    update_side_state(board, root);
-    if (board.liberties[root] <= 2) {
-        if (!known) {
-            learn_liberty_points(board, root);
-        }
-        if (listing) {
-            add_known_liberties(add, board, root);
-        }
-    }
 }
 
 std::array<uint8_t, side_keys> build_move_class_table() {
@@ -229,7 +248,7 @@ void release_changed_points(Changed_points& changed) {
 }
 
 int64_t group_board_cells(const Board_geometry& geometry) {
-    return int64_t{9} * geometry.area + 8;
+    return array_start(board_arrays, geometry.area);
 }
 
 void attach_group_board(Group_board& board, const Board_geometry& geometry,
@@ -242,14 +261,14 @@ void attach_group_board(Group_board& board, const Board_geometry& geometry,
     // empty point, so that side_state tells them apart), and no group has liberties or liberty
     // points at -1, so neighbour loops need no bounds test. neighbourhood has a spare slot there
     // too, for the codes an off-board cell would change.
-    board.cells = storage + 1;
-    board.group = storage + area + 2;
-    board.liberties = storage + 2 * area + 3;
-    board.known_liberties = storage + 3 * area + 5;
-    board.next_stone = storage + 5 * area + 5;
-    board.group_size = storage + 6 * area + 5;
-    board.neighbourhood = storage + 7 * area + 6;
-    board.side_state = storage + 8 * area + 8;
+    board.cells = storage + array_offset(cells_array, area);
+    board.group = storage + array_offset(group_array, area);
+    board.liberties = storage + array_offset(liberties_array, area);
+    board.known_liberties = storage + array_offset(known_liberties_array, area);
+    board.next_stone = storage + array_offset(next_stone_array, area);
+    board.group_size = storage + array_offset(group_size_array, area);
+    board.neighbourhood = storage + array_offset(neighbourhood_array, area);
+    board.side_state = storage + array_offset(side_state_array, area);
     board.cells[-1] = 3;
     board.group[-1] = -2;
     board.side_state[-1] = side_state_base[empty_point];
@@ -303,20 +322,49 @@ void load_group_board(Group_board& board, const int32_t* cells) {
     }
 }
 
-void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
-    const Board_geometry& geometry = *board.geometry;
-    const int32_t* neighbours = geometry.neighbours + 4 * p;
-    // Places not taken yet hold -1, which no group is named by, so a root is new exactly when
-    // it differs from the first three places.
-    int32_t own_roots[4] = {-1, -1, -1, -1};
+namespace {
+
+// The groups and empty points beside a point about to take a stone, each group once and in the
+// neighbour order of first sight. Places past a count hold -1, which names no group.
+struct Stone_neighbours {
+    int32_t own[4] = {-1, -1, -1, -1};       // roots of the mover's groups
+    int32_t opponent[4] = {-1, -1, -1, -1};  // roots of the other colour's groups
+    int32_t empty[4] = {-1, -1, -1, -1};     // the empty neighbours
     int32_t own_count = 0;
-    int32_t opponent_roots[4] = {-1, -1, -1, -1};
     int32_t opponent_count = 0;
-    int32_t empties[4];
     int32_t empty_count = 0;
-    const auto is_new = [](const int32_t* roots, int32_t r) {
-        return (r != roots[0]) & (r != roots[1]) & (r != roots[2]);
-    };
+};
+
+// A group whose liberties a move changed, and whether its liberty points are exact already, so
+// that finishing it needs no walk to learn them.
+struct Touched_group {
+    int32_t root;
+    bool liberty_points_known;
+};
+
+// A move's list of changed points. It lives in the move's locals, which the compiler keeps in
+// registers: the fields of Changed_points could be taken to change with every store through its
+// arrays. Nothing is listed unless `listing`.
+struct Change_list {
+    bool listing = false;
+    int32_t* points = nullptr;
+    int32_t* marks = nullptr;
+    int32_t stamp = 0;
+    int32_t count = 0;
+};
+
+// True when the root r is none of the first three in `roots`: four neighbours leave at most three
+// places taken before the last, and places not taken hold -1. Cost: three compares, no branch.
+[[gnu::always_inline]] inline bool is_new_root(const int32_t* roots, int32_t r) {
+    return (r != roots[0]) & (r != roots[1]) & (r != roots[2]);
+}
+
+// Sorts the four neighbours of the empty point p into own groups, opponent groups and empty
+// points for a stone of `colour`. Cost: four neighbour reads.
+[[gnu::always_inline]] inline Stone_neighbours read_stone_neighbours(const Group_board& board,
+                                                                     int32_t p, int32_t colour) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    Stone_neighbours around;
     for (int d = 0; d < 4; ++d) {
         const int32_t e = neighbours[d];
         if (e < 0) {
@@ -325,331 +373,529 @@ void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* 
         const int32_t v = board.cells[e];
         const int32_t r = board.group[e];
         if (v == empty_point) {
-            empties[empty_count++] = e;
+            around.empty[around.empty_count++] = e;
         } else if (v == colour) {
-            if (is_new(own_roots, r)) {
-                own_roots[own_count++] = r;
+            if (is_new_root(around.own, r)) {
+                around.own[around.own_count++] = r;
             }
-        } else if (is_new(opponent_roots, r)) {
-            opponent_roots[opponent_count++] = r;
+        } else if (is_new_root(around.opponent, r)) {
+            around.opponent[around.opponent_count++] = r;
         }
     }
-    // The changed points are listed through locals, which the compiler keeps in registers: the
-    // list's own fields could be taken to change with every store through its arrays.
-    const bool listing = changed != nullptr;
-    int32_t* list_points = nullptr;
-    int32_t* list_marks = nullptr;
-    int32_t list_stamp = 0;
-    int32_t listed = 0;
-    // Without a branch on whether the point is listed already, which is hard to predict: it is
-    // written at the next free place either way, and kept when it is new.
-    const auto add = [&](int32_t point) {
-        const bool fresh = list_marks[point] != list_stamp;
-        list_marks[point] = list_stamp;
-        list_points[listed] = point;
-        listed += fresh ? 1 : 0;
-    };
-    if (listing) {
-        list_points = changed->points;
-        list_marks = marks_for_new_walk(changed->marks, geometry.area, list_stamp);
-        add(p);
-        for (int32_t k = 0; k < empty_count; ++k) {
-            add(empties[k]);
-        }
-        // An opponent group beside p keeps its liberties but p, which are listed afterwards
-        // when they are at most two: only the own groups' liberties before are listed here.
-        for (int32_t k = 0; k < own_count; ++k) {
-            if (board.liberties[own_roots[k]] <= 2) {
-                add_known_liberties(add, board, own_roots[k]);
-            }
-        }
-    }
+    return around;
+}
 
-    set_cell(board, p, colour);
-    // fresh[0] for the stone's group, fresh[1 + k] for opponent_roots[k]: their liberty points
-    // are already exact, so no walk is needed to learn them.
-    bool fresh[5] = {false, false, false, false, false};
-    for (int32_t k = 0; k < opponent_count; ++k) {
-        int32_t& liberties = board.liberties[opponent_roots[k]];
-        if (liberties == 2) {
-            // Of the two known points p is gone; the other one is left.
-            int32_t* known = board.known_liberties + 2 * opponent_roots[k];
-            known[0] = known[0] == p ? known[1] : known[0];
-            fresh[1 + k] = true;
-        }
-        liberties -= 1;  // p was one of its liberties
-    }
+// Adds `point` to the list unless it is listed already. Without a branch on whether it is, which
+// is hard to predict: it is written at the next free place either way, and kept when it is new.
+// Cost: O(1).
+[[gnu::always_inline]] inline void list_point(Change_list& list, int32_t point) {
+    const bool unlisted = list.marks[point] != list.stamp;
+    list.marks[point] = list.stamp;
+    list.points[list.count] = point;
+    list.count += unlisted ? 1 : 0;
+}
 
-    int32_t root = p;
-    if (own_count == 0) {
-        fresh[0] = true;
-        board.group[p] = p;
-        board.next_stone[p] = p;
-        board.group_size[p] = 1;
-        board.liberties[p] = empty_count;
-        board.known_liberties[2 * p] = empty_count > 0 ? empties[0] : -1;
-        board.known_liberties[2 * p + 1] = empty_count > 1 ? empties[1] : -1;
-    } else if (own_count == 1) {
-        // Joining one group: it loses p and gains the empty neighbours it did not touch yet.
-        root = own_roots[0];
-        int32_t gained_points[4];
-        int32_t gained = 0;
-        for (int32_t k = 0; k < empty_count; ++k) {
-            if (!touches_group(board, empties[k], root)) {
-                gained_points[gained++] = empties[k];
-            }
-        }
-        board.group[p] = root;
-        board.next_stone[p] = board.next_stone[root];
-        board.next_stone[root] = p;
-        board.group_size[root] += 1;
-        const int32_t before = board.liberties[root];
-        board.liberties[root] += gained - 1;
-        if (before <= 2 && board.liberties[root] <= 2) {
-            // The liberty points were known: they are the old ones but p, and the new ones.
-            int32_t* known = board.known_liberties + 2 * root;
-            int32_t count = 0;
-            int32_t points[2];
-            for (int32_t k = 0; k < before; ++k) {
-                if (known[k] != p) {
-                    points[count++] = known[k];
-                }
-            }
-            for (int32_t k = 0; k < gained; ++k) {
-                points[count++] = gained_points[k];
-            }
-            for (int32_t k = 0; k < count; ++k) {
-                known[k] = points[k];
-            }
-            fresh[0] = true;
-        }
-    } else {
-        root = own_roots[0];
-        for (int32_t k = 1; k < own_count; ++k) {
-            if (board.group_size[own_roots[k]] > board.group_size[root]) {
-                root = own_roots[k];
-            }
-        }
-        // The merged group's liberties are the largest part's but p, and the empty points beside
-        // the other parts or p that do not touch the largest part: only the other parts are
-        // walked. p is a stone by now and still in no group.
-        int32_t stamp = 0;
-        int32_t* mark = marks_for_new_walk(board.scratch->marks, geometry.area, stamp);
-        int32_t merged_liberties = board.liberties[root] - 1;
-        const auto count_new_liberty = [&](int32_t e) {
-            if (e >= 0 && board.cells[e] == empty_point && mark[e] != stamp) {
-                mark[e] = stamp;
-                merged_liberties += touches_group(board, e, root) ? 0 : 1;
-            }
-        };
-        for (int32_t k = 0; k < empty_count; ++k) {
-            count_new_liberty(empties[k]);
-        }
-        const auto each_stone = [&board](int32_t first, auto&& visit) {
-            int32_t stone = first;
-            do {
-                visit(stone);
-                stone = board.next_stone[stone];
-            } while (stone != first);
-        };
-        // All parts are counted before any joins the largest, which the count tells apart.
-        for (int32_t k = 0; k < own_count; ++k) {
-            if (own_roots[k] != root) {
-                each_stone(own_roots[k], [&](int32_t stone) {
-                    for (int d = 0; d < 4; ++d) {
-                        count_new_liberty(geometry.neighbours[4 * stone + d]);
-                    }
-                });
-            }
-        }
-        for (int32_t k = 0; k < own_count; ++k) {
-            const int32_t other = own_roots[k];
-            if (other != root) {
-                each_stone(other, [&](int32_t stone) { board.group[stone] = root; });
-                std::swap(board.next_stone[root], board.next_stone[other]);
-                board.group_size[root] += board.group_size[other];
-            }
-        }
-        board.group[p] = root;
-        board.next_stone[p] = board.next_stone[root];
-        board.next_stone[root] = p;
-        board.group_size[root] += 1;
-        board.liberties[root] = merged_liberties;
-        if (merged_liberties <= 2) {
-            learn_liberty_points(board, root);
-            fresh[0] = true;
-        }
-    }
-
-    bool captures = false;
-    for (int32_t k = 0; k < opponent_count; ++k) {
-        captures = captures || board.liberties[opponent_roots[k]] == 0;
-    }
-    if (!captures) {
-        // Only the stone's group and the opponent groups beside it changed their liberties.
-        finish_group(board, root, fresh[0], listing, add);
-        for (int32_t k = 0; k < opponent_count; ++k) {
-            finish_group(board, opponent_roots[k], fresh[1 + k], listing, add);
-        }
-        if (listing) {
-            changed->count = listed;
-        }
-        return;
-    }
-
-    // Captures. A captured point touches no empty point and no other opponent group, so it
-    // becomes one new liberty of each distinct own group beside it.
-    int32_t* captured_stones = reserve_scratch(board.scratch->work, geometry.area);
-    int32_t* touched = reserve_scratch(board.scratch->touched, geometry.area);
-    int32_t captured = 0;
-    int32_t touched_count = 0;
-    touched[touched_count++] = root;
-    bool touched_fresh[5] = {fresh[0], false, false, false, false};
-    for (int32_t k = 0; k < opponent_count; ++k) {
-        const int32_t r = opponent_roots[k];
-        if (board.liberties[r] != 0) {
-            touched_fresh[touched_count] = fresh[1 + k];
-            touched[touched_count++] = r;
-            continue;
-        }
-        int32_t stone = r;
-        do {
-            set_cell(board, stone, empty_point);
-            board.group[stone] = -1;
-            captured_stones[captured++] = stone;
-            stone = board.next_stone[stone];
-        } while (stone != r);
-    }
-    if (captured > 0) {
-        int32_t stamp = 0;
-        int32_t* mark = marks_for_new_walk(board.scratch->marks, geometry.area, stamp);
-        mark[root] = stamp;
-        for (int32_t c = 0; c < captured; ++c) {
-            const int32_t q = captured_stones[c];
-            const int32_t* around = geometry.neighbours + 4 * q;
-            int32_t roots[4] = {-1, -1, -1, -1};
-            int32_t count = 0;
-            for (int d = 0; d < 4; ++d) {
-                const int32_t r = board.group[around[d]];
-                if (board.cells[around[d]] == colour && is_new(roots, r)) {
-                    roots[count++] = r;
-                }
-            }
-            for (int32_t k = 0; k < count; ++k) {
-                const int32_t h = roots[k];
-                if (mark[h] != stamp) {
-                    // First sight of a group the capture frees: its liberties before are known
-                    // to be unchanged so far.
-                    mark[h] = stamp;
-                    touched[touched_count++] = h;
-                    if (listing && board.liberties[h] <= 2) {
-                        add_known_liberties(add, board, h);
-                    }
-                }
-                board.liberties[h] += 1;
-                if (h == root) {
-                    touched_fresh[0] = false;  // it gained a captured point
-                }
-            }
-        }
-    }
-
-    for (int32_t k = 0; k < touched_count; ++k) {
-        finish_group(board, touched[k], k < 5 && touched_fresh[k], listing, add);
-    }
-    if (listing) {
-        // A captured stone had no empty neighbour, so besides the captured points themselves only
-        // stones of `colour` saw a side neighbour change.
-        for (int32_t c = 0; c < captured; ++c) {
-            add(captured_stones[c]);
-        }
-        changed->count = listed;
+// Lists the liberty points of the group of `root`, which has at most two liberties. Cost: O(1).
+[[gnu::always_inline]] inline void list_liberty_points(Change_list& list, const Group_board& board,
+                                                       int32_t root) {
+    const int32_t count = board.liberties[root];
+    for (int32_t k = 0; k < count && k < 2; ++k) {
+        list_point(list, board.known_liberties[2 * root + k]);
     }
 }
 
-std::string check_group_board(const Group_board& board) {
+// Opens the list of the move at p into `changed` (none when null) and lists what only the
+// position before the move shows: p, its empty neighbours, and the liberty points of the own
+// groups beside p that have at most two. Cost: O(1).
+[[gnu::always_inline]] inline Change_list start_change_list(Changed_points* changed,
+                                                            const Group_board& board, int32_t p,
+                                                            const Stone_neighbours& around) {
+    Change_list list;
+    if (changed == nullptr) {
+        return list;
+    }
+    list.listing = true;
+    list.points = changed->points;
+    list.marks = marks_for_new_walk(changed->marks, board.geometry->area, list.stamp);
+    list_point(list, p);
+    for (int32_t k = 0; k < around.empty_count; ++k) {
+        list_point(list, around.empty[k]);
+    }
+    // An opponent group beside p keeps its liberties but p, which are listed when it is
+    // finished: only the own groups' liberties before the move are listed here.
+    for (int32_t k = 0; k < around.own_count; ++k) {
+        if (board.liberties[around.own[k]] <= 2) {
+            list_liberty_points(list, board, around.own[k]);
+        }
+    }
+    return list;
+}
+
+// Takes p, now a stone, from the liberties of each opponent group beside it, and fills
+// `touched[k]` for around.opponent[k]: a group that had two liberties keeps its other point, so
+// its liberty points stay exact. Cost: O(1) per group.
+[[gnu::always_inline]] inline void take_liberty_from_opponents(Group_board& board, int32_t p,
+                                                               const Stone_neighbours& around,
+                                                               Touched_group* touched) {
+    for (int32_t k = 0; k < around.opponent_count; ++k) {
+        const int32_t root = around.opponent[k];
+        int32_t& liberties = board.liberties[root];
+        touched[k] = {root, liberties == 2};
+        if (liberties == 2) {
+            int32_t* known = board.known_liberties + 2 * root;
+            known[0] = known[0] == p ? known[1] : known[0];
+        }
+        liberties -= 1;
+    }
+}
+
+// Makes the stone p, with no own group beside it, a group of its own; its liberties are its
+// empty neighbours, and its liberty points are exact. Cost: O(1).
+[[gnu::always_inline]] inline Touched_group start_group(Group_board& board, int32_t p,
+                                                        const Stone_neighbours& around) {
+    board.group[p] = p;
+    board.next_stone[p] = p;
+    board.group_size[p] = 1;
+    board.liberties[p] = around.empty_count;
+    board.known_liberties[2 * p] = around.empty_count > 0 ? around.empty[0] : -1;
+    board.known_liberties[2 * p + 1] = around.empty_count > 1 ? around.empty[1] : -1;
+    return {p, true};
+}
+
+// Puts the stone p, in no group yet, into the group of `root`, after its root in the stone list.
+// Leaves the liberties alone. Cost: O(1).
+[[gnu::always_inline]] inline void add_stone(Group_board& board, int32_t p, int32_t root) {
+    board.group[p] = root;
+    board.next_stone[p] = board.next_stone[root];
+    board.next_stone[root] = p;
+    board.group_size[root] += 1;
+}
+
+// Joins the stone p to the one own group beside it, which loses the liberty p and gains the empty
+// neighbours of p it did not touch yet. Its liberty points stay exact when it had at most two and
+// is left with at most two. Cost: O(1).
+[[gnu::always_inline]] inline Touched_group extend_group(Group_board& board, int32_t p,
+                                                         const Stone_neighbours& around) {
+    const int32_t root = around.own[0];
+    int32_t gained_points[4];
+    int32_t gained = 0;
+    for (int32_t k = 0; k < around.empty_count; ++k) {
+        if (!touches_group(board, around.empty[k], root)) {
+            gained_points[gained++] = around.empty[k];
+        }
+    }
+    add_stone(board, p, root);
+    const int32_t before = board.liberties[root];
+    board.liberties[root] += gained - 1;
+    if (before > 2 || board.liberties[root] > 2) {
+        return {root, false};
+    }
+    // The old points but p, then the new ones: at most two in all.
+    int32_t* known = board.known_liberties + 2 * root;
+    int32_t count = 0;
+    int32_t points[2];
+    for (int32_t k = 0; k < before; ++k) {
+        if (known[k] != p) {
+            points[count++] = known[k];
+        }
+    }
+    for (int32_t k = 0; k < gained; ++k) {
+        points[count++] = gained_points[k];
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        known[k] = points[k];
+    }
+    return {root, true};
+}
+
+// Calls visit(stone) for every stone of the group of `root`, starting there. Cost: one step per
+// stone.
+template <typename Visit>
+[[gnu::always_inline]] inline void for_each_stone(const Group_board& board, int32_t root,
+                                                  Visit&& visit) {
+    int32_t stone = root;
+    do {
+        visit(stone);
+        stone = board.next_stone[stone];
+    } while (stone != root);
+}
+
+// The largest of the two or more own groups beside a move (the first of equal sizes), which the
+// others join. Cost: O(1).
+[[gnu::always_inline]] inline int32_t largest_own_group(const Group_board& board,
+                                                        const Stone_neighbours& around) {
+    int32_t root = around.own[0];
+    for (int32_t k = 1; k < around.own_count; ++k) {
+        if (board.group_size[around.own[k]] > board.group_size[root]) {
+            root = around.own[k];
+        }
+    }
+    return root;
+}
+
+// The liberties of the group that the stone p and the own groups beside it make once joined to
+// the group of `root`: the liberties of `root` but p, and the empty points beside p or the other
+// groups that do not touch `root`. p is a stone by now and in no group yet. Cost: four neighbour
+// tests per stone of the groups other than `root`.
+[[gnu::always_inline]] inline int32_t merged_liberties(const Group_board& board,
+                                                       const Stone_neighbours& around,
+                                                       int32_t root) {
     const Board_geometry& geometry = *board.geometry;
-    const int32_t n = geometry.n;
-    const int32_t area = geometry.area;
-    std::vector<int32_t> fresh(static_cast<size_t>(area), -1);
+    int32_t stamp = 0;
+    int32_t* mark = marks_for_new_walk(board.scratch->marks, geometry.area, stamp);
+    int32_t liberties = board.liberties[root] - 1;
+    const auto count_new_liberty = [&](int32_t e) {
+        if (e >= 0 && board.cells[e] == empty_point && mark[e] != stamp) {
+            mark[e] = stamp;
+            liberties += touches_group(board, e, root) ? 0 : 1;
+        }
+    };
+    for (int32_t k = 0; k < around.empty_count; ++k) {
+        count_new_liberty(around.empty[k]);
+    }
+    for (int32_t k = 0; k < around.own_count; ++k) {
+        if (around.own[k] != root) {
+            for_each_stone(board, around.own[k], [&](int32_t stone) {
+                for (int d = 0; d < 4; ++d) {
+                    count_new_liberty(geometry.neighbours[4 * stone + d]);
+                }
+            });
+        }
+    }
+    return liberties;
+}
+
+// Joins the stone p and every own group beside it into one group named by the largest, and
+// learns its liberty points when it is left with at most two. Cost: the stones of the groups
+// other than the largest, and of the result when it has at most two liberties.
+[[gnu::always_inline]] inline Touched_group merge_groups(Group_board& board, int32_t p,
+                                                         const Stone_neighbours& around) {
+    const int32_t root = largest_own_group(board, around);
+    // Every part is counted before any joins `root`, which the count tells them apart by.
+    const int32_t liberties = merged_liberties(board, around, root);
+    for (int32_t k = 0; k < around.own_count; ++k) {
+        const int32_t other = around.own[k];
+        if (other != root) {
+            for_each_stone(board, other,
+                           [&board, root](int32_t stone) { board.group[stone] = root; });
+            std::swap(board.next_stone[root], board.next_stone[other]);
+            board.group_size[root] += board.group_size[other];
+        }
+    }
+    add_stone(board, p, root);
+    board.liberties[root] = liberties;
+    if (liberties > 2) {
+        return {root, false};
+    }
+    learn_liberty_points(board, root);
+    return {root, true};
+}
+
+// Gives the stone p, already on its cell, its group: a new one, the one own group beside it, or
+// all of them merged. Cost: that of the step taken.
+[[gnu::always_inline]] inline Touched_group join_own_groups(Group_board& board, int32_t p,
+                                                            const Stone_neighbours& around) {
+    if (around.own_count == 0) {
+        return start_group(board, p, around);
+    }
+    if (around.own_count == 1) {
+        return extend_group(board, p, around);
+    }
+    return merge_groups(board, p, around);
+}
+
+// True when an opponent group beside the move is left without liberties. Cost: O(1).
+[[gnu::always_inline]] inline bool captures_any(const Group_board& board,
+                                                const Stone_neighbours& around) {
+    bool captures = false;
+    for (int32_t k = 0; k < around.opponent_count; ++k) {
+        captures = captures || board.liberties[around.opponent[k]] == 0;
+    }
+    return captures;
+}
+
+// Empties the stones of every group in touched[1..count) left without liberties, writes them to
+// `captured_stones` and returns how many; the groups that stay are moved up in `touched` and
+// `count` becomes theirs plus touched[0]. Cost: O(1) per captured stone.
+[[gnu::always_inline]] inline int32_t remove_captured_groups(Group_board& board,
+                                                             Touched_group* touched, int32_t& count,
+                                                             int32_t* captured_stones) {
+    int32_t captured = 0;
+    int32_t kept = 1;
+    for (int32_t k = 1; k < count; ++k) {
+        const int32_t root = touched[k].root;
+        if (board.liberties[root] != 0) {
+            touched[kept++] = touched[k];
+            continue;
+        }
+        for_each_stone(board, root, [&](int32_t stone) {
+            set_cell(board, stone, empty_point);
+            board.group[stone] = -1;
+            captured_stones[captured++] = stone;
+        });
+    }
+    count = kept;
+    return captured;
+}
+
+// Credits each captured point as one new liberty to each distinct group of `colour` beside it:
+// a captured point touched no empty point and no other opponent group, so it is new to all of
+// them. Lists the liberty points before of every group it frees other than the move's own
+// group `own` (listed already), writes those groups to `freed` and returns how many; `own`
+// learns whether its liberty points are still exact. Cost: four neighbour reads per captured
+// point.
+[[gnu::always_inline]] inline int32_t credit_freed_liberties(Group_board& board, int32_t colour,
+                                                             const int32_t* captured_stones,
+                                                             int32_t captured, Touched_group& own,
+                                                             int32_t* freed, Change_list& list) {
+    const Board_geometry& geometry = *board.geometry;
+    int32_t stamp = 0;
+    int32_t* mark = marks_for_new_walk(board.scratch->marks, geometry.area, stamp);
+    mark[own.root] = stamp;
+    int32_t freed_count = 0;
+    for (int32_t c = 0; c < captured; ++c) {
+        const int32_t* around = geometry.neighbours + 4 * captured_stones[c];
+        int32_t roots[4] = {-1, -1, -1, -1};
+        int32_t count = 0;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t r = board.group[around[d]];
+            if (board.cells[around[d]] == colour && is_new_root(roots, r)) {
+                roots[count++] = r;
+            }
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t h = roots[k];
+            if (mark[h] != stamp) {
+                // First sight of a group the capture frees: its liberties are still those
+                // before the move.
+                mark[h] = stamp;
+                freed[freed_count++] = h;
+                if (list.listing && board.liberties[h] <= 2) {
+                    list_liberty_points(list, board, h);
+                }
+            }
+            board.liberties[h] += 1;
+            if (h == own.root) {
+                own.liberty_points_known = false;  // it gained a captured point
+            }
+        }
+    }
+    return freed_count;
+}
+
+// Once a move has changed the liberties of `group`: updates its side state, and when it is left
+// with at most two learns its liberty points (unless they are known) and lists them. Cost: O(1),
+// or the stones walked to learn the points.
+[[gnu::always_inline]] inline void finish_group(Group_board& board, Touched_group group,
+                                                Change_list& list) {
+    update_side_state(board, group.root);
+    if (board.liberties[group.root] <= 2) {
+        if (!group.liberty_points_known) {
+            learn_liberty_points(board, group.root);
+        }
+        if (list.listing) {
+            list_liberty_points(list, board, group.root);
+        }
+    }
+}
+
+// Removes what the move captured (some group of touched[1..count) has no liberty left), credits
+// the freed liberties, finishes every group touched and lists the captured points: a captured
+// stone had no empty neighbour, so besides those points only stones of `colour` saw a side
+// neighbour change. Cost: O(1) per captured stone, plus the walks of groups left with at most
+// two liberties.
+[[gnu::always_inline]] inline void capture_and_finish(Group_board& board, int32_t colour,
+                                                      Touched_group* touched, int32_t count,
+                                                      Change_list& list) {
+    const int32_t area = board.geometry->area;
+    int32_t* captured_stones = reserve_scratch(board.scratch->work, area);
+    int32_t* freed = reserve_scratch(board.scratch->touched, area);
+    const int32_t captured = remove_captured_groups(board, touched, count, captured_stones);
+    const int32_t freed_count =
+        credit_freed_liberties(board, colour, captured_stones, captured, touched[0], freed, list);
+    for (int32_t k = 0; k < count; ++k) {
+        finish_group(board, touched[k], list);
+    }
+    for (int32_t k = 0; k < freed_count; ++k) {
+        finish_group(board, {freed[k], false}, list);
+    }
+    if (list.listing) {
+        for (int32_t c = 0; c < captured; ++c) {
+            list_point(list, captured_stones[c]);
+        }
+    }
+}
+
+}  // namespace
+
+void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
+    const Stone_neighbours around = read_stone_neighbours(board, p, colour);
+    Change_list list = start_change_list(changed, board, p, around);
+    set_cell(board, p, colour);
+    // The stone's group first, then the opponent groups beside it: the groups whose liberties
+    // the stone itself changes.
+    Touched_group touched[5];
+    const int32_t count = 1 + around.opponent_count;
+    take_liberty_from_opponents(board, p, around, touched + 1);
+    touched[0] = join_own_groups(board, p, around);
+    if (captures_any(board, around)) {
+        capture_and_finish(board, colour, touched, count, list);
+    } else {
+        for (int32_t k = 0; k < count; ++k) {
+            finish_group(board, touched[k], list);
+        }
+    }
+    if (list.listing) {
+        changed->count = list.count;
+    }
+}
+
+namespace {
+
+// The first off-board slot of `board` that does not hold what neighbour loops read there, or an
+// empty string. Cost: O(1).
+std::string check_off_board_slots(const Group_board& board) {
+    struct Slot {
+        const char* name;
+        int32_t value;
+        int32_t expected;
+    };
+    const Slot slots[] = {
+        {"cells[-1]", board.cells[-1], 3},
+        {"group[-1]", board.group[-1], -2},
+        {"liberties[-1]", board.liberties[-1], 0},
+        {"known_liberties[-2]", board.known_liberties[-2], -1},
+        {"known_liberties[-1]", board.known_liberties[-1], -1},
+        {"side_state[-1]", board.side_state[-1], side_state_base[empty_point]},
+        {"side_state[-2]", board.side_state[-2], side_state_base[3]},
+    };
+    for (const Slot& slot : slots) {
+        if (slot.value != slot.expected) {
+            return std::string("off-board slot ") + slot.name + " holds " +
+                   std::to_string(slot.value) + ", not " + std::to_string(slot.expected);
+        }
+    }
+    return "";
+}
+
+// The first point whose cell is not 0, 1 or 2, whose group does not fit its cell (-1 exactly for
+// an empty point, a point of the board for a stone), or whose neighbourhood code is wrong; or an
+// empty string. Cost: O(n*n).
+std::string check_points(const Group_board& board) {
+    const int32_t area = board.geometry->area;
     for (int32_t i = 0; i < area; ++i) {
         const int32_t v = board.cells[i];
         if (v != 0 && v != 1 && v != 2) {
             return "cell " + std::to_string(i) + " holds " + std::to_string(v);
         }
-        if ((v == empty_point) != (board.group[i] < 0)) {
-            return "group of point " + std::to_string(i) + " disagrees with its cell";
+        const int32_t g = board.group[i];
+        if (v == empty_point ? g != -1 : g < 0 || g >= area) {
+            return "group of point " + std::to_string(i) + " is " + std::to_string(g) +
+                   ", which disagrees with its cell";
         }
         if (board.neighbourhood[i] != read_neighbourhood(board, i)) {
             return "neighbourhood code of point " + std::to_string(i) + " is wrong";
         }
     }
-    for (int32_t i = 0; i < area; ++i) {
-        if (board.cells[i] == empty_point || fresh[static_cast<size_t>(i)] >= 0) {
-            continue;
-        }
-        std::vector<int32_t> stones{i};
-        fresh[static_cast<size_t>(i)] = i;
-        for (size_t head = 0; head < stones.size(); ++head) {
-            const int32_t* neighbours = geometry.neighbours + 4 * stones[head];
-            for (int d = 0; d < 4; ++d) {
-                const int32_t e = neighbours[d];
-                if (e >= 0 && board.cells[e] == board.cells[i] &&
-                    fresh[static_cast<size_t>(e)] < 0) {
-                    fresh[static_cast<size_t>(e)] = i;
-                    stones.push_back(e);
-                }
-            }
-        }
-        const int32_t root = board.group[i];
-        std::vector<bool> in_list(static_cast<size_t>(area), false);
-        int32_t listed = 0;
-        int32_t stone = root;
-        do {
-            if (stone < 0 || stone >= area || in_list[static_cast<size_t>(stone)] ||
-                listed > area) {
-                return "stone list of group " + std::to_string(root) + " is broken";
-            }
-            in_list[static_cast<size_t>(stone)] = true;
-            ++listed;
-            stone = board.next_stone[stone];
-        } while (stone != root);
-        std::vector<int32_t> liberties;
-        for (int32_t s : stones) {
-            if (board.group[s] != root || !in_list[static_cast<size_t>(s)]) {
-                return "stone " + std::to_string(s) + " is not in the group of " +
-                       std::to_string(i);
-            }
-            const int32_t* neighbours = geometry.neighbours + 4 * s;
-            for (int d = 0; d < 4; ++d) {
-                const int32_t e = neighbours[d];
-                if (e >= 0 && board.cells[e] == empty_point &&
-                    std::find(liberties.begin(), liberties.end(), e) == liberties.end()) {
-                    liberties.push_back(e);
-                }
-            }
-        }
-        if (listed != static_cast<int32_t>(stones.size()) || board.group_size[root] != listed) {
-            return "size of group " + std::to_string(root) + " is wrong";
-        }
-        const int32_t count = static_cast<int32_t>(liberties.size());
-        if (board.liberties[root] != count) {
-            return "group " + std::to_string(root) + " has " + std::to_string(count) +
-                   " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
-                   std::to_string(n) + ")";
-        }
-        if (board.side_state[root] != side_state_base[board.cells[i]] + std::min(count, 3)) {
-            return "side state of group " + std::to_string(root) + " is wrong";
-        }
-        for (int32_t k = 0; k < count && count <= 2; ++k) {
-            const int32_t* known = board.known_liberties + 2 * root;
-            if (known[0] != liberties[static_cast<size_t>(k)] &&
-                (count < 2 || known[1] != liberties[static_cast<size_t>(k)])) {
-                return "known liberties of group " + std::to_string(root) + " are wrong";
+    return "";
+}
+
+// The stones of the group on the stone `first` by a flood fill of its colour, each marked with
+// `first` in `found_group`. Cost: four neighbour tests per stone.
+std::vector<int32_t> flood_group(const Group_board& board, int32_t first,
+                                 std::vector<int32_t>& found_group) {
+    std::vector<int32_t> stones{first};
+    found_group[static_cast<size_t>(first)] = first;
+    for (size_t head = 0; head < stones.size(); ++head) {
+        const int32_t* neighbours = board.geometry->neighbours + 4 * stones[head];
+        for (int d = 0; d < 4; ++d) {
+            const int32_t e = neighbours[d];
+            if (e >= 0 && board.cells[e] == board.cells[first] &&
+                found_group[static_cast<size_t>(e)] < 0) {
+                found_group[static_cast<size_t>(e)] = first;
+                stones.push_back(e);
             }
         }
     }
+    return stones;
+}
+
+// The first difference between the group that `stones` (a flood fill's result) make and what
+// `board` keeps of it: its root, stone list, size, liberties, side state and liberty points; or
+// an empty string. `listed_by` holds per point the root whose stone list reached it last. Cost:
+// O(stones * liberties).
+std::string check_group(const Group_board& board, const std::vector<int32_t>& stones,
+                        std::vector<int32_t>& listed_by) {
+    const Board_geometry& geometry = *board.geometry;
+    const int32_t area = geometry.area;
+    const int32_t root = board.group[stones[0]];
+    int32_t listed = 0;
+    int32_t stone = root;
+    do {
+        if (stone < 0 || stone >= area || listed_by[static_cast<size_t>(stone)] == root ||
+            listed > area) {
+            return "stone list of group " + std::to_string(root) + " is broken";
+        }
+        listed_by[static_cast<size_t>(stone)] = root;
+        ++listed;
+        stone = board.next_stone[stone];
+    } while (stone != root);
+    std::vector<int32_t> liberties;
+    for (int32_t s : stones) {
+        if (board.group[s] != root || listed_by[static_cast<size_t>(s)] != root) {
+            return "stone " + std::to_string(s) + " is not in the group of " +
+                   std::to_string(stones[0]);
+        }
+        const int32_t* neighbours = geometry.neighbours + 4 * s;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t e = neighbours[d];
+            if (e >= 0 && board.cells[e] == empty_point &&
+                std::find(liberties.begin(), liberties.end(), e) == liberties.end()) {
+                liberties.push_back(e);
+            }
+        }
+    }
+    if (listed != static_cast<int32_t>(stones.size()) || board.group_size[root] != listed) {
+        return "size of group " + std::to_string(root) + " is wrong";
+    }
+    const int32_t count = static_cast<int32_t>(liberties.size());
+    if (board.liberties[root] != count) {
+        return "group " + std::to_string(root) + " has " + std::to_string(count) +
+               " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
+               std::to_string(geometry.n) + ")";
+    }
+    if (board.side_state[root] != side_state_base[board.cells[stones[0]]] + std::min(count, 3)) {
+        return "side state of group " + std::to_string(root) + " is wrong";
+    }
+    const int32_t* known = board.known_liberties + 2 * root;
+    for (int32_t k = 0; k < count && count <= 2; ++k) {
+        const int32_t liberty = liberties[static_cast<size_t>(k)];
+        if (known[0] != liberty && (count < 2 || known[1] != liberty)) {
+            return "known liberties of group " + std::to_string(root) + " are wrong";
+        }
+    }
     return "";
+}
+
+}  // namespace
+
+std::string check_group_board(const Group_board& board) {
+    std::string fault = check_off_board_slots(board);
+    if (fault.empty()) {
+        fault = check_points(board);
+    }
+    const size_t area = static_cast<size_t>(board.geometry->area);
+    // Per point, the group the check's own flood fill found it in, named by its lowest stone; -1
+    // while not reached.
+    std::vector<int32_t> found_group(area, -1);
+    std::vector<int32_t> listed_by(area, -1);
+    for (size_t i = 0; i < area && fault.empty(); ++i) {
+        if (board.cells[i] != empty_point && found_group[i] < 0) {
+            fault = check_group(board, flood_group(board, static_cast<int32_t>(i), found_group),
+                                listed_by);
+        }
+    }
+    return fault;
 }
 
 }  // namespace mcts_ai
