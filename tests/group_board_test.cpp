@@ -377,5 +377,19 @@ TEST(GroupBoard, CheckerReportsEveryCorruptOffBoardSlot) {
     }
 }
 
+#ifdef MCTS_AI_CHECK_BOARDS
+// Only where the build checks every move: the first move on a corrupt board stops the process
+// with the checker's report.
+TEST(GroupBoardDeathTest, CheckedBuildStopsAtTheFirstMoveOnACorruptBoard) {
+    Loaded_board loaded(
+        ". X .\n"
+        "O . .\n"
+        ". . X\n");
+    loaded.board.liberties[-1] = 1;
+    EXPECT_DEATH(play_on_group_board(loaded.board, loaded.index({1, 1}), x_colour, nullptr),
+                 "group board wrong after colour 1 at 4: off-board slot liberties\\[-1\\]");
+}
+#endif
+
 }  // namespace
 }  // namespace mcts_ai

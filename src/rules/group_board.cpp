@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "rules/board.h"
@@ -707,6 +709,20 @@ template <typename Visit>
     }
 }
 
+#ifdef MCTS_AI_CHECK_BOARDS
+// Stops the process when `board`, just after the move of `colour` at p, disagrees with its own
+// cells: writes the checker's report to standard error and aborts, so that a debugger or a core
+// dump shows the move. Cost: that of check_group_board.
+void stop_on_board_fault(const Group_board& board, int32_t p, int32_t colour) {
+    const std::string fault = check_group_board(board);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "group board wrong after colour %d at %d: %s\n", colour, p,
+                     fault.c_str());
+        std::abort();
+    }
+}
+#endif
+
 }  // namespace
 
 void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
@@ -729,6 +745,9 @@ void play_on_group_board(Group_board& board, int32_t p, int32_t colour, Changed_
     if (list.listing) {
         changed->count = list.count;
     }
+#ifdef MCTS_AI_CHECK_BOARDS
+    stop_on_board_fault(board, p, colour);
+#endif
 }
 
 namespace {
