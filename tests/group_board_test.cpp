@@ -96,6 +96,20 @@ struct Move_case {
     std::vector<Point_classes> classes_after;
 };
 
+// X takes a ko at (2,1); O's retake at (1,1) would repeat the position before.
+const char* const ko_before =
+    ". X O . .\n"
+    "X O . O .\n"
+    ". X O . .\n"
+    ". . . . .\n"
+    ". . . . .\n";
+const char* const ko_after =
+    ". X O . .\n"
+    "X . X O .\n"
+    ". X O . .\n"
+    ". . . . .\n"
+    ". . . . .\n";
+
 const std::vector<Move_case>& move_cases() {
     static const std::vector<Move_case> cases = {
         {"three groups merge, sharing a liberty and touching the largest's",
@@ -195,18 +209,10 @@ const std::vector<Move_case>& move_cases() {
          {},
          {}},
         {"a ko capture: the retake point captures one stone in turn",
-         ". X O . .\n"
-         "X O . O .\n"
-         ". X O . .\n"
-         ". . . . .\n"
-         ". . . . .\n",
+         ko_before,
          {2, 1},
          x_colour,
-         ". X O . .\n"
-         "X . X O .\n"
-         ". X O . .\n"
-         ". . . . .\n"
-         ". . . . .\n",
+         ko_after,
          {{{2, 1}, 1, {{1, 1}}},
           {{1, 0}, 2, {{0, 0}, {1, 1}}},
           {{0, 1}, 3, {}},
@@ -280,11 +286,10 @@ TEST(GroupBoard, MovesKeepGroupsLibertiesAndChangedPoints) {
 
 TEST(GroupBoard, KoRetakeIsLegalUnlessKo) {
     Rules_scratch rules;
-    // The ko case above: after X's capture, O's retake is refused against the position before
-    // it and allowed against any other, which is what legal_unless_ko promises.
-    const Move_case& ko = move_cases().back();
-    Loaded_board loaded(ko.after);
-    const Test_board before = parse_board(ko.before);
+    // After X's capture, O's retake is refused against the position before it and allowed
+    // against any other, which is what legal_unless_ko promises.
+    Loaded_board loaded(ko_after);
+    const Test_board before = parse_board(ko_before);
     const int32_t retake = loaded.index({1, 1});
     ASSERT_NE(classes_of(loaded.board, retake, o_colour) & legal_unless_ko, 0);
     EXPECT_FALSE(
@@ -349,13 +354,14 @@ TEST(GroupBoard, MoveClassesTellSuicideFromLegalPoints) {
     }
 }
 
-// A fault written into a loaded board, and the words the checker's report must name it by.
+// A fault written into a loaded board, and the words the checker's report must name it by. The
+// off-board slots come first: every neighbour loop reads them without a bounds test.
 struct Corruption {
     const char* report;
     void (*corrupt)(Group_board& board);
 };
 
-TEST(GroupBoard, CheckerReportsEveryCorruptOffBoardSlot) {
+TEST(GroupBoard, CheckerReportsEachCorruptField) {
     const Corruption corruptions[] = {
         {"cells[-1]", [](Group_board& board) { board.cells[-1] = empty_point; }},
         {"group[-1]", [](Group_board& board) { board.group[-1] = -1; }},
@@ -367,11 +373,18 @@ TEST(GroupBoard, CheckerReportsEveryCorruptOffBoardSlot) {
          [](Group_board& board) { board.side_state[-2] = side_state_base[empty_point]; }},
         // Only -1 marks an empty point: -2 is the off-board neighbour's group.
         {"group of point 0 is -2", [](Group_board& board) { board.group[0] = -2; }},
+        {"neighbourhood code of point 4", [](Group_board& board) { board.neighbourhood[4] ^= 1; }},
+        // The list of the group {1, 2} runs 1, 2, 2, ... and never comes back to its root.
+        {"stone list of group 1 is broken", [](Group_board& board) { board.next_stone[2] = 2; }},
+        {"size of group 1", [](Group_board& board) { board.group_size[1] = 1; }},
+        {"group 3 has 3 liberties, not 5", [](Group_board& board) { board.liberties[3] = 5; }},
+        {"side state of group 3", [](Group_board& board) { board.side_state[3] += 1; }},
+        {"known liberties of group 8", [](Group_board& board) { board.known_liberties[16] = 0; }},
     };
     for (const Corruption& c : corruptions) {
         SCOPED_TRACE(c.report);
         Loaded_board loaded(
-            ". X .\n"
+            ". X X\n"
             "O . .\n"
             ". . X\n");
         ASSERT_EQ(check_group_board(loaded.board), "");
@@ -380,6 +393,20 @@ TEST(GroupBoard, CheckerReportsEveryCorruptOffBoardSlot) {
         EXPECT_NE(report.find(c.report), std::string::npos) << report;
     }
 }
+
+#ifdef MCTS_AI_CHECK_BOARDS
+// Only where the build checks every move: the first move on a corrupt board stops the process
+// with the checker's report.
+TEST(GroupBoardDeathTest, CheckedBuildStopsAtTheFirstMoveOnACorruptBoard) {
+    Loaded_board loaded(
+        ". X .\n"
+        "O . .\n"
+        ". . X\n");
+    loaded.board.liberties[-1] = 1;
+    EXPECT_DEATH(place_stone(loaded.board, loaded.index({1, 1}), x_colour, nullptr),
+                 "group board wrong after colour 1 at 4: off-board slot liberties\\[-1\\]");
+}
+#endif
 
 }  // namespace
 }  // namespace mcts_ai

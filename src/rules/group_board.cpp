@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "rules/board.h"
@@ -726,6 +728,20 @@ template <typename Visit>
     }
 }
 
+#ifdef MCTS_AI_CHECK_BOARDS
+// Stops the process when `board`, just after the move of `colour` at p, disagrees with its own
+// cells: writes the checker's report to standard error and aborts, so that a debugger or a core
+// dump shows the move. Cost: that of check_group_board.
+void stop_on_board_fault(const Group_board& board, int32_t p, int32_t colour) {
+    const std::string fault = check_group_board(board);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "group board wrong after colour %d at %d: %s\n", colour, p,
+                     fault.c_str());
+        std::abort();
+    }
+}
+#endif
+
 }  // namespace
 
 void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* changed) {
@@ -748,6 +764,9 @@ void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* 
     if (list.listing) {
         changed->count = list.count;
     }
+#ifdef MCTS_AI_CHECK_BOARDS
+    stop_on_board_fault(board, p, colour);
+#endif
 }
 
 namespace {
@@ -820,33 +839,31 @@ std::vector<int32_t> flood_group(const Group_board& board, int32_t first,
     return stones;
 }
 
-// The first difference between the group that `stones` (a flood fill's result) make and what
-// `board` keeps of it: its root, stone list, size, liberties, side state and liberty points; or
-// an empty string. `listed_by` holds per point the root whose stone list reached it last. Cost:
-// O(stones * liberties).
-std::string check_group(const Group_board& board, const std::vector<int32_t>& stones,
-                        std::vector<int32_t>& listed_by) {
-    const Board_geometry& geometry = *board.geometry;
-    const int32_t area = geometry.area;
-    const int32_t root = board.group[stones[0]];
+// Walks the stone list of `root`, marking each stone with root in `listed_by`; returns how many
+// it holds, or -1 when it leaves the board or runs into a loop that misses root. Cost: one step
+// per stone.
+int32_t walk_stone_list(const Group_board& board, int32_t root, std::vector<int32_t>& listed_by) {
+    const int32_t area = board.geometry->area;
     int32_t listed = 0;
     int32_t stone = root;
     do {
-        if (stone < 0 || stone >= area || listed_by[static_cast<size_t>(stone)] == root ||
-            listed > area) {
-            return "stone list of group " + std::to_string(root) + " is broken";
+        if (stone < 0 || stone >= area || listed_by[static_cast<size_t>(stone)] == root) {
+            return -1;
         }
         listed_by[static_cast<size_t>(stone)] = root;
         ++listed;
         stone = board.next_stone[stone];
     } while (stone != root);
+    return listed;
+}
+
+// The distinct empty neighbours of `stones`, in the order first seen. Cost: four neighbour tests
+// per stone, each against the liberties found so far.
+std::vector<int32_t> distinct_liberties(const Group_board& board,
+                                        const std::vector<int32_t>& stones) {
     std::vector<int32_t> liberties;
     for (int32_t s : stones) {
-        if (board.group[s] != root || listed_by[static_cast<size_t>(s)] != root) {
-            return "stone " + std::to_string(s) + " is not in the group of " +
-                   std::to_string(stones[0]);
-        }
-        const int32_t* neighbours = geometry.neighbours + 4 * s;
+        const int32_t* neighbours = board.geometry->neighbours + 4 * s;
         for (int d = 0; d < 4; ++d) {
             const int32_t e = neighbours[d];
             if (e >= 0 && board.cells[e] == empty_point &&
@@ -855,14 +872,35 @@ std::string check_group(const Group_board& board, const std::vector<int32_t>& st
             }
         }
     }
+    return liberties;
+}
+
+// The first difference between the group that `stones` (a flood fill's result) make and what
+// `board` keeps of it: its root, stone list, size, liberties, side state and liberty points; or
+// an empty string. `listed_by` holds per point the root whose stone list reached it last. Cost:
+// O(stones * liberties).
+std::string check_group(const Group_board& board, const std::vector<int32_t>& stones,
+                        std::vector<int32_t>& listed_by) {
+    const int32_t root = board.group[stones[0]];
+    const int32_t listed = walk_stone_list(board, root, listed_by);
+    if (listed < 0) {
+        return "stone list of group " + std::to_string(root) + " is broken";
+    }
+    for (int32_t s : stones) {
+        if (board.group[s] != root || listed_by[static_cast<size_t>(s)] != root) {
+            return "stone " + std::to_string(s) + " is not in the group of " +
+                   std::to_string(stones[0]);
+        }
+    }
     if (listed != static_cast<int32_t>(stones.size()) || board.group_size[root] != listed) {
         return "size of group " + std::to_string(root) + " is wrong";
     }
+    const std::vector<int32_t> liberties = distinct_liberties(board, stones);
     const int32_t count = static_cast<int32_t>(liberties.size());
     if (board.liberties[root] != count) {
         return "group " + std::to_string(root) + " has " + std::to_string(count) +
                " liberties, not " + std::to_string(board.liberties[root]) + " (side " +
-               std::to_string(geometry.n) + ")";
+               std::to_string(board.geometry->n) + ")";
     }
     if (board.side_state[root] != side_state_base[board.cells[stones[0]]] + std::min(count, 3)) {
         return "side state of group " + std::to_string(root) + " is wrong";

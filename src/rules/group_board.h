@@ -184,13 +184,16 @@ void release_changed_points(Changed_points& changed);
 // and after the move of every group whose liberty count was or is at most 2: the only points
 // whose side neighbours, or the liberty count of a group beside them, crossed a threshold that
 // playability, capture or escape tests look at. Cost: O(1) per neighbour plus the stones of merged
-// and captured groups and of groups left with at most two liberties.
+// and captured groups and of groups left with at most two liberties. Built with
+// MCTS_AI_CHECK_BOARDS, it runs check_group_board after the move and, at a difference, writes the
+// report to standard error and aborts.
 void place_stone(Group_board& board, int32_t p, int32_t colour, Changed_points* changed);
 
 // Checks every field against an analysis of the cells from scratch, and the off-board slots
 // (index -1, and -2 of known_liberties and side_state) against what neighbour loops expect there;
-// returns an empty string when they agree, else a description of the first difference. For tests.
-// Cost: O(n*n), plus for each group its stones times its liberties.
+// returns an empty string when they agree, else a description of the first difference. For tests
+// and MCTS_AI_CHECK_BOARDS builds. Cost: O(n*n), plus for each group its stones times its
+// liberties.
 std::string check_group_board(const Group_board& board);
 
 }  // namespace mcts_ai
