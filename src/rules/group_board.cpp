@@ -554,7 +554,7 @@ template <typename Visit>
 [[gnu::always_inline]] inline Touched_group merge_groups(Group_board& board, int32_t p,
                                                          const Stone_neighbours& around) {
     const int32_t root = largest_own_group(board, around);
-    // Every part is counted before any joins `root`, which the count tells them apart by.
+    // Counted before any group joins `root`, while touches_group still tells its stones apart.
     const int32_t liberties = merged_liberties(board, around, root);
     for (int32_t k = 0; k < around.own_count; ++k) {
         const int32_t other = around.own[k];
