@@ -125,12 +125,12 @@ const std::vector<Move_case>& move_cases() {
          "O O O O .\n"
          ". . . . .\n"
          ". . . . .\n",
-         // (0,0) touches two of the parts and counts once; (2,0) was the largest part's already.
+         // (0,0) touches two of the joined groups and counts once; (2,0) was the largest's.
          {{{1, 1}, 2, {{0, 0}, {2, 0}}},
           {{0, 2}, 5, {}},
           {{3, 0}, 2, {{2, 0}, {4, 0}}},
           {{4, 1}, 2, {{4, 0}, {4, 2}}}},
-         // The move, and the parts' liberty points before and the group's after.
+         // The move, the joined groups' liberty points before and the merged group's after.
          {{1, 1}, {2, 0}, {0, 0}},
          {},
          {}},

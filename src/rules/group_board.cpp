@@ -573,7 +573,7 @@ template <typename Visit>
 [[gnu::always_inline]] inline Touched_group merge_groups(Group_board& board, int32_t p,
                                                          const Stone_neighbours& around) {
     const int32_t root = largest_own_group(board, around);
-    // Every part is counted before any joins `root`, which the count tells them apart by.
+    // Counted before any group joins `root`, while touches_group still tells its stones apart.
     const int32_t liberties = merged_liberties(board, around, root);
     for (int32_t k = 0; k < around.own_count; ++k) {
         const int32_t other = around.own[k];
@@ -640,6 +640,22 @@ template <typename Visit>
     return captured;
 }
 
+// Writes the roots of the distinct groups of `colour` beside point q to `roots` (-1 past the
+// count) and returns how many. Cost: four neighbour reads.
+[[gnu::always_inline]] inline int32_t groups_beside(const Group_board& board, int32_t q,
+                                                    int32_t colour, int32_t (&roots)[4]) {
+    const int32_t* around = board.geometry->neighbours + 4 * q;
+    std::fill(roots, roots + 4, -1);
+    int32_t count = 0;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t r = board.group[around[d]];
+        if (board.cells[around[d]] == colour && is_new_root(roots, r)) {
+            roots[count++] = r;
+        }
+    }
+    return count;
+}
+
 // Credits each captured point as one new liberty to each distinct group of `colour` beside it:
 // a captured point touched no empty point and no other opponent group, so it is new to all of
 // them. Lists the liberty points before of every group it frees other than the move's own
@@ -656,28 +672,21 @@ template <typename Visit>
     mark[own.root] = stamp;
     int32_t freed_count = 0;
     for (int32_t c = 0; c < captured; ++c) {
-        const int32_t* around = geometry.neighbours + 4 * captured_stones[c];
-        int32_t roots[4] = {-1, -1, -1, -1};
-        int32_t count = 0;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t r = board.group[around[d]];
-            if (board.cells[around[d]] == colour && is_new_root(roots, r)) {
-                roots[count++] = r;
-            }
-        }
+        int32_t roots[4];
+        const int32_t count = groups_beside(board, captured_stones[c], colour, roots);
         for (int32_t k = 0; k < count; ++k) {
-            const int32_t h = roots[k];
-            if (mark[h] != stamp) {
+            const int32_t root = roots[k];
+            if (mark[root] != stamp) {
                 // First sight of a group the capture frees: its liberties are still those
                 // before the move.
-                mark[h] = stamp;
-                freed[freed_count++] = h;
-                if (list.listing && board.liberties[h] <= 2) {
-                    list_liberty_points(list, board, h);
+                mark[root] = stamp;
+                freed[freed_count++] = root;
+                if (list.listing && board.liberties[root] <= 2) {
+                    list_liberty_points(list, board, root);
                 }
             }
-            board.liberties[h] += 1;
-            if (h == own.root) {
+            board.liberties[root] += 1;
+            if (root == own.root) {
                 own.liberty_points_known = false;  // it gained a captured point
             }
         }
