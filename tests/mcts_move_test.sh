@@ -8,14 +8,8 @@ set -u
 # Absolute, since the cases below run inside a scratch directory.
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 examples=$2
-failures=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+. "$(dirname "$0")/shell_checks.sh"
 
 # Writes a position given as rows joined by '/' to the file $work/$1.
 board() { printf '%s\n' "$2" | tr / '\n' > "$work/$1"; }
@@ -150,18 +144,10 @@ for row in "${malformed[@]}"; do
     IFS='|' read -r message args input <<< "$row"
     # shellcheck disable=SC2086
     (cd "$work" && printf '%s' "$input" | tr / '\n' | "$tool" $args > out 2> err)
-    status=$?
-    [ "$status" -eq 2 ] || fail "$args <<< '$input': exit status $status, expected 2"
-    [ -s "$work/out" ] && fail "$args <<< '$input': wrote '$(cat "$work/out")' to standard output"
-    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$args <<< '$input': not one line on standard error"
-    grep -qF -- "$message" "$work/err" ||
-        fail "$args <<< '$input': message '$(cat "$work/err")' lacks '$message'"
+    check_refusal "$args <<< '$input'" "$message" $?
 done
 
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failure(s)" >&2
-    exit 1
-}
+finish

@@ -305,6 +305,19 @@ TEST(SearchDeathTest, SidesBeyondTheCellStorageStopTheProcess) {
     }
 }
 
+// Leaves the calling process no address space beyond what it maps now and `margin` bytes.
+void leave_no_room(rlim_t margin) {
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+        std::_Exit(3);
+    }
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + margin;
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+}
+
 TEST(SearchDeathTest, ExhaustedMemoryStopsTheProcess) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     const int32_t n = 2000;
@@ -312,32 +325,11 @@ TEST(SearchDeathTest, ExhaustedMemoryStopsTheProcess) {
     auto search_with_no_room = [&] {
         // Leave the child no address space beyond what it already maps, so the search's storage
         // for a board of 4,000,000 cells cannot be obtained.
-        long pages = 0;
-        FILE* statm = std::fopen("/proc/self/statm", "r");
-        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
-            std::_Exit(3);
-        }
-        std::fclose(statm);
-        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (1 << 20);
-        const rlimit rl{limit, limit};
-        setrlimit(RLIMIT_AS, &rl);
+        leave_no_room(1 << 20);
         get_best_move(board.data(), board.data(), n, 0, 1);
     };
     EXPECT_EXIT(search_with_no_room(), ::testing::ExitedWithCode(1),
                 "^Error allocating [0-9]+ bytes: Cannot allocate memory\n$");
-}
-
-// Leaves the calling process no address space beyond what it maps now and a margin.
-void leave_no_room() {
-    long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
-        std::_Exit(3);
-    }
-    std::fclose(statm);
-    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (64 << 10);
-    const rlimit rl{limit, limit};
-    setrlimit(RLIMIT_AS, &rl);
 }
 
 TEST(SearchDeathTest, ExhaustedMemoryForAThreadsContextStopsTheProcess) {
@@ -347,7 +339,7 @@ TEST(SearchDeathTest, ExhaustedMemoryForAThreadsContextStopsTheProcess) {
     // there.
     const Test_board board = testing::empty_board(5);
     auto first_search_with_no_room = [&] {
-        leave_no_room();
+        leave_no_room(64 << 10);
         get_best_move(board.data(), board.data(), board.n, 0, 1);
         std::_Exit(4);
     };
@@ -361,7 +353,7 @@ TEST(SearchDeathTest, ExhaustedMemoryForTablesBeyondTheCellLimitStopsTheProcess)
     // Scratch tables of nine cells a point on a side of 32767 exceed the cell limit of a board:
     // storage that cannot be had, not an overflow, which only sides from 32768 up are.
     auto table_with_no_room = [] {
-        leave_no_room();
+        leave_no_room(64 << 10);
         Scratch_buffer table;
         reserve_scratch(table, int64_t{9} * 32767 * 32767);
         std::_Exit(4);

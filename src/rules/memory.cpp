@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,18 +19,27 @@ void stop_on_size_overflow() {
     std::exit(2);
 }
 
-int32_t* allocate_cells(int64_t count) {
-    if (count > max_cell_count) {
-        stop_on_size_overflow();
-    }
-    size_t bytes = static_cast<size_t>(count) * sizeof(int32_t);
+namespace {
+
+// Storage for `count` cells, whatever the count; stops the process when it cannot be obtained.
+// A request for zero bytes is served with a one-byte block, so an empty list is present.
+int32_t* obtain_cells(int64_t count) {
+    const size_t bytes = static_cast<size_t>(count) * sizeof(int32_t);
     errno = 0;
-    // A request for zero bytes is served with a one-byte block, so an empty list is present.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) {
         stop_on_allocation_failure(bytes);
     }
     return static_cast<int32_t*>(block);
+}
+
+}  // namespace
+
+int32_t* allocate_cells(int64_t count) {
+    if (count > max_cell_count) {
+        stop_on_size_overflow();
+    }
+    return obtain_cells(count);
 }
 
 void release_cells(int32_t* cells) {
@@ -51,16 +59,8 @@ void release_scratch(Scratch_buffer& buffer) {
 int32_t* grow_scratch(Scratch_buffer& buffer, int64_t count) {
     // Scratch tables may hold several cells per point, so their size is not bounded by the
     // board's cell limit: a table that cannot be had is a failed allocation, not an overflow.
-    const size_t bytes = static_cast<size_t>(count) * sizeof(int32_t);
-    std::free(buffer.cells);
-    buffer.cells = nullptr;
-    buffer.capacity = 0;
-    errno = 0;
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) {
-        stop_on_allocation_failure(bytes);
-    }
-    buffer.cells = static_cast<int32_t*>(block);
+    release_scratch(buffer);
+    buffer.cells = obtain_cells(count);
     buffer.capacity = count;
     return buffer.cells;
 }

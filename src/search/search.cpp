@@ -174,10 +174,9 @@ void reach_record(Kept_position_storage& storage, int32_t record) {
 void reach_record(Board_storage& /*storage*/, int32_t /*record*/) {}
 
 // The new record's position is worked out on the leaf position, where its playout then runs; it
-// is kept only if the record is reached again.
+// is kept only if the record is reached again (its kept position is absent until then).
 void set_up_child(Kept_position_storage& storage, int32_t parent, int32_t child) {
     Search_context& context = storage.context;
-    context.positions[static_cast<size_t>(child)].storage = nullptr;
     play_move(context.leaf, context.playout.changed, context.pool[child].move,
               context.pool[parent].player);
     init_untried_moves(context, child, &context.leaf, nullptr, storage.prev_board, storage.n);
@@ -308,9 +307,8 @@ int32_t search(Storage& storage, const int32_t* board, int32_t player) {
 // The search on valid arguments, in the storage mode the context's position budget allows.
 int32_t run_search(Search_context& context, const int32_t* board, const int32_t* prev_board,
                    int32_t n, int32_t player) {
-    // Every search leaves the records it used released (no list present) and its arena empty.
-    context.arena.block = -1;
-    context.arena.used = 0;
+    // Every search leaves the records it used released (no list present, no position kept) and
+    // its arena empty, so nothing is cleared here.
     const Board_geometry& geometry = board_geometry(context.playout.geometry, n);
     const int64_t cells = playout_position_cells(geometry);
     if (cells * int64_t{sizeof(int32_t)} * max_records_used <= context.position_budget) {

@@ -8,14 +8,8 @@ set -u
 
 tool=$1
 dir=$2
-failures=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../shell_checks.sh"
 
 # The session: framing, errors, forced genmoves, quit with lines after it.
 "$tool" < "$dir/gtp_session.in" > "$work/session.out" 2> "$work/session.err"
@@ -59,8 +53,5 @@ status=$?
 [ "$(wc -l < "$work/bogus.err")" -eq 1 ] && grep -q "unknown option '--bogus'" "$work/bogus.err" ||
     fail "unknown option: message $(cat "$work/bogus.err")"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
+finish
 echo "mcts-gtp: all checks passed"

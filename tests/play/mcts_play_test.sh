@@ -6,14 +6,8 @@
 set -u
 
 tool=$1
-failures=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../shell_checks.sh"
 
 # Options that start a game, and the opening line it must print.
 games=(
@@ -62,18 +56,10 @@ for row in "${refused[@]}"; do
     args=${row#*|}
     # shellcheck disable=SC2086
     "$tool" $args < /dev/null > "$work/out" 2> "$work/err"
-    status=$?
-    [ "$status" -eq 2 ] || fail "$args: exit status $status, expected 2"
-    [ -s "$work/out" ] && fail "$args: wrote '$(head -n 1 "$work/out")' to standard output"
-    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$args: not one line on standard error"
-    grep -qF -- "$message" "$work/err" ||
-        fail "$args: message '$(cat "$work/err")' lacks '$message'"
+    check_refusal "$args" "$message" $?
 done
 
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failure(s)" >&2
-    exit 1
-}
+finish
