@@ -209,12 +209,12 @@ struct engine_state {
 };
 
 // Answers the engine's state. Cost: linear in the moves, plus one board.
-engine_state state_of(const gtp_engine& engine) {
-    const game_record& game = engine.game;
+engine_state state_of(const Gtp_engine& engine) {
+    const Game_record& game = engine.game;
     engine_state state{game.size, game.komi,           game.handicap, {},
                        {},        game.hashes,         game.captured, {},
                        0,         engine.engine_played};
-    for (const game_move& move : game.moves) {
+    for (const Game_move& move : game.moves) {
         state.colours.push_back(move.colour);
         state.points.push_back(move.point);
     }
@@ -225,7 +225,7 @@ engine_state state_of(const gtp_engine& engine) {
 
 // The record's parallel lists agree in length, every board has the side's cells, and every
 // cell is empty or a colour. Cost: one pass over the current board.
-void check_shape(const game_record& game, std::string_view line) {
+void check_shape(const Game_record& game, std::string_view line) {
     if (game.size < 1 || game.size > max_board_size) {
         fail("the board size left 1..25", line);
     }
@@ -249,19 +249,19 @@ void check_shape(const game_record& game, std::string_view line) {
 
 // Replays the moves from the setup position on a fresh record: every move must be legal, and
 // the positions, hashes and captures must be the record's. Cost: replaying the game.
-void check_replay(const game_record& game, std::string_view line) {
-    game_record fresh = new_game(game.size, game.komi);
+void check_replay(const Game_record& game, std::string_view line) {
+    Game_record fresh = new_game(game.size, game.komi);
     const std::vector<int32_t>& setup = game.positions.front();
     for (std::size_t p = 0; p < setup.size(); ++p) {
         if (setup[p] != 0 && !add_setup_stone(fresh, setup[p], static_cast<int32_t>(p))) {
             fail("the setup position cannot be set up", line);
         }
     }
-    for (const game_move& move : game.moves) {
+    for (const Game_move& move : game.moves) {
         if (move.colour != black_stone && move.colour != white_stone) {
             fail("a move has no colour", line);
         }
-        if (play_move(fresh, move.colour, move.point) != move_verdict::legal) {
+        if (play_move(fresh, move.colour, move.point) != Move_verdict::legal) {
             fail("a move of the record is illegal on replay", line);
         }
     }
@@ -342,10 +342,10 @@ bool extends(const engine_state& earlier, const engine_state& later) {
 
 // What an accepted command did to the game, for the commands whose effect is plain.
 void check_effect(const read_line& read, std::string_view line, const std::string& response,
-                  const engine_state& before, const gtp_engine& engine) {
+                  const engine_state& before, const Gtp_engine& engine) {
     const engine_state after = state_of(engine);
     const std::string_view command = read.words[0];
-    const game_record& game = engine.game;
+    const Game_record& game = engine.game;
     const std::string result = response.substr(response.find(' ') + 1);
     const bool generates = command == "genmove" || command == "kgs-genmove_cleanup";
     if (generates && result == "resign\n\n") {
@@ -424,7 +424,7 @@ void check_session(const uint8_t* bytes, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(bytes), size);
     const file_sandbox sandbox;
     fake_source fake{input};
-    gtp_engine engine;
+    Gtp_engine engine;
     // An odd last byte gives the engine a resignation margin of up to 15 points, as mcts-gtp's
     // --resign-margin does.
     if (!input.empty() && input.back() % 2 != 0) {

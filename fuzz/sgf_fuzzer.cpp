@@ -26,7 +26,7 @@ namespace {
 }
 
 // The error text of a refused record: "line N: why", on one line.
-void check_error(const sgf_read_result& read, std::string_view text) {
+void check_error(const Sgf_read_result& read, std::string_view text) {
     const std::string& error = read.error;
     if (error.rfind("line ", 0) != 0 || error.find(": ") == std::string::npos) {
         fail("the error does not name its line", text);
@@ -41,7 +41,7 @@ void check_error(const sgf_read_result& read, std::string_view text) {
 
 // The game fits its board: size, setup points on the board and each given once, moves of a
 // colour at a point on the board or a pass.
-void check_game_shape(const sgf_game& game, std::string_view text) {
+void check_game_shape(const Sgf_game& game, std::string_view text) {
     if (game.size < 1 || game.size > max_board_size) {
         fail("the size is outside 1..25", text);
     }
@@ -67,7 +67,7 @@ void check_game_shape(const sgf_game& game, std::string_view text) {
     if (game.moves.size() > max_sgf_moves) {
         fail("the main line is longer than the reader allows", text);
     }
-    for (const game_move& move : game.moves) {
+    for (const Game_move& move : game.moves) {
         if ((move.colour != black_stone && move.colour != white_stone) ||
             (move.point != pass_point && (move.point < 0 || move.point >= area))) {
             fail("a move is off the board or of no colour", text);
@@ -93,10 +93,10 @@ std::vector<int32_t> sorted(std::vector<int32_t> points) {
 }
 
 // True when both games have the same moves.
-bool same_moves(const sgf_game& a, const game_record& b) {
+bool same_moves(const Sgf_game& a, const Game_record& b) {
     return a.moves.size() == b.moves.size() &&
            std::equal(a.moves.begin(), a.moves.end(), b.moves.begin(),
-                      [](const game_move& x, const game_move& y) {
+                      [](const Game_move& x, const Game_move& y) {
                           return x.colour == y.colour && x.point == y.point;
                       });
 }
@@ -105,7 +105,7 @@ bool same_moves(const sgf_game& a, const game_record& b) {
 // the record twice and replaying it three times.
 void check_record(const uint8_t* bytes, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    const sgf_read_result read = read_sgf(text);
+    const Sgf_read_result read = read_sgf(text);
     if (!read.game) {
         check_error(read, text);
         return;
@@ -113,11 +113,11 @@ void check_record(const uint8_t* bytes, std::size_t size) {
     if (!read.error.empty()) {
         fail("a game came with an error", text);
     }
-    const sgf_game& game = *read.game;
+    const Sgf_game& game = *read.game;
     check_game_shape(game, text);
 
     // The reader replayed the main line to accept it, so every move plays.
-    const game_record record = game_from_sgf(game, game.moves.size());
+    const Game_record record = game_from_sgf(game, game.moves.size());
     if (!same_moves(game, record)) {
         fail("the main line does not replay on a game record", text);
     }
@@ -126,7 +126,7 @@ void check_record(const uint8_t* bytes, std::size_t size) {
         fail("the setup position is not the setup stones", text);
     }
     const std::size_t half = game.moves.size() / 2;
-    const game_record part = game_from_sgf(game, half);
+    const Game_record part = game_from_sgf(game, half);
     if (part.moves.size() != half ||
         !std::equal(part.positions.begin(), part.positions.end(), record.positions.begin())) {
         fail("a part of the main line does not replay as its prefix", text);
@@ -136,14 +136,14 @@ void check_record(const uint8_t* bytes, std::size_t size) {
     if (written.empty() || written.back() != '\n' || written.find("\n\n") != std::string::npos) {
         fail("the written record does not end in one line feed or holds a blank line", text);
     }
-    const sgf_read_result again = read_sgf(written);
+    const Sgf_read_result again = read_sgf(written);
     if (!again.game) {
         std::fprintf(stderr, "reading it back: %s\nwritten: %.300s\n", again.error.c_str(),
                      written.c_str());
         fail("the written record does not read back", text);
     }
-    const sgf_game& back = *again.game;
-    const game_record replayed = game_from_sgf(back, back.moves.size());
+    const Sgf_game& back = *again.game;
+    const Game_record replayed = game_from_sgf(back, back.moves.size());
     if (back.size != game.size || back.handicap != game.handicap || !same_moves(back, record) ||
         sorted(back.black_setup) != sorted(game.black_setup) ||
         sorted(back.white_setup) != sorted(game.white_setup) ||

@@ -35,30 +35,30 @@ constexpr const char* usage_text =
     "  --help           print this text and exit\n";
 
 // Any problem with the command line or the input; main prints it and exits with status 2.
-struct input_error : std::runtime_error {
+struct Input_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 // A board as the engine reads it: size*size cells, row-major, 0 empty, 1 X, 2 O.
-struct position {
+struct Position {
     int32_t size = 0;
     std::vector<int32_t> cells;
 };
 
 // What the command line asks for; the defaults are those of a bare "mcts-move < position".
-struct options {
+struct Options {
     std::string position_file = "-";
     std::string previous_file;  // empty: the position itself is the ko reference
     int32_t player = 1;
 };
 
-// Answers the whole content of path ("-" is standard input); throws input_error naming the
+// Answers the whole content of path ("-" is standard input); throws Input_error naming the
 // file and the system's reason when it cannot be opened or read (a directory, for instance).
 std::string read_text(const std::string& path) {
     const bool from_stdin = path == "-";
     std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "r");
     if (file == nullptr) {
-        throw input_error("cannot open " + path + ": " + std::strerror(errno));
+        throw Input_error("cannot open " + path + ": " + std::strerror(errno));
     }
     std::string text;
     char buffer[4096];
@@ -72,7 +72,7 @@ std::string read_text(const std::string& path) {
         std::fclose(file);
     }
     if (failed) {
-        throw input_error("cannot read " + path + ": " + std::strerror(read_errno));
+        throw Input_error("cannot read " + path + ": " + std::strerror(read_errno));
     }
     return text;
 }
@@ -110,7 +110,7 @@ std::string describe_char(char c) {
 }
 
 // Answers the cells of one line (spaces and tabs between cells are skipped); throws
-// input_error naming source, the 1-based line and column of the first unknown character.
+// Input_error naming source, the 1-based line and column of the first unknown character.
 std::vector<int32_t> parse_row(const std::string& line, int line_number,
                                const std::string& source) {
     std::vector<int32_t> row;
@@ -123,22 +123,22 @@ std::vector<int32_t> parse_row(const std::string& line, int line_number,
             row.push_back(c == '.' ? 0 : c == 'X' ? 1 : 2);
             continue;
         }
-        throw input_error(source + ":" + std::to_string(line_number) + ":" +
+        throw Input_error(source + ":" + std::to_string(line_number) + ":" +
                           std::to_string(column + 1) + ": unknown character " + describe_char(c) +
                           " (expected '.', 'X' or 'O')");
     }
     return row;
 }
 
-// Answers the square position in text; throws input_error, naming source, for an empty text, a
+// Answers the square position in text; throws Input_error, naming source, for an empty text, a
 // row whose width differs from the first row's, a board that is not square, or one wider than
 // the 25 columns GTP can name.
-position parse_position(const std::string& text, const std::string& source) {
+Position parse_position(const std::string& text, const std::string& source) {
     const std::vector<std::string> lines = split_lines(text);
     if (lines.empty()) {
-        throw input_error(source + ": empty position");
+        throw Input_error(source + ": empty position");
     }
-    position result;
+    Position result;
     std::size_t width = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int line_number = static_cast<int>(i) + 1;
@@ -146,18 +146,18 @@ position parse_position(const std::string& text, const std::string& source) {
         if (i == 0) {
             width = row.size();
         } else if (row.size() != width) {
-            throw input_error(source + ":" + std::to_string(line_number) + ": ragged row: width " +
+            throw Input_error(source + ":" + std::to_string(line_number) + ": ragged row: width " +
                               std::to_string(row.size()) + ", but line 1 has width " +
                               std::to_string(width));
         }
         result.cells.insert(result.cells.end(), row.begin(), row.end());
     }
     if (width != lines.size()) {
-        throw input_error(source + ": " + std::to_string(lines.size()) + " rows of " +
+        throw Input_error(source + ": " + std::to_string(lines.size()) + " rows of " +
                           std::to_string(width) + " cells; the board must be square");
     }
     if (lines.size() > static_cast<std::size_t>(max_board_size)) {
-        throw input_error(source + ": board of size " + std::to_string(lines.size()) +
+        throw Input_error(source + ": board of size " + std::to_string(lines.size()) +
                           " is larger than " + std::to_string(max_board_size));
     }
     result.size = static_cast<int32_t>(lines.size());
@@ -166,7 +166,7 @@ position parse_position(const std::string& text, const std::string& source) {
 
 // Answers the engine's colour (1 or 2) for name, in any case: a colour as mcts-play and GTP
 // name it (b, black, w, white), a stone letter of the position (X, O) or the engine's code (1,
-// 2); throws input_error for anything else.
+// 2); throws Input_error for anything else.
 int32_t parse_color(const std::string& name) {
     if (const std::optional<int32_t> colour = mcts_ai::parse_colour(name)) {
         return *colour;
@@ -178,12 +178,12 @@ int32_t parse_color(const std::string& name) {
     if (letter == 'o' || letter == '2') {
         return mcts_ai::white_stone;
     }
-    throw input_error("unknown colour '" + name + "' (expected b, w, black, white, X, O, 1 or 2)");
+    throw Input_error("unknown colour '" + name + "' (expected b, w, black, white, X, O, 1 or 2)");
 }
 
 // Fills out from argv and answers true, or prints the usage and answers false for --help;
-// throws input_error for an unknown option, a missing option value or a second position file.
-bool parse_options(int argc, char** argv, options& out) {
+// throws Input_error for an unknown option, a missing option value or a second position file.
+bool parse_options(int argc, char** argv, Options& out) {
     bool have_file = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -193,7 +193,7 @@ bool parse_options(int argc, char** argv, options& out) {
         }
         if (arg == "--color" || arg == "--previous") {
             if (i + 1 == argc) {
-                throw input_error(arg + " needs a value");
+                throw Input_error(arg + " needs a value");
             }
             const std::string value = argv[++i];
             if (arg == "--color") {
@@ -202,9 +202,9 @@ bool parse_options(int argc, char** argv, options& out) {
                 out.previous_file = value;
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
-            throw input_error("unknown option '" + arg + "' (see --help)");
+            throw Input_error("unknown option '" + arg + "' (see --help)");
         } else if (have_file) {
-            throw input_error("more than one position file: '" + arg + "'");
+            throw Input_error("more than one position file: '" + arg + "'");
         } else {
             out.position_file = arg;
             have_file = true;
@@ -232,18 +232,18 @@ std::string format_move(int32_t move, int32_t size) {
 // line on standard error, for any problem with the command line or the input.
 int main(int argc, char** argv) {
     try {
-        options opts;
+        Options opts;
         if (!parse_options(argc, argv, opts)) {
             return 0;
         }
-        const position current =
+        const Position current =
             parse_position(read_text(opts.position_file), source_name(opts.position_file));
-        position previous = current;
+        Position previous = current;
         if (!opts.previous_file.empty()) {
             previous =
                 parse_position(read_text(opts.previous_file), source_name(opts.previous_file));
             if (previous.size != current.size) {
-                throw input_error("previous position is " + std::to_string(previous.size) + "x" +
+                throw Input_error("previous position is " + std::to_string(previous.size) + "x" +
                                   std::to_string(previous.size) + " but the position is " +
                                   std::to_string(current.size) + "x" +
                                   std::to_string(current.size));
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
                                            current.size, 0, opts.player);
         std::puts(format_move(move, current.size).c_str());
         return 0;
-    } catch (const input_error& error) {
+    } catch (const Input_error& error) {
         std::fprintf(stderr, "mcts-move: %s\n", error.what());
         return 2;
     }

@@ -15,12 +15,12 @@ using host_test::play_all;
 using host_test::rows_from_board;
 
 // The current position as ASCII rows.
-std::vector<std::string> rows_now(const game_record& game) {
+std::vector<std::string> rows_now(const Game_record& game) {
     return rows_from_board(current_position(game), game.size);
 }
 
 // The point of a vertex on the game's board.
-int32_t at(const game_record& game, const char* vertex) {
+int32_t at(const Game_record& game, const char* vertex) {
     return *parse_vertex(vertex, game.size);
 }
 
@@ -34,39 +34,39 @@ const std::vector<std::string> ko_rows = {
 };
 
 TEST(GameRecord, KoRetakeRefusedUntilThePositionChanges) {
-    game_record game = game_from_rows(ko_rows);
-    ASSERT_EQ(play_move(game, black_stone, at(game, "C4")), move_verdict::legal);
+    Game_record game = game_from_rows(ko_rows);
+    ASSERT_EQ(play_move(game, black_stone, at(game, "C4")), Move_verdict::legal);
     EXPECT_EQ(captures_by(game, black_stone), 1);
     EXPECT_EQ(current_position(game)[at(game, "B4")], 0);
     const std::vector<std::string> after_capture = rows_now(game);
-    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::repetition);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), Move_verdict::repetition);
     EXPECT_EQ(rows_now(game), after_capture);
     EXPECT_EQ(game.moves.size(), 1u);
     // Threats elsewhere change the position, so the retake is a new one; then black's retake
     // would recreate the position after its own last move.
-    EXPECT_EQ(play_all(game, {"w D1", "b E1", "w B4"}), move_verdict::legal);
+    EXPECT_EQ(play_all(game, {"w D1", "b E1", "w B4"}), Move_verdict::legal);
     EXPECT_EQ(captures_by(game, white_stone), 1);
-    EXPECT_EQ(play_move(game, black_stone, at(game, "C4")), move_verdict::repetition);
+    EXPECT_EQ(play_move(game, black_stone, at(game, "C4")), Move_verdict::repetition);
 }
 
 // Positional superko sees further than simple ko: two passes do not make the retake legal.
 TEST(GameRecord, RetakeAfterTwoPassesStillRepeatsTheStart) {
-    game_record game = game_from_rows(ko_rows);
-    EXPECT_EQ(play_all(game, {"b C4", "w pass", "b pass"}), move_verdict::legal);
-    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::repetition);
-    EXPECT_EQ(play_all(game, {"w A1", "b pass"}), move_verdict::legal);
-    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::legal);
+    Game_record game = game_from_rows(ko_rows);
+    EXPECT_EQ(play_all(game, {"b C4", "w pass", "b pass"}), Move_verdict::legal);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), Move_verdict::repetition);
+    EXPECT_EQ(play_all(game, {"w A1", "b pass"}), Move_verdict::legal);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), Move_verdict::legal);
 }
 
 TEST(GameRecord, UndoRestoresCapturesAndTheKo) {
-    game_record game = game_from_rows(ko_rows);
-    EXPECT_EQ(play_all(game, {"b C4", "w D1", "b E1", "w B4"}), move_verdict::legal);
+    Game_record game = game_from_rows(ko_rows);
+    EXPECT_EQ(play_all(game, {"b C4", "w D1", "b E1", "w B4"}), Move_verdict::legal);
     // Back over white's retake: black's stone is on C4 again and the retake legal again.
     ASSERT_TRUE(undo_move(game));
     EXPECT_EQ(current_position(game)[at(game, "C4")], black_stone);
     EXPECT_EQ(current_position(game)[at(game, "B4")], 0);
     EXPECT_EQ(captures_by(game, white_stone), 0);
-    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::legal);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), Move_verdict::legal);
     // Back to the start: white's stone on B4 returns, and positions that were undone no longer
     // count as earlier positions of the game.
     for (int i = 0; i < 4; ++i) {
@@ -75,8 +75,8 @@ TEST(GameRecord, UndoRestoresCapturesAndTheKo) {
     EXPECT_EQ(rows_now(game), ko_rows);
     EXPECT_EQ(captures_by(game, black_stone), 0);
     EXPECT_FALSE(undo_move(game));
-    EXPECT_EQ(play_move(game, black_stone, at(game, "C4")), move_verdict::legal);
-    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), move_verdict::repetition);
+    EXPECT_EQ(play_move(game, black_stone, at(game, "C4")), Move_verdict::legal);
+    EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), Move_verdict::repetition);
 }
 
 TEST(GameRecord, JudgesEachKindOfMove) {
@@ -84,41 +84,41 @@ TEST(GameRecord, JudgesEachKindOfMove) {
         std::vector<std::string> rows;
         int32_t colour;
         const char* vertex;
-        move_verdict verdict;
+        Move_verdict verdict;
         int32_t captured;
     };
     const std::vector<case_t> cases = {
-        {{".X.", "X.X", ".X."}, white_stone, "B2", move_verdict::suicide, 0},
-        {{".X.", "X.X", ".X."}, black_stone, "B2", move_verdict::legal, 0},
+        {{".X.", "X.X", ".X."}, white_stone, "B2", Move_verdict::suicide, 0},
+        {{".X.", "X.X", ".X."}, black_stone, "B2", Move_verdict::legal, 0},
         // Two white stones whose last liberty is A1: suicide of a group, not of a stone.
-        {{"OX.", "OX.", ".X."}, white_stone, "A1", move_verdict::suicide, 0},
+        {{"OX.", "OX.", ".X."}, white_stone, "A1", Move_verdict::suicide, 0},
         // Without liberties itself, but it captures both white stones first.
-        {{".OX", "OX.", "X.."}, black_stone, "A3", move_verdict::legal, 2},
-        {{".OX", "OX.", "X.."}, white_stone, "B2", move_verdict::occupied, 0},
-        {{"."}, black_stone, "A1", move_verdict::suicide, 0},
-        {{"..", ".."}, white_stone, "pass", move_verdict::legal, 0},
+        {{".OX", "OX.", "X.."}, black_stone, "A3", Move_verdict::legal, 2},
+        {{".OX", "OX.", "X.."}, white_stone, "B2", Move_verdict::occupied, 0},
+        {{"."}, black_stone, "A1", Move_verdict::suicide, 0},
+        {{"..", ".."}, white_stone, "pass", Move_verdict::legal, 0},
     };
     for (const case_t& c : cases) {
-        game_record game = game_from_rows(c.rows);
+        Game_record game = game_from_rows(c.rows);
         const std::vector<std::string> before = rows_now(game);
         const int32_t point = at(game, c.vertex);
         EXPECT_EQ(judge_move(game, c.colour, point), c.verdict) << c.vertex;
         EXPECT_EQ(play_move(game, c.colour, point), c.verdict) << c.vertex;
-        if (c.verdict == move_verdict::legal) {
+        if (c.verdict == Move_verdict::legal) {
             EXPECT_EQ(captures_by(game, c.colour), c.captured) << c.vertex;
         } else {
             EXPECT_EQ(rows_now(game), before) << c.vertex;
             EXPECT_TRUE(game.moves.empty());
         }
     }
-    game_record game = new_game(3, 0);
-    EXPECT_EQ(play_move(game, black_stone, 9), move_verdict::off_board);
-    EXPECT_EQ(play_move(game, black_stone, -2), move_verdict::off_board);
+    Game_record game = new_game(3, 0);
+    EXPECT_EQ(play_move(game, black_stone, 9), Move_verdict::off_board);
+    EXPECT_EQ(play_move(game, black_stone, -2), Move_verdict::off_board);
 }
 
 TEST(GameRecord, EitherColourMayMoveTwice) {
-    game_record game = new_game(9, 6.5);
-    EXPECT_EQ(play_all(game, {"b E5", "b D4", "w pass", "w C3"}), move_verdict::legal);
+    Game_record game = new_game(9, 6.5);
+    EXPECT_EQ(play_all(game, {"b E5", "b D4", "w pass", "w C3"}), Move_verdict::legal);
     EXPECT_EQ(game.moves.size(), 4u);
     EXPECT_EQ(game.positions.size(), 5u);
 }
@@ -166,7 +166,7 @@ TEST(GameRecord, FixedHandicapPoints) {
 }
 
 TEST(GameRecord, HandicapOnlyOnAnEmptyBoard) {
-    game_record game = new_game(9, 0);
+    Game_record game = new_game(9, 0);
     const int32_t a = at(game, "C3");
     const int32_t b = at(game, "G7");
     EXPECT_FALSE(place_handicap(game, {a}));
@@ -178,14 +178,14 @@ TEST(GameRecord, HandicapOnlyOnAnEmptyBoard) {
     EXPECT_EQ(current_position(game)[a], black_stone);
     EXPECT_FALSE(place_handicap(game, {at(game, "C7"), at(game, "G3")}));
     // A handicap stone is an earlier position too: white's first move is judged against it.
-    EXPECT_EQ(play_move(game, white_stone, a), move_verdict::occupied);
+    EXPECT_EQ(play_move(game, white_stone, a), Move_verdict::occupied);
 
-    game_record tiny = new_game(2, 0);
+    Game_record tiny = new_game(2, 0);
     EXPECT_FALSE(place_handicap(tiny, {0, 1, 2, 3}));
     EXPECT_TRUE(place_handicap(tiny, {0, 1, 2}));
 
-    game_record played = new_game(9, 0);
-    ASSERT_EQ(play_move(played, white_stone, pass_point), move_verdict::legal);
+    Game_record played = new_game(9, 0);
+    ASSERT_EQ(play_move(played, white_stone, pass_point), Move_verdict::legal);
     EXPECT_FALSE(place_handicap(played, {a, b}));
     EXPECT_FALSE(add_setup_stone(played, black_stone, a));
 }
@@ -214,7 +214,7 @@ TEST(GameRecord, AreaScoreOfFinishedPositions) {
         {{"XXXXX", "X.X.X", "XXOXX", "X.X.X", "XXXXX"}, 0.5, "B+22.5"},
     };
     for (const case_t& c : cases) {
-        const game_record game = game_from_rows(c.rows, c.komi);
+        const Game_record game = game_from_rows(c.rows, c.komi);
         EXPECT_EQ(format_score(area_score(current_position(game), game.size, game.komi)), c.score)
             << c.rows[0] << " komi " << c.komi;
     }

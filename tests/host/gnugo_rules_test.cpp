@@ -108,7 +108,7 @@ std::set<std::string> vertex_set(const std::string& text) {
 }
 
 // The vertices of the stones of colour in the game's current position.
-std::set<std::string> stones_of(const game_record& game, int32_t colour) {
+std::set<std::string> stones_of(const Game_record& game, int32_t colour) {
     std::set<std::string> set;
     const std::vector<int32_t>& board = current_position(game);
     for (int32_t point = 0; point < game.size * game.size; ++point) {
@@ -121,7 +121,7 @@ std::set<std::string> stones_of(const game_record& game, int32_t colour) {
 
 // Answers the position after colour plays on the empty point by the bare rules (no ko), or
 // nothing for a suicide.
-std::optional<std::vector<int32_t>> position_after(const game_record& game, int32_t colour,
+std::optional<std::vector<int32_t>> position_after(const Game_record& game, int32_t colour,
                                                    int32_t point) {
     std::vector<int32_t> board = current_position(game);
     const int32_t n = game.size;
@@ -135,7 +135,7 @@ std::optional<std::vector<int32_t>> position_after(const game_record& game, int3
 }
 
 // True when colour at point gives a position that the game has already been through.
-bool recreates_earlier_position(const game_record& game, int32_t colour, int32_t point) {
+bool recreates_earlier_position(const Game_record& game, int32_t colour, int32_t point) {
     const auto after = position_after(game, colour, point);
     return after &&
            std::find(game.positions.begin(), game.positions.end(), *after) != game.positions.end();
@@ -169,7 +169,7 @@ TEST_F(GnuGo, PlayAcceptanceAgreesWithIsLegal) {
     const int32_t sizes[] = {2, 3, 4, 5, 7, 9};
     for (int game_number = 0; game_number < 48; ++game_number) {
         const int32_t n = sizes[game_number % 6];
-        gtp_engine engine;
+        Gtp_engine engine;
         engine.source = [](const int32_t*, const int32_t*, int32_t, int32_t) { return -1; };
         const std::string size_command = "boardsize " + std::to_string(n);
         ASSERT_EQ(gtp_respond(engine, size_command), "= \n\n");
@@ -252,7 +252,7 @@ TEST_F(GnuGo, PlayAcceptanceAgreesWithIsLegal) {
 TEST_F(GnuGo, FixedHandicapPointsAgree) {
     for (int32_t n = 2; n <= 19; ++n) {
         for (int32_t count = 0; count <= 10; ++count) {
-            gtp_engine engine;
+            Gtp_engine engine;
             const std::string size_command = "boardsize " + std::to_string(n);
             const std::string command = "fixed_handicap " + std::to_string(count);
             ASSERT_EQ(gtp_respond(engine, size_command), "= \n\n");

@@ -28,8 +28,8 @@ struct scripted_source {
 };
 
 // An engine whose move source is the script.
-gtp_engine engine_with(const std::shared_ptr<scripted_source>& script) {
-    gtp_engine engine;
+Gtp_engine engine_with(const std::shared_ptr<scripted_source>& script) {
+    Gtp_engine engine;
     engine.source = [script](const int32_t* board, const int32_t* prev_board, int32_t n,
                              int32_t player) {
         ++script->calls;
@@ -42,7 +42,7 @@ gtp_engine engine_with(const std::shared_ptr<scripted_source>& script) {
 }
 
 // Sends each command, expecting success; answers the last response.
-std::string send_all(gtp_engine& engine, const std::vector<std::string>& lines) {
+std::string send_all(Gtp_engine& engine, const std::vector<std::string>& lines) {
     std::string response;
     for (const std::string& line : lines) {
         response = gtp_respond(engine, line);
@@ -52,7 +52,7 @@ std::string send_all(gtp_engine& engine, const std::vector<std::string>& lines) 
 }
 
 // The point of a vertex on the engine's board.
-int32_t point_of(const gtp_engine& engine, const char* vertex) {
+int32_t point_of(const Gtp_engine& engine, const char* vertex) {
     return *parse_vertex(vertex, engine.game.size);
 }
 
@@ -83,14 +83,14 @@ TEST(GtpEngine, FramesResponsesAsGtpDoes) {
         {"0 known_command", "?0 syntax error\n\n"},
     };
     for (const case_t& c : cases) {
-        gtp_engine engine;
+        Gtp_engine engine;
         EXPECT_EQ(gtp_respond(engine, c.line), c.response) << c.line;
     }
 }
 
 // list_commands names exactly the commands that are answered as known.
 TEST(GtpEngine, ListsWhatItImplements) {
-    gtp_engine engine = engine_with(std::make_shared<scripted_source>());
+    Gtp_engine engine = engine_with(std::make_shared<scripted_source>());
     const std::string listed = gtp_respond(engine, "list_commands");
     std::string expected = "= ";
     for (const std::string_view command : gtp_command_names()) {
@@ -159,9 +159,9 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
         {"printsgf a b", "syntax error"},
     };
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 9", "komi 5.5", "play b E5", "play w D4", "play b pass"});
-    const game_record before = engine.game;
+    const Game_record before = engine.game;
     for (const case_t& c : cases) {
         EXPECT_EQ(gtp_respond(engine, c.line), "? " + c.error + "\n\n") << c.line;
         EXPECT_EQ(engine.game.size, before.size) << c.line;
@@ -182,7 +182,7 @@ TEST(GtpEngine, KomiIsTakenUpToAMillionEitherWay) {
     };
     const std::vector<case_t> cases = {
         {"1000000", 1e6}, {"-1000000", -1e6}, {"999999.5", 999999.5}, {"-0.5", -0.5}};
-    gtp_engine engine;
+    Gtp_engine engine;
     for (const case_t& c : cases) {
         EXPECT_EQ(gtp_respond(engine, "komi " + c.text), "= \n\n") << c.text;
         EXPECT_EQ(engine.game.komi, c.komi) << c.text;
@@ -190,7 +190,7 @@ TEST(GtpEngine, KomiIsTakenUpToAMillionEitherWay) {
 }
 
 TEST(GtpEngine, AcceptsAndIgnoresTimeCommands) {
-    gtp_engine engine;
+    Gtp_engine engine;
     for (const char* line :
          {"time_settings 300 30 5", "time_settings 0 0 0", "time_left B 120 0",
           "time_left white 30 5", "kgs-time_settings none", "kgs-time_settings absolute 600",
@@ -202,7 +202,7 @@ TEST(GtpEngine, AcceptsAndIgnoresTimeCommands) {
 // The same colour may play twice; play checks superko for either colour; undo goes back to the
 // start, restoring captured stones and the ko.
 TEST(GtpEngine, PlayAndUndoThroughAKo) {
-    gtp_engine engine;
+    Gtp_engine engine;
     // Black B5 A4 B3, white C5 D4 C3 B4: black C4 takes the ko.
     send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play B b3", "play W C5",
                       "play white d4", "play w c3", "play w B4", "play b C4"});
@@ -222,7 +222,7 @@ TEST(GtpEngine, PlayAndUndoThroughAKo) {
 
 TEST(GtpEngine, GenmovePassesOnTheEngineRefusal) {
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     // No komi, so that neither side leads and white is asked after black's pass.
     send_all(engine, {"boardsize 9", "komi 0"});
     EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
@@ -248,7 +248,7 @@ TEST(GtpEngine, GenmovePassesOnTheEngineRefusal) {
 // The engine is handed the position before the opponent's last stone, else the current one.
 TEST(GtpEngine, GenmoveGivesTheKoReference) {
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 5", "play b C3"});
     const std::vector<int32_t> after_c3 = current_position(engine.game);
     send_all(engine, {"play w D3"});
@@ -266,7 +266,7 @@ TEST(GtpEngine, GenmoveGivesTheKoReference) {
 
 TEST(GtpEngine, GenmoveKeepsItsOwnEyes) {
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     // Black owns A5 (a corner), C5 (an edge point) and E1 is white's; B1 has a white neighbour.
     send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play b D5", "play b C4",
                       "play w D1", "play w E2", "play b A1", "play w B2"});
@@ -283,7 +283,7 @@ TEST(GtpEngine, GenmoveKeepsItsOwnEyes) {
 
 TEST(GtpEngine, GenmoveRefusesARepetition) {
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play b B3", "play w C5",
                       "play w D4", "play w C3", "play w B4", "play b C4"});
     script->answer = point_of(engine, "B4");
@@ -293,7 +293,7 @@ TEST(GtpEngine, GenmoveRefusesARepetition) {
 // After the opponent's pass the engine passes back when it leads, without asking the source.
 TEST(GtpEngine, GenmovePassesBackWhenAhead) {
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 5", "komi 0.5", "play b C3", "play w pass"});
     script->answer = point_of(engine, "D4");
     EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
@@ -309,7 +309,7 @@ TEST(GtpEngine, GenmovePassesBackWhenAhead) {
 
 TEST(GtpEngine, ResignsOnlyPastTheMarginOnAHalfFullBoard) {
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     // Five moves on nine points, and black owns the whole board: white trails by 9 - 0.5.
     send_all(engine, {"boardsize 3", "komi 0.5", "play b A1", "play b A2", "play b B1", "play b C1",
                       "play b C3"});
@@ -355,7 +355,7 @@ TEST(GtpEngine, HandicapCommands) {
         {9, "set_free_handicap", "? syntax error\n\n"},
     };
     for (const case_t& c : cases) {
-        gtp_engine engine;
+        Gtp_engine engine;
         send_all(engine, {"boardsize " + std::to_string(c.size)});
         EXPECT_EQ(gtp_respond(engine, c.command), c.response) << c.command;
         int32_t stones = 0;
@@ -372,7 +372,7 @@ TEST(GtpEngine, HandicapCommands) {
 }
 
 TEST(GtpEngine, ScoresFinishedGames) {
-    gtp_engine engine;
+    Gtp_engine engine;
     // A wall on the C column: black owns A and B (10 points), white D and E with komi.
     std::vector<std::string> moves = {"boardsize 5", "komi 0.5"};
     for (const char* row : {"1", "2", "3", "4", "5"}) {
@@ -394,7 +394,7 @@ TEST(GtpEngine, ScoresFinishedGames) {
 }
 
 // The SGF text in a printsgf response, without its framing.
-std::string printed_sgf(gtp_engine& engine) {
+std::string printed_sgf(Gtp_engine& engine) {
     const std::string response = gtp_respond(engine, "printsgf");
     EXPECT_EQ(response.substr(0, 2), "= ");
     EXPECT_EQ(response.substr(response.size() - 2), "\n\n");
@@ -404,7 +404,7 @@ std::string printed_sgf(gtp_engine& engine) {
 
 TEST(GtpEngine, PrintsAndLoadsRecords) {
     auto script = std::make_shared<scripted_source>();
-    gtp_engine engine = engine_with(script);
+    Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 9", "komi 6.5", "fixed_handicap 2", "play w E5", "play b D5"});
     script->answer = point_of(engine, "F5");
     send_all(engine, {"genmove w", "play b pass", "play w pass"});
@@ -413,14 +413,14 @@ TEST(GtpEngine, PrintsAndLoadsRecords) {
     EXPECT_EQ(text.find("PB["), std::string::npos) << text;
     EXPECT_NE(text.find("HA[2]AB[gc][cg]"), std::string::npos) << text;
     EXPECT_NE(text.find("RE[W+5.5]"), std::string::npos) << text;  // 2 + 1 to 2 + 6.5
-    const sgf_read_result read = read_sgf(text);
+    const Sgf_read_result read = read_sgf(text);
     ASSERT_TRUE(read.game) << read.error;
     EXPECT_EQ(game_from_sgf(*read.game, 99).positions, engine.game.positions);
 
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "mcts_host_test_game.sgf";
     EXPECT_EQ(gtp_respond(engine, "printsgf " + path.string()), "= \n\n");
-    gtp_engine loaded;
+    Gtp_engine loaded;
     send_all(loaded, {"boardsize 13", "komi 0", "play b A1", "loadsgf " + path.string()});
     EXPECT_EQ(loaded.game.size, 9);
     EXPECT_EQ(loaded.game.komi, 6.5);
@@ -441,7 +441,7 @@ TEST(GtpEngine, PrintsAndLoadsRecords) {
 // Lines of any length and content are answered; quit stops the loop; the last line needs no
 // line feed.
 TEST(GtpEngine, LoopSurvivesHostileLines) {
-    gtp_engine engine;
+    Gtp_engine engine;
     std::string input = "play b " + std::string(1 << 20, 'A') + "\n";
     input += std::string(1 << 20, 'x') + "\n";
     input += std::string(1 << 20, '\0') + "\n";
@@ -452,7 +452,7 @@ TEST(GtpEngine, LoopSurvivesHostileLines) {
     run_gtp(engine, in, out);
     EXPECT_EQ(out.str(), "? syntax error\n\n? unknown command\n\n= mcts_ai\n\n=1 \n\n");
 
-    gtp_engine second;
+    Gtp_engine second;
     std::istringstream unfinished("boardsize 7\r\nname");
     std::ostringstream answers;
     run_gtp(second, unfinished, answers);
@@ -469,7 +469,7 @@ TEST(GtpEngine, RandomCommandsKeepTheFramingAndTheRecord) {
         "0",    "1",    "2",       "3",        "5",  "9",  "19", "25", "-1", "6.5", "x",   "alive",
         "dead", "none", "byoyomi", "absolute", "#",  "\t", "\r", "=",  "?",  "\xff"};
     const std::vector<std::string_view>& names = gtp_command_names();
-    gtp_engine engine;
+    Gtp_engine engine;
     engine.source = [&random](const int32_t*, const int32_t*, int32_t n, int32_t) {
         return static_cast<int32_t>(random() % (n * n + 4)) - 2;
     };
@@ -508,7 +508,7 @@ TEST(GtpEngine, RandomCommandsKeepTheFramingAndTheRecord) {
         ASSERT_TRUE(response[0] == '=' || response[0] == '?') << line;
         ASSERT_GE(response.size(), 3u) << line;
         ASSERT_EQ(response.find("\n\n"), response.size() - 2) << line << "\n" << response;
-        const game_record& game = engine.game;
+        const Game_record& game = engine.game;
         ASSERT_EQ(game.positions.size(), game.moves.size() + 1);
         ASSERT_EQ(game.hashes.size(), game.positions.size());
         ASSERT_EQ(game.captured.size(), game.moves.size());

@@ -19,9 +19,9 @@ std::vector<int32_t> board_from_rows(const std::vector<std::string>& rows) {
     return board;
 }
 
-game_record game_from_rows(const std::vector<std::string>& rows, double komi) {
+Game_record game_from_rows(const std::vector<std::string>& rows, double komi) {
     const std::vector<int32_t> board = board_from_rows(rows);
-    game_record game = new_game(static_cast<int32_t>(rows.size()), komi);
+    Game_record game = new_game(static_cast<int32_t>(rows.size()), komi);
     for (std::size_t i = 0; i < board.size(); ++i) {
         if (board[i] != 0) {
             add_setup_stone(game, board[i], static_cast<int32_t>(i));
@@ -43,7 +43,7 @@ std::vector<std::string> rows_from_board(const std::vector<int32_t>& board, int3
     return rows;
 }
 
-move_verdict play_all(game_record& game, const std::vector<std::string>& moves) {
+Move_verdict play_all(Game_record& game, const std::vector<std::string>& moves) {
     for (const std::string& move : moves) {
         const std::size_t space = move.find(' ');
         const auto colour = parse_colour(move.substr(0, space));
@@ -51,12 +51,12 @@ move_verdict play_all(game_record& game, const std::vector<std::string>& moves) 
         if (!colour || !point) {
             throw std::invalid_argument("bad test move " + move);
         }
-        const move_verdict verdict = play_move(game, *colour, *point);
-        if (verdict != move_verdict::legal) {
+        const Move_verdict verdict = play_move(game, *colour, *point);
+        if (verdict != Move_verdict::legal) {
             return verdict;
         }
     }
-    return move_verdict::legal;
+    return Move_verdict::legal;
 }
 
 }  // namespace mcts_ai::host_test

@@ -14,13 +14,13 @@ namespace mcts_ai::host_test {
 std::vector<int32_t> board_from_rows(const std::vector<std::string>& rows);
 
 // Answers a game whose setup position is rows, with the given komi and no moves.
-game_record game_from_rows(const std::vector<std::string>& rows, double komi = 0.0);
+Game_record game_from_rows(const std::vector<std::string>& rows, double komi = 0.0);
 
 // Answers board as rows in the same notation, without spaces.
 std::vector<std::string> rows_from_board(const std::vector<int32_t>& board, int32_t n);
 
 // Plays each "b D4" / "w pass" of moves in turn, stopping at the first refused one; answers the
 // verdict of that move, or legal when every move was played.
-move_verdict play_all(game_record& game, const std::vector<std::string>& moves);
+Move_verdict play_all(Game_record& game, const std::vector<std::string>& moves);
 
 }  // namespace mcts_ai::host_test

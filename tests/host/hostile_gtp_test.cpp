@@ -171,13 +171,13 @@ std::string shown(const std::string& line) {
 
 // Everything a command may change: the game, the players named and the board as shown.
 struct engine_view {
-    game_record game;
+    Game_record game;
     std::array<bool, 2> engine_played;
     std::string board;
 };
 
 // Answers the view of the engine, showboard's response included; showboard changes nothing.
-engine_view view_of(gtp_engine& engine) {
+engine_view view_of(Gtp_engine& engine) {
     return {engine.game, engine.engine_played, gtp_respond(engine, "showboard")};
 }
 
@@ -203,7 +203,7 @@ void expect_same(const engine_view& before, const engine_view& after, const std:
 TEST(HostileGtp, RefusedLinesInMemoryChangeNothing) {
     const record_files files;
     for (const hostile_case& c : hostile_cases(files)) {
-        gtp_engine engine;
+        Gtp_engine engine;
         // A move source that must not be asked: no case generates a move.
         engine.source = [](const int32_t*, const int32_t*, int32_t, int32_t) -> int32_t {
             ADD_FAILURE() << "the move source was asked";
@@ -242,7 +242,7 @@ TEST(HostileGtp, ExtremeKomiLoadsAndPrintsAgainOrIsRefused) {
     const record_files files;
     for (const case_t& c : cases) {
         files.write("komi.sgf", "(;SZ[9]KM[" + c.komi + "];B[ee])");
-        gtp_engine engine;
+        Gtp_engine engine;
         ASSERT_EQ(gtp_respond(engine, "komi 0.5"), "= \n\n");
         EXPECT_EQ(gtp_respond(engine, "loadsgf " + files.path("komi.sgf")), c.response + "\n\n")
             << c.komi;
@@ -253,7 +253,7 @@ TEST(HostileGtp, ExtremeKomiLoadsAndPrintsAgainOrIsRefused) {
         const double komi = std::stod(c.komi);
         EXPECT_NEAR(engine.game.komi, komi, 1e-6) << c.komi;
         ASSERT_EQ(gtp_respond(engine, "printsgf " + files.path("printed.sgf")), "= \n\n");
-        gtp_engine again;
+        Gtp_engine again;
         EXPECT_EQ(gtp_respond(again, "loadsgf " + files.path("printed.sgf")), "= \n\n") << c.komi;
         EXPECT_NEAR(again.game.komi, komi, 1e-6) << c.komi;
         EXPECT_EQ(again.game.positions, engine.game.positions) << c.komi;

@@ -13,9 +13,9 @@ namespace mcts_ai {
 namespace {
 
 // The main line as text: "B E5 W pass".
-std::string describe_moves(const sgf_game& game) {
+std::string describe_moves(const Sgf_game& game) {
     std::string text;
-    for (const game_move& move : game.moves) {
+    for (const Game_move& move : game.moves) {
         if (!text.empty()) {
             text += ' ';
         }
@@ -39,30 +39,30 @@ std::string describe_points(std::vector<int32_t> points, int32_t n) {
 }
 
 // Plays the moves, each of which must be legal.
-void play_or_fail(game_record& game, const std::vector<std::string>& moves) {
-    ASSERT_EQ(host_test::play_all(game, moves), move_verdict::legal);
+void play_or_fail(Game_record& game, const std::vector<std::string>& moves) {
+    ASSERT_EQ(host_test::play_all(game, moves), Move_verdict::legal);
 }
 
 // A game with everything a record holds: handicap, a white setup stone, captures, passes.
 TEST(Sgf, WrittenRecordReadsBackEqual) {
     for (const int32_t n : {9, 19, 25}) {
-        game_record game = new_game(n, 0.5);
+        Game_record game = new_game(n, 0.5);
         ASSERT_TRUE(place_handicap(game, fixed_handicap_points(n, 4)));
         ASSERT_TRUE(add_setup_stone(game, white_stone, *parse_vertex("A1", n)));
         // Black captures white's A1 with B1 and A2; the last two moves are the far corners.
         play_or_fail(game, {"b B1", "w pass", "b A2", "w E5", "b pass", "w F5",
                             "b " + format_vertex(n * n - 1, n), "w " + format_vertex(0, n)});
         ASSERT_EQ(captures_by(game, black_stone), 1);
-        const sgf_info info{"Black ] \\ name", "mcts_ai", "2024-05-17", "W+0.5"};
+        const Sgf_info info{"Black ] \\ name", "mcts_ai", "2024-05-17", "W+0.5"};
         const std::string text = write_sgf(game, info);
         EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
         EXPECT_EQ(text.back(), '\n');
         EXPECT_NE(text.find("FF[4]GM[1]"), std::string::npos) << text;
         EXPECT_NE(text.find(";B[]"), std::string::npos) << text;
 
-        const sgf_read_result read = read_sgf(text);
+        const Sgf_read_result read = read_sgf(text);
         ASSERT_TRUE(read.game) << read.error << "\n" << text;
-        const sgf_game& back = *read.game;
+        const Sgf_game& back = *read.game;
         EXPECT_EQ(back.size, n);
         EXPECT_EQ(back.komi, 0.5);
         EXPECT_EQ(back.handicap, 4);
@@ -78,7 +78,7 @@ TEST(Sgf, WrittenRecordReadsBackEqual) {
             EXPECT_EQ(back.moves[i].colour, game.moves[i].colour) << i;
             EXPECT_EQ(back.moves[i].point, game.moves[i].point) << i;
         }
-        const game_record replayed = game_from_sgf(back, back.moves.size());
+        const Game_record replayed = game_from_sgf(back, back.moves.size());
         EXPECT_EQ(replayed.positions, game.positions);
         EXPECT_EQ(replayed.handicap, 4);
         EXPECT_EQ(game_from_sgf(back, 3).positions.size(), 4u);
@@ -113,7 +113,7 @@ TEST(Sgf, ReadsTheMainLineOfRecordsInTheWild) {
         {"(;)", 19, 0, "", ""},
     };
     for (const case_t& c : cases) {
-        const sgf_read_result read = read_sgf(c.text);
+        const Sgf_read_result read = read_sgf(c.text);
         ASSERT_TRUE(read.game) << c.text << ": " << read.error;
         EXPECT_EQ(read.game->size, c.size) << c.text;
         EXPECT_EQ(read.game->komi, c.komi) << c.text;
@@ -124,9 +124,9 @@ TEST(Sgf, ReadsTheMainLineOfRecordsInTheWild) {
 
 TEST(Sgf, CapturesInTheRecordAreReplayed) {
     // Black's B8, move 5, captures the white stone at B9.
-    const sgf_read_result read = read_sgf("(;SZ[9];B[aa];W[ba];B[ca];W[ee];B[bb])");
+    const Sgf_read_result read = read_sgf("(;SZ[9];B[aa];W[ba];B[ca];W[ee];B[bb])");
     ASSERT_TRUE(read.game) << read.error;
-    const game_record game = game_from_sgf(*read.game, read.game->moves.size());
+    const Game_record game = game_from_sgf(*read.game, read.game->moves.size());
     EXPECT_EQ(captures_by(game, black_stone), 1);
     EXPECT_EQ(current_position(game)[*parse_vertex("B9", 9)], 0);
 }
@@ -180,7 +180,7 @@ TEST(Sgf, MalformedRecordsGiveAClearError) {
         {"(;SZ[9])x", "unexpected 'x' after the game tree"},
     };
     for (const case_t& c : cases) {
-        const sgf_read_result read = read_sgf(c.text);
+        const Sgf_read_result read = read_sgf(c.text);
         EXPECT_FALSE(read.game) << c.text;
         EXPECT_NE(read.error.find(c.error), std::string::npos) << c.text << " gave: " << read.error;
         EXPECT_EQ(read.error.find('\n'), std::string::npos) << read.error;
@@ -189,7 +189,7 @@ TEST(Sgf, MalformedRecordsGiveAClearError) {
 
 TEST(Sgf, HostileShapesEndInAnAnswer) {
     const std::size_t deep = 200000;
-    const sgf_read_result open = read_sgf(std::string(deep, '('));
+    const Sgf_read_result open = read_sgf(std::string(deep, '('));
     EXPECT_NE(open.error.find("a game tree must start with a node"), std::string::npos);
     std::string nested;
     for (std::size_t i = 0; i < deep; ++i) {
@@ -206,7 +206,7 @@ TEST(Sgf, HostileShapesEndInAnAnswer) {
     }
     EXPECT_NE(read_sgf(passes + ")").error.find("more than 10000 moves"), std::string::npos);
 
-    const sgf_read_result long_value =
+    const Sgf_read_result long_value =
         read_sgf("(;SZ[9]C[" + std::string(1 << 20, 'x') + "];B[" + std::string(1 << 20, 'y'));
     EXPECT_NE(long_value.error.find("unterminated value of B"), std::string::npos);
 }
@@ -235,7 +235,7 @@ TEST(Sgf, MutatedRecordsGiveAGameOrAnError) {
                     break;
             }
         }
-        const sgf_read_result read = read_sgf(text);
+        const Sgf_read_result read = read_sgf(text);
         EXPECT_NE(read.game.has_value(), !read.error.empty()) << text;
         if (!read.game) {
             EXPECT_EQ(read.error.rfind("line ", 0), 0u) << text;

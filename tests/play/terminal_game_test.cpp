@@ -9,14 +9,14 @@ namespace mcts_ai {
 namespace {
 
 // An engine that always passes, so that a session's text depends on the person's input alone.
-int32_t passing_engine(const game_record&, int32_t) {
+int32_t passing_engine(const Game_record&, int32_t) {
     return pass_point;
 }
 
 // An engine that takes the first point the rules allow, in index order.
-int32_t first_legal_engine(const game_record& game, int32_t colour) {
+int32_t first_legal_engine(const Game_record& game, int32_t colour) {
     for (int32_t p = 0; p < game.size * game.size; ++p) {
-        if (judge_move(game, colour, p) == move_verdict::legal) {
+        if (judge_move(game, colour, p) == Move_verdict::legal) {
             return p;
         }
     }
@@ -28,8 +28,8 @@ struct Session {
     int status = -1;
 };
 
-Session play_session(const std::string& input, const terminal_options& options,
-                     const engine_player& engine) {
+Session play_session(const std::string& input, const Terminal_options& options,
+                     const Engine_player& engine) {
     std::istringstream in(input);
     std::ostringstream out;
     Session session;
@@ -47,18 +47,18 @@ int count_of(const std::string& text, const std::string& part) {
 }
 
 TEST(TerminalGame, DrawsCoordinatesStonesAndTheLastMove) {
-    game_record game = new_game(3, 0.0);
-    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("B2", 3)), move_verdict::legal);
-    ASSERT_EQ(play_move(game, white_stone, *parse_vertex("C1", 3)), move_verdict::legal);
+    Game_record game = new_game(3, 0.0);
+    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("B2", 3)), Move_verdict::legal);
+    ASSERT_EQ(play_move(game, white_stone, *parse_vertex("C1", 3)), Move_verdict::legal);
     EXPECT_EQ(draw_board(game),
               "    A B C\n"
               "  3 . . . 3\n"
               "  2 . X . 2\n"
               "  1 . .(O)1\n"
               "    A B C\n");
-    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("A3", 3)), move_verdict::legal);
+    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("A3", 3)), Move_verdict::legal);
     EXPECT_NE(draw_board(game).find("  3(X). . 3\n"), std::string::npos);
-    ASSERT_EQ(play_move(game, white_stone, pass_point), move_verdict::legal);
+    ASSERT_EQ(play_move(game, white_stone, pass_point), Move_verdict::legal);
     EXPECT_EQ(draw_board(game).find('('), std::string::npos) << "a pass marks no point";
 }
 

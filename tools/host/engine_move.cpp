@@ -4,7 +4,7 @@
 
 namespace mcts_ai {
 
-const std::vector<int32_t>& ko_reference(const game_record& game, int32_t colour) {
+const std::vector<int32_t>& ko_reference(const Game_record& game, int32_t colour) {
     const std::size_t count = game.moves.size();
     if (count > 0 && game.moves.back().colour == opponent_of(colour) &&
         game.moves.back().point != pass_point) {
@@ -29,7 +29,7 @@ bool fills_own_eye(const std::vector<int32_t>& board, int32_t n, int32_t point, 
     return true;
 }
 
-int32_t choose_engine_move(const game_record& game, int32_t colour, const move_source& source) {
+int32_t choose_engine_move(const Game_record& game, int32_t colour, const Move_source& source) {
     const std::vector<int32_t>& board = current_position(game);
     const int32_t n = game.size;
     if (!game.moves.empty() && game.moves.back().colour == opponent_of(colour) &&
@@ -42,7 +42,7 @@ int32_t choose_engine_move(const game_record& game, int32_t colour, const move_s
     }
     const int32_t answer = source(board.data(), ko_reference(game, colour).data(), n, colour);
     if (answer < 0 || answer >= n * n || fills_own_eye(board, n, answer, colour) ||
-        judge_move(game, colour, answer) != move_verdict::legal) {
+        judge_move(game, colour, answer) != Move_verdict::legal) {
         return pass_point;
     }
     return answer;

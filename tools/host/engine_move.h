@@ -12,13 +12,13 @@ namespace mcts_ai {
 // A source of moves with get_best_move's contract: takes the position, the position before the
 // opponent's last move, the side n and the colour to move; answers the index of an empty point
 // where that colour may play, or -1. The real engine passes get_best_move; tests pass their own.
-using move_source = std::function<int32_t(const int32_t* board, const int32_t* prev_board,
+using Move_source = std::function<int32_t(const int32_t* board, const int32_t* prev_board,
                                           int32_t n, int32_t player)>;
 
 // Answers the ko reference for `colour` to move: the position before the opponent's last move
 // when the last move is the opponent's stone, else the current position (after a pass, after
 // the colour's own move, at the start), which forbids nothing. Cost: O(1).
-const std::vector<int32_t>& ko_reference(const game_record& game, int32_t colour);
+const std::vector<int32_t>& ko_reference(const Game_record& game, int32_t colour);
 
 // True when point is empty and each of its on-board neighbours holds a stone of `colour`: one
 // of that colour's single-point eyes, which it never gains by filling. Cost: O(1).
@@ -29,6 +29,6 @@ bool fills_own_eye(const std::vector<int32_t>& board, int32_t n, int32_t point, 
 // position and ko_reference), made pass_point when it is -1, fills one of the colour's own
 // single-point eyes, or is not legal in the game (superko included). The game is unchanged.
 // Cost: one call of source when it is asked, plus judge_move.
-int32_t choose_engine_move(const game_record& game, int32_t colour, const move_source& source);
+int32_t choose_engine_move(const Game_record& game, int32_t colour, const Move_source& source);
 
 }  // namespace mcts_ai

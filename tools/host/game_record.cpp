@@ -31,7 +31,7 @@ uint64_t hash_board(const std::vector<int32_t>& board) {
 }
 
 // True when board, whose hash is `hash`, equals a position already in the game.
-bool repeats_earlier_position(const game_record& game, const std::vector<int32_t>& board,
+bool repeats_earlier_position(const Game_record& game, const std::vector<int32_t>& board,
                               uint64_t hash) {
     for (std::size_t i = 0; i < game.hashes.size(); ++i) {
         if (game.hashes[i] == hash && game.positions[i] == board) {
@@ -51,8 +51,8 @@ int32_t count_stones(const std::vector<int32_t>& board, int32_t colour) {
 }
 
 // The trial of a stone on an empty point: the board after it, or a verdict against it.
-struct move_trial {
-    move_verdict verdict = move_verdict::legal;
+struct Move_trial {
+    Move_verdict verdict = Move_verdict::legal;
     std::vector<int32_t> board;
     uint64_t hash = 0;
     int32_t captured = 0;
@@ -60,16 +60,16 @@ struct move_trial {
 
 // Plays colour at point on a copy of the current position and judges the result against the
 // whole game. Cost: one board copy, the captures, one hash per earlier position.
-move_trial try_move(const game_record& game, int32_t colour, int32_t point) {
-    move_trial trial;
+Move_trial try_move(const Game_record& game, int32_t colour, int32_t point) {
+    Move_trial trial;
     const int32_t n = game.size;
     const std::vector<int32_t>& now = current_position(game);
     if (point < 0 || point >= n * n) {
-        trial.verdict = move_verdict::off_board;
+        trial.verdict = Move_verdict::off_board;
         return trial;
     }
     if (now[point] != empty_point) {
-        trial.verdict = move_verdict::occupied;
+        trial.verdict = Move_verdict::occupied;
         return trial;
     }
     trial.board = now;
@@ -79,12 +79,12 @@ move_trial try_move(const game_record& game, int32_t colour, int32_t point) {
     Rules_scratch scratch;
     if (!try_play_move_with_ko(scratch, trial.board.data(), now.data(), n, point % n, point / n,
                                colour)) {
-        trial.verdict = move_verdict::suicide;
+        trial.verdict = Move_verdict::suicide;
         return trial;
     }
     trial.hash = hash_board(trial.board);
     if (repeats_earlier_position(game, trial.board, trial.hash)) {
-        trial.verdict = move_verdict::repetition;
+        trial.verdict = Move_verdict::repetition;
         return trial;
     }
     trial.captured =
@@ -110,8 +110,8 @@ std::string trim_decimals(std::string text) {
 
 }  // namespace
 
-game_record new_game(int32_t n, double komi) {
-    game_record game;
+Game_record new_game(int32_t n, double komi) {
+    Game_record game;
     game.size = n;
     game.komi = komi;
     game.positions.emplace_back(static_cast<std::size_t>(n) * n, empty_point);
@@ -119,27 +119,27 @@ game_record new_game(int32_t n, double komi) {
     return game;
 }
 
-const std::vector<int32_t>& current_position(const game_record& game) {
+const std::vector<int32_t>& current_position(const Game_record& game) {
     return game.positions.back();
 }
 
-move_verdict judge_move(const game_record& game, int32_t colour, int32_t point) {
+Move_verdict judge_move(const Game_record& game, int32_t colour, int32_t point) {
     if (point == pass_point) {
-        return move_verdict::legal;
+        return Move_verdict::legal;
     }
     return try_move(game, colour, point).verdict;
 }
 
-move_verdict play_move(game_record& game, int32_t colour, int32_t point) {
+Move_verdict play_move(Game_record& game, int32_t colour, int32_t point) {
     if (point == pass_point) {
         game.moves.push_back({colour, point});
         game.positions.push_back(current_position(game));
         game.hashes.push_back(game.hashes.back());
         game.captured.push_back(0);
-        return move_verdict::legal;
+        return Move_verdict::legal;
     }
-    move_trial trial = try_move(game, colour, point);
-    if (trial.verdict == move_verdict::legal) {
+    Move_trial trial = try_move(game, colour, point);
+    if (trial.verdict == Move_verdict::legal) {
         game.moves.push_back({colour, point});
         game.positions.push_back(std::move(trial.board));
         game.hashes.push_back(trial.hash);
@@ -148,7 +148,7 @@ move_verdict play_move(game_record& game, int32_t colour, int32_t point) {
     return trial.verdict;
 }
 
-bool undo_move(game_record& game) {
+bool undo_move(Game_record& game) {
     if (game.moves.empty()) {
         return false;
     }
@@ -159,7 +159,7 @@ bool undo_move(game_record& game) {
     return true;
 }
 
-int32_t captures_by(const game_record& game, int32_t colour) {
+int32_t captures_by(const Game_record& game, int32_t colour) {
     int32_t total = 0;
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
         total += game.moves[i].colour == colour ? game.captured[i] : 0;
@@ -167,12 +167,12 @@ int32_t captures_by(const game_record& game, int32_t colour) {
     return total;
 }
 
-bool is_board_empty(const game_record& game) {
+bool is_board_empty(const Game_record& game) {
     return game.moves.empty() && count_stones(current_position(game), empty_point) ==
                                      static_cast<int32_t>(current_position(game).size());
 }
 
-bool add_setup_stone(game_record& game, int32_t colour, int32_t point) {
+bool add_setup_stone(Game_record& game, int32_t colour, int32_t point) {
     const int32_t n = game.size;
     if (!game.moves.empty() || point < 0 || point >= n * n ||
         game.positions[0][point] != empty_point) {
@@ -183,7 +183,7 @@ bool add_setup_stone(game_record& game, int32_t colour, int32_t point) {
     return true;
 }
 
-bool place_handicap(game_record& game, const std::vector<int32_t>& points) {
+bool place_handicap(Game_record& game, const std::vector<int32_t>& points) {
     const int32_t n = game.size;
     if (!is_board_empty(game) || points.size() < 2 ||
         points.size() >= static_cast<std::size_t>(n) * n) {

@@ -14,13 +14,13 @@
 namespace mcts_ai {
 
 // One move of a game: who moved and where, pass_point for a pass.
-struct game_move {
+struct Game_move {
     int32_t colour = black_stone;
     int32_t point = pass_point;
 };
 
 // Why a move may or may not be played.
-enum class move_verdict {
+enum class Move_verdict {
     legal,
     off_board,   // the point is neither pass_point nor on the board
     occupied,    // the point holds a stone
@@ -37,11 +37,11 @@ constexpr double max_komi = 1e6;
 
 // A game: read its fields freely, change it only through the functions below, which keep
 // moves, positions, hashes and captures in step. Either colour may move at any turn.
-struct game_record {
+struct Game_record {
     int32_t size = 19;
     double komi = 0.0;
     int32_t handicap = 0;  // handicap stones placed by place_handicap, 0 when none
-    std::vector<game_move> moves;
+    std::vector<Game_move> moves;
     // positions[0] is the position before the first move (empty, or holding the setup stones);
     // positions[i + 1] is the position after moves[i], so a pass repeats the previous one.
     std::vector<std::vector<int32_t>> positions;
@@ -51,43 +51,43 @@ struct game_record {
 
 // Takes a side n in 1..max_board_size and a komi; answers a game with an empty board and no
 // moves. Cost: one board.
-game_record new_game(int32_t n, double komi);
+Game_record new_game(int32_t n, double komi);
 
 // Answers the position after the last move (the setup position before any move). Cost: O(1).
-const std::vector<int32_t>& current_position(const game_record& game);
+const std::vector<int32_t>& current_position(const Game_record& game);
 
 // Answers whether `colour` may play at point now: on the board, empty, not suicide, and not
 // recreating any earlier position of the game; a pass is always legal. The game is unchanged.
 // Cost: one board copy and the move's captures, plus one hash comparison per earlier position
 // (a board comparison when hashes agree).
-move_verdict judge_move(const game_record& game, int32_t colour, int32_t point);
+Move_verdict judge_move(const Game_record& game, int32_t colour, int32_t point);
 
 // Plays the move when judge_move finds it legal and answers the verdict; any other verdict
 // leaves the game exactly as it was. Cost: as judge_move, plus storing one position.
-move_verdict play_move(game_record& game, int32_t colour, int32_t point);
+Move_verdict play_move(Game_record& game, int32_t colour, int32_t point);
 
 // Takes back the last move, restoring the position before it with its captured stones; false,
 // with nothing changed, when there is no move to take back. Cost: O(1).
-bool undo_move(game_record& game);
+bool undo_move(Game_record& game);
 
 // Answers how many stones of the opponent `colour` has captured in the moves so far. Cost: one
 // pass over the moves.
-int32_t captures_by(const game_record& game, int32_t colour);
+int32_t captures_by(const Game_record& game, int32_t colour);
 
 // True when no move has been played and the board holds no stone: what handicap placement
 // needs. Cost: one pass over the board.
-bool is_board_empty(const game_record& game);
+bool is_board_empty(const Game_record& game);
 
 // Puts a setup stone of `colour` on an empty point before the first move, as SGF's AB and AW
 // do; false, with nothing changed, when a move was played already, the point is off the board or
 // holds a stone. Captures nothing: setup stones are placed as they are given. Cost: one pass
 // over the board for the hash.
-bool add_setup_stone(game_record& game, int32_t colour, int32_t point);
+bool add_setup_stone(Game_record& game, int32_t colour, int32_t point);
 
 // Places black handicap stones on the given points and records their count as the handicap;
 // false, with nothing changed, unless the board is empty and the points are at least two,
 // distinct, on the board and fewer than its points. Cost: one pass over the board per stone.
-bool place_handicap(game_record& game, const std::vector<int32_t>& points);
+bool place_handicap(Game_record& game, const std::vector<int32_t>& points);
 
 // Takes a side n and a stone count; answers GTP's fixed handicap points in GTP's order (the
 // 4-4 points, or 3-3 points below 12x12, then for odd sides the edge midpoints and the centre),

@@ -19,22 +19,22 @@ namespace mcts_ai {
 namespace {
 
 // A command's outcome: its result text on success, its error message on failure.
-struct gtp_reply {
+struct Gtp_reply {
     bool success = true;
     std::string text;
 };
 
 // The replies of a command that succeeded with text, or failed with a GTP error message.
-gtp_reply success(std::string text = {}) {
+Gtp_reply success(std::string text = {}) {
     return {true, std::move(text)};
 }
 
-gtp_reply failure(std::string message) {
+Gtp_reply failure(std::string message) {
     return {false, std::move(message)};
 }
 
-using arguments = std::vector<std::string_view>;
-using command_handler = gtp_reply (*)(gtp_engine&, const arguments&);
+using Arguments = std::vector<std::string_view>;
+using Command_handler = Gtp_reply (*)(Gtp_engine&, const Arguments&);
 
 // Answers a whole token as an integer within [low, high], or nothing.
 std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t high) {
@@ -64,7 +64,7 @@ std::optional<double> parse_float(std::string_view text) {
 constexpr int64_t max_time_value = 2'147'483'647;
 
 // True when every argument is a non-negative integer, as the time commands take.
-bool all_time_values(const arguments& args, std::size_t from) {
+bool all_time_values(const Arguments& args, std::size_t from) {
     for (std::size_t i = from; i < args.size(); ++i) {
         if (!parse_integer(args[i], 0, max_time_value)) {
             return false;
@@ -86,7 +86,7 @@ std::string join_vertices(const std::vector<int32_t>& points, int32_t n) {
 }
 
 // Starts a new game on side n keeping the komi, as boardsize and clear_board do.
-void clear_game(gtp_engine& engine, int32_t n) {
+void clear_game(Gtp_engine& engine, int32_t n) {
     engine.game = new_game(n, engine.game.komi);
     engine.engine_played = {};
 }
@@ -95,19 +95,19 @@ void clear_game(gtp_engine& engine, int32_t n) {
 // reply; "syntax error" for arguments of the wrong number or form. A handler that fails
 // changes nothing.
 
-gtp_reply protocol_version(gtp_engine&, const arguments& args) {
+Gtp_reply protocol_version(Gtp_engine&, const Arguments& args) {
     return args.empty() ? success("2") : failure("syntax error");
 }
 
-gtp_reply name(gtp_engine&, const arguments& args) {
+Gtp_reply name(Gtp_engine&, const Arguments& args) {
     return args.empty() ? success("mcts_ai") : failure("syntax error");
 }
 
-gtp_reply version(gtp_engine&, const arguments& args) {
+Gtp_reply version(Gtp_engine&, const Arguments& args) {
     return args.empty() ? success(std::string(project_version)) : failure("syntax error");
 }
 
-gtp_reply known_command(gtp_engine&, const arguments& args) {
+Gtp_reply known_command(Gtp_engine&, const Arguments& args) {
     if (args.size() != 1) {
         return failure("syntax error");
     }
@@ -116,7 +116,7 @@ gtp_reply known_command(gtp_engine&, const arguments& args) {
     return success(known ? "true" : "false");
 }
 
-gtp_reply list_commands(gtp_engine&, const arguments& args) {
+Gtp_reply list_commands(Gtp_engine&, const Arguments& args) {
     if (!args.empty()) {
         return failure("syntax error");
     }
@@ -127,7 +127,7 @@ gtp_reply list_commands(gtp_engine&, const arguments& args) {
     return success(text);
 }
 
-gtp_reply quit(gtp_engine& engine, const arguments& args) {
+Gtp_reply quit(Gtp_engine& engine, const Arguments& args) {
     if (!args.empty()) {
         return failure("syntax error");
     }
@@ -135,7 +135,7 @@ gtp_reply quit(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
-gtp_reply boardsize(gtp_engine& engine, const arguments& args) {
+Gtp_reply boardsize(Gtp_engine& engine, const Arguments& args) {
     const std::optional<int64_t> size =
         args.size() == 1 ? parse_integer(args[0], std::numeric_limits<int32_t>::min(),
                                          std::numeric_limits<int32_t>::max())
@@ -150,7 +150,7 @@ gtp_reply boardsize(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
-gtp_reply clear_board(gtp_engine& engine, const arguments& args) {
+Gtp_reply clear_board(Gtp_engine& engine, const Arguments& args) {
     if (!args.empty()) {
         return failure("syntax error");
     }
@@ -158,7 +158,7 @@ gtp_reply clear_board(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
-gtp_reply komi(gtp_engine& engine, const arguments& args) {
+Gtp_reply komi(Gtp_engine& engine, const Arguments& args) {
     const std::optional<double> value = args.size() == 1 ? parse_float(args[0]) : std::nullopt;
     if (!value || std::fabs(*value) > max_komi) {
         return failure("syntax error");
@@ -167,7 +167,7 @@ gtp_reply komi(gtp_engine& engine, const arguments& args) {
     return success();
 }
 
-gtp_reply play(gtp_engine& engine, const arguments& args) {
+Gtp_reply play(Gtp_engine& engine, const Arguments& args) {
     const std::optional<int32_t> colour = args.size() == 2 ? parse_colour(args[0]) : std::nullopt;
     if (!colour) {
         return failure("syntax error");
@@ -178,7 +178,7 @@ gtp_reply play(gtp_engine& engine, const arguments& args) {
         // else is not a vertex at all.
         return failure(is_vertex_text(args[1]) ? "illegal move" : "syntax error");
     }
-    if (play_move(engine.game, *colour, *point) != move_verdict::legal) {
+    if (play_move(engine.game, *colour, *point) != Move_verdict::legal) {
         return failure("illegal move");
     }
     return success();
@@ -186,11 +186,11 @@ gtp_reply play(gtp_engine& engine, const arguments& args) {
 
 // True when the engine has a resignation margin and `colour` is past it: the area score is a
 // fair count only once the board has filled, hence the half-board wait.
-bool should_resign(const gtp_engine& engine, int32_t colour) {
+bool should_resign(const Gtp_engine& engine, int32_t colour) {
     if (!engine.resign_margin) {
         return false;
     }
-    const game_record& game = engine.game;
+    const Game_record& game = engine.game;
     if (2 * static_cast<int64_t>(game.moves.size()) < int64_t{game.size} * game.size) {
         return false;
     }
@@ -198,7 +198,7 @@ bool should_resign(const gtp_engine& engine, int32_t colour) {
     return (colour == black_stone ? -lead : lead) > *engine.resign_margin;
 }
 
-gtp_reply genmove(gtp_engine& engine, const arguments& args) {
+Gtp_reply genmove(Gtp_engine& engine, const Arguments& args) {
     const std::optional<int32_t> colour = args.size() == 1 ? parse_colour(args[0]) : std::nullopt;
     if (!colour) {
         return failure("syntax error");
@@ -213,7 +213,7 @@ gtp_reply genmove(gtp_engine& engine, const arguments& args) {
     return success(format_vertex(point, engine.game.size));
 }
 
-gtp_reply undo(gtp_engine& engine, const arguments& args) {
+Gtp_reply undo(Gtp_engine& engine, const Arguments& args) {
     if (!args.empty()) {
         return failure("syntax error");
     }
@@ -222,11 +222,11 @@ gtp_reply undo(gtp_engine& engine, const arguments& args) {
 
 // The board with coordinates round it, GTP row numbers counting up from the bottom, and the
 // capture counts below.
-gtp_reply showboard(gtp_engine& engine, const arguments& args) {
+Gtp_reply showboard(Gtp_engine& engine, const Arguments& args) {
     if (!args.empty()) {
         return failure("syntax error");
     }
-    const game_record& game = engine.game;
+    const Game_record& game = engine.game;
     const int32_t n = game.size;
     const std::vector<int32_t>& board = current_position(game);
     std::string letters = "   ";
@@ -252,11 +252,11 @@ gtp_reply showboard(gtp_engine& engine, const arguments& args) {
     return success(text);
 }
 
-gtp_reply final_score(gtp_engine& engine, const arguments& args) {
+Gtp_reply final_score(Gtp_engine& engine, const Arguments& args) {
     if (!args.empty()) {
         return failure("syntax error");
     }
-    const game_record& game = engine.game;
+    const Game_record& game = engine.game;
     return success(format_score(area_score(current_position(game), game.size, game.komi)));
 }
 
@@ -290,7 +290,7 @@ std::string list_chains(const std::vector<int32_t>& board, int32_t n) {
 }
 
 // Area scoring counts every stone on the board as alive, so dead and seki lists are empty.
-gtp_reply final_status_list(gtp_engine& engine, const arguments& args) {
+Gtp_reply final_status_list(Gtp_engine& engine, const Arguments& args) {
     if (args.size() != 1 || (args[0] != "alive" && args[0] != "dead" && args[0] != "seki")) {
         return failure("syntax error");
     }
@@ -301,7 +301,7 @@ gtp_reply final_status_list(gtp_engine& engine, const arguments& args) {
 }
 
 // Reads the stone count of a handicap command; nothing for a malformed argument.
-std::optional<int32_t> handicap_count(const arguments& args) {
+std::optional<int32_t> handicap_count(const Arguments& args) {
     const std::optional<int64_t> count =
         args.size() == 1 ? parse_integer(args[0], std::numeric_limits<int32_t>::min(),
                                          std::numeric_limits<int32_t>::max())
@@ -309,7 +309,7 @@ std::optional<int32_t> handicap_count(const arguments& args) {
     return count ? std::optional<int32_t>(static_cast<int32_t>(*count)) : std::nullopt;
 }
 
-gtp_reply fixed_handicap(gtp_engine& engine, const arguments& args) {
+Gtp_reply fixed_handicap(Gtp_engine& engine, const Arguments& args) {
     const std::optional<int32_t> count = handicap_count(args);
     if (!count) {
         return failure("syntax error");
@@ -327,7 +327,7 @@ gtp_reply fixed_handicap(gtp_engine& engine, const arguments& args) {
 
 // The engine's free placement is the fixed one, with as many of the requested stones as the
 // board's table holds, as GTP lets an engine place fewer than asked.
-gtp_reply place_free_handicap(gtp_engine& engine, const arguments& args) {
+Gtp_reply place_free_handicap(Gtp_engine& engine, const Arguments& args) {
     const std::optional<int32_t> count = handicap_count(args);
     if (!count) {
         return failure("syntax error");
@@ -350,7 +350,7 @@ gtp_reply place_free_handicap(gtp_engine& engine, const arguments& args) {
     return success(join_vertices(points, n));
 }
 
-gtp_reply set_free_handicap(gtp_engine& engine, const arguments& args) {
+Gtp_reply set_free_handicap(Gtp_engine& engine, const Arguments& args) {
     if (args.empty()) {
         return failure("syntax error");
     }
@@ -373,17 +373,17 @@ gtp_reply set_free_handicap(gtp_engine& engine, const arguments& args) {
 }
 
 // The time commands are accepted and ignored: the engine's work per move is fixed.
-gtp_reply time_settings(gtp_engine&, const arguments& args) {
+Gtp_reply time_settings(Gtp_engine&, const Arguments& args) {
     return args.size() == 3 && all_time_values(args, 0) ? success() : failure("syntax error");
 }
 
-gtp_reply time_left(gtp_engine&, const arguments& args) {
+Gtp_reply time_left(Gtp_engine&, const Arguments& args) {
     return args.size() == 3 && parse_colour(args[0]) && all_time_values(args, 1)
                ? success()
                : failure("syntax error");
 }
 
-gtp_reply kgs_time_settings(gtp_engine&, const arguments& args) {
+Gtp_reply kgs_time_settings(Gtp_engine&, const Arguments& args) {
     if (args.empty()) {
         return failure("syntax error");
     }
@@ -431,7 +431,7 @@ std::optional<std::string> read_file(const std::string& path) {
 
 // loadsgf FILE [MOVE]: the position before move number MOVE (1 for the first move) of the
 // main line, or after the whole line.
-gtp_reply loadsgf(gtp_engine& engine, const arguments& args) {
+Gtp_reply loadsgf(Gtp_engine& engine, const Arguments& args) {
     if (args.empty() || args.size() > 2) {
         return failure("syntax error");
     }
@@ -448,7 +448,7 @@ gtp_reply loadsgf(gtp_engine& engine, const arguments& args) {
     if (!text) {
         return failure("cannot load file");
     }
-    const sgf_read_result read = read_sgf(*text);
+    const Sgf_read_result read = read_sgf(*text);
     if (!read.game) {
         return failure("cannot load file: " + read.error);
     }
@@ -470,12 +470,12 @@ std::string today() {
 // printsgf [FILE]: the game as SGF, in the response or written to FILE. The engine is named as
 // the player of each colour it has generated moves for; a game ended by two passes carries its
 // area score as the result.
-gtp_reply printsgf(gtp_engine& engine, const arguments& args) {
+Gtp_reply printsgf(Gtp_engine& engine, const Arguments& args) {
     if (args.size() > 1) {
         return failure("syntax error");
     }
-    const game_record& game = engine.game;
-    sgf_info info;
+    const Game_record& game = engine.game;
+    Sgf_info info;
     info.black_name = engine.engine_played[0] ? "mcts_ai" : "";
     info.white_name = engine.engine_played[1] ? "mcts_ai" : "";
     info.date = today();
@@ -495,12 +495,12 @@ gtp_reply printsgf(gtp_engine& engine, const arguments& args) {
 }
 
 // A command name and its handler; the table below is also what list_commands lists.
-struct gtp_command {
+struct Gtp_command {
     std::string_view name;
-    command_handler handler;
+    Command_handler handler;
 };
 
-constexpr gtp_command commands[] = {
+constexpr Gtp_command commands[] = {
     {"protocol_version", protocol_version},
     {"name", name},
     {"version", version},
@@ -564,7 +564,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
 // The response framing: the status character, the id, a space, the result, and the blank line
 // that ends every response. No line of the result may be empty, since a blank line would end the
 // response early; a result may start with a line break, as the board does.
-std::string frame(const gtp_reply& reply, const std::optional<int64_t>& id) {
+std::string frame(const Gtp_reply& reply, const std::optional<int64_t>& id) {
     std::string response = reply.success ? "=" : "?";
     if (id) {
         response += std::to_string(*id);
@@ -586,7 +586,7 @@ std::string frame(const gtp_reply& reply, const std::optional<int64_t>& id) {
 const std::vector<std::string_view>& gtp_command_names() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> list;
-        for (const gtp_command& command : commands) {
+        for (const Gtp_command& command : commands) {
             list.push_back(command.name);
         }
         return list;
@@ -594,7 +594,7 @@ const std::vector<std::string_view>& gtp_command_names() {
     return names;
 }
 
-std::string gtp_respond(gtp_engine& engine, std::string_view line) {
+std::string gtp_respond(Gtp_engine& engine, std::string_view line) {
     const std::string clean = clean_line(line);
     std::vector<std::string_view> words = split_words(clean);
     if (words.empty()) {
@@ -611,8 +611,8 @@ std::string gtp_respond(gtp_engine& engine, std::string_view line) {
     if (words.empty()) {
         return frame(failure("syntax error"), id);
     }
-    const arguments args(words.begin() + 1, words.end());
-    for (const gtp_command& command : commands) {
+    const Arguments args(words.begin() + 1, words.end());
+    for (const Gtp_command& command : commands) {
         if (command.name == words[0]) {
             return frame(command.handler(engine, args), id);
         }
@@ -620,7 +620,7 @@ std::string gtp_respond(gtp_engine& engine, std::string_view line) {
     return frame(failure("unknown command"), id);
 }
 
-void run_gtp(gtp_engine& engine, std::istream& in, std::ostream& out) {
+void run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out) {
     std::string line;
     while (!engine.quit && std::getline(in, line)) {
         const std::string response = gtp_respond(engine, line);

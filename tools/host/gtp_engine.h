@@ -20,9 +20,9 @@ constexpr int32_t gtp_default_size = 19;
 constexpr double gtp_default_komi = 7.5;
 
 // What the engine holds between commands. A refused command leaves it exactly as it was.
-struct gtp_engine {
-    game_record game = new_game(gtp_default_size, gtp_default_komi);
-    move_source source;
+struct Gtp_engine {
+    Game_record game = new_game(gtp_default_size, gtp_default_komi);
+    Move_source source;
     bool quit = false;  // set by quit: the loop stops after answering it
     // Whether genmove has played black ([0]) and white ([1]) in this game, which names the
     // engine as that player in printsgf.
@@ -41,10 +41,10 @@ const std::vector<std::string_view>& gtp_command_names();
 // cleaned as GTP requires: control characters other than tab removed, tabs read as spaces,
 // everything from '#' on dropped. Command names are case-sensitive; colours and vertices are
 // not. Cost: that of the command; genmove calls the move source once at most.
-std::string gtp_respond(gtp_engine& engine, std::string_view line);
+std::string gtp_respond(Gtp_engine& engine, std::string_view line);
 
 // Answers each line of `in` on `out`, flushing each response at once, until quit has been
 // answered or `in` ends. Cost: that of the commands.
-void run_gtp(gtp_engine& engine, std::istream& in, std::ostream& out);
+void run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out);
 
 }  // namespace mcts_ai

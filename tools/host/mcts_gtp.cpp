@@ -49,7 +49,7 @@ std::optional<double> read_margin(const char* text) {
 // Runs the GTP loop with the real engine as the move source; exit status 2, with one line on
 // standard error, for an option it does not know or a bad margin.
 int main(int argc, char** argv) {
-    mcts_ai::gtp_engine engine;
+    mcts_ai::Gtp_engine engine;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {

@@ -10,27 +10,27 @@ namespace mcts_ai {
 namespace {
 
 // A fault in the text, at a byte offset; read_sgf turns it into its one-line error.
-struct sgf_error {
+struct Sgf_error {
     std::size_t offset;
     std::string message;
 };
 
 // One property of a node: its name (the capital letters of its identifier) and its values,
 // unescaped, each with the offset of its '['.
-struct sgf_value {
+struct Sgf_value {
     std::size_t offset;
     std::string text;
 };
 
-struct sgf_property {
+struct Sgf_property {
     std::size_t offset;
     std::string name;
-    std::vector<sgf_value> values;
+    std::vector<Sgf_value> values;
 };
 
 // The reader's progress through the text. Game trees nest only as a depth count, so that no
 // input can make the reader recurse; the main line is the tree at main_depth while main_open.
-struct sgf_reader {
+struct Sgf_reader {
     std::string_view text;
     std::size_t pos = 0;
     int64_t depth = 0;
@@ -39,7 +39,7 @@ struct sgf_reader {
     bool tree_has_node = false;  // the innermost open tree has a node already
     bool after_child = false;    // the innermost open tree has had a variation closed in it
     std::size_t main_nodes = 0;
-    sgf_game game;
+    Sgf_game game;
     std::vector<std::size_t> move_offsets;  // where each move of game.moves stands in the text
     std::vector<bool> setup_taken;          // points given by AB or AW so far
 };
@@ -65,7 +65,7 @@ std::string describe_char(char c) {
 }
 
 // Answers a value as a message quotes it, cut short when long.
-std::string quote(const sgf_property& property, const sgf_value& value) {
+std::string quote(const Sgf_property& property, const Sgf_value& value) {
     constexpr std::size_t longest = 20;
     std::string shown =
         value.text.size() > longest ? value.text.substr(0, longest) + "..." : value.text;
@@ -76,7 +76,7 @@ std::string quote(const sgf_property& property, const sgf_value& value) {
 }
 
 // Moves the reader past white space.
-void skip_space(sgf_reader& reader) {
+void skip_space(Sgf_reader& reader) {
     while (reader.pos < reader.text.size() && is_space(reader.text[reader.pos])) {
         ++reader.pos;
     }
@@ -84,12 +84,12 @@ void skip_space(sgf_reader& reader) {
 
 // Reads one bracketed value from its '[' and answers it unescaped: "\x" stands for x, and a
 // backslash before a line break removes both (SGF's soft line break).
-sgf_value read_value(sgf_reader& reader, const std::string& name) {
-    sgf_value value{reader.pos, {}};
+Sgf_value read_value(Sgf_reader& reader, const std::string& name) {
+    Sgf_value value{reader.pos, {}};
     ++reader.pos;
     for (;;) {
         if (reader.pos >= reader.text.size()) {
-            throw sgf_error{value.offset, "unterminated value of " + name + ": no closing ']'"};
+            throw Sgf_error{value.offset, "unterminated value of " + name + ": no closing ']'"};
         }
         char c = reader.text[reader.pos++];
         if (c == ']') {
@@ -114,8 +114,8 @@ sgf_value read_value(sgf_reader& reader, const std::string& name) {
 }
 
 // Reads one property from its first letter: identifier, then one or more values.
-sgf_property read_property(sgf_reader& reader) {
-    sgf_property property{reader.pos, {}, {}};
+Sgf_property read_property(Sgf_reader& reader) {
+    Sgf_property property{reader.pos, {}, {}};
     // Old records (FF[3]) may spell identifiers with lower-case letters, "AddBlack"; only the
     // capitals name the property.
     while (reader.pos < reader.text.size() && is_letter(reader.text[reader.pos])) {
@@ -125,11 +125,11 @@ sgf_property read_property(sgf_reader& reader) {
         }
     }
     if (property.name.empty()) {
-        throw sgf_error{property.offset, "property name without capital letters"};
+        throw Sgf_error{property.offset, "property name without capital letters"};
     }
     skip_space(reader);
     if (reader.pos >= reader.text.size() || reader.text[reader.pos] != '[') {
-        throw sgf_error{property.offset, "property " + property.name + " has no value"};
+        throw Sgf_error{property.offset, "property " + property.name + " has no value"};
     }
     while (reader.pos < reader.text.size() && reader.text[reader.pos] == '[') {
         property.values.push_back(read_value(reader, property.name));
@@ -139,9 +139,9 @@ sgf_property read_property(sgf_reader& reader) {
 }
 
 // Answers the one value of a property that takes exactly one.
-const sgf_value& single_value(const sgf_property& property) {
+const Sgf_value& single_value(const Sgf_property& property) {
     if (property.values.size() != 1) {
-        throw sgf_error{property.offset, property.name + " takes exactly one value"};
+        throw Sgf_error{property.offset, property.name + " takes exactly one value"};
     }
     return property.values[0];
 }
@@ -214,20 +214,20 @@ std::string board_name(int32_t n) {
 }
 
 // Reads SZ: "19", or "19:19" as FF[4] writes a board's columns and rows.
-int32_t read_size(const sgf_property& property) {
-    const sgf_value& value = single_value(property);
+int32_t read_size(const Sgf_property& property) {
+    const Sgf_value& value = single_value(property);
     const std::size_t colon = value.text.find(':');
     const std::optional<int32_t> columns = parse_small_int(value.text.substr(0, colon));
     const std::optional<int32_t> rows =
         colon == std::string::npos ? columns : parse_small_int(value.text.substr(colon + 1));
     if (!columns || !rows) {
-        throw sgf_error{value.offset, quote(property, value) + " is not a board size"};
+        throw Sgf_error{value.offset, quote(property, value) + " is not a board size"};
     }
     if (*columns != *rows) {
-        throw sgf_error{value.offset, quote(property, value) + ": the board must be square"};
+        throw Sgf_error{value.offset, quote(property, value) + ": the board must be square"};
     }
     if (*columns < 1 || *columns > max_board_size) {
-        throw sgf_error{value.offset, quote(property, value) + ": the size must be within 1.." +
+        throw Sgf_error{value.offset, quote(property, value) + ": the size must be within 1.." +
                                           std::to_string(max_board_size)};
     }
     return *columns;
@@ -235,8 +235,8 @@ int32_t read_size(const sgf_property& property) {
 
 // Adds the move of a B or W property to the main line: a point, or a pass as "" or, up to
 // 19x19, "tt".
-void read_move(sgf_reader& reader, const sgf_property& property, int32_t colour) {
-    const sgf_value& value = single_value(property);
+void read_move(Sgf_reader& reader, const Sgf_property& property, int32_t colour) {
+    const Sgf_value& value = single_value(property);
     const int32_t n = reader.game.size;
     std::optional<int32_t> point = parse_sgf_point(value.text, n);
     // "tt" stood for a pass before FF[4]; on boards above 19x19 it is a point.
@@ -244,11 +244,11 @@ void read_move(sgf_reader& reader, const sgf_property& property, int32_t colour)
         point = pass_point;
     }
     if (!point) {
-        throw sgf_error{value.offset, "bad point " + quote(property, value) + " for a " +
+        throw Sgf_error{value.offset, "bad point " + quote(property, value) + " for a " +
                                           board_name(n) + " board"};
     }
     if (reader.game.moves.size() >= max_sgf_moves) {
-        throw sgf_error{property.offset,
+        throw Sgf_error{property.offset,
                         "more than " + std::to_string(max_sgf_moves) + " moves in the main line"};
     }
     reader.game.moves.push_back({colour, *point});
@@ -256,19 +256,19 @@ void read_move(sgf_reader& reader, const sgf_property& property, int32_t colour)
 }
 
 // Adds the points of AB or AW values: single points or FF[4] rectangles "aa:cc".
-void read_setup(sgf_reader& reader, const sgf_property& property, std::vector<int32_t>& points) {
+void read_setup(Sgf_reader& reader, const Sgf_property& property, std::vector<int32_t>& points) {
     if (!reader.game.moves.empty()) {
-        throw sgf_error{property.offset,
+        throw Sgf_error{property.offset,
                         "setup stones (" + property.name + ") after a move are not supported"};
     }
     const int32_t n = reader.game.size;
-    for (const sgf_value& value : property.values) {
+    for (const Sgf_value& value : property.values) {
         const std::size_t colon = value.text.find(':');
         const auto first = parse_sgf_point(value.text.substr(0, colon), n);
         const auto last =
             colon == std::string::npos ? first : parse_sgf_point(value.text.substr(colon + 1), n);
         if (!first || !last) {
-            throw sgf_error{value.offset, "bad point " + quote(property, value) + " for a " +
+            throw Sgf_error{value.offset, "bad point " + quote(property, value) + " for a " +
                                               board_name(n) + " board"};
         }
         const int32_t x0 = std::min(*first % n, *last % n);
@@ -278,7 +278,7 @@ void read_setup(sgf_reader& reader, const sgf_property& property, std::vector<in
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
                 if (reader.setup_taken[y * n + x]) {
-                    throw sgf_error{value.offset,
+                    throw Sgf_error{value.offset,
                                     "setup point " + quote(property, value) + " is given twice"};
                 }
                 reader.setup_taken[y * n + x] = true;
@@ -289,7 +289,7 @@ void read_setup(sgf_reader& reader, const sgf_property& property, std::vector<in
 }
 
 // SimpleText as the game keeps it: line breaks become spaces.
-std::string simple_text(const sgf_property& property) {
+std::string simple_text(const Sgf_property& property) {
     std::string text = single_value(property).text;
     for (char& c : text) {
         c = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
@@ -298,12 +298,12 @@ std::string simple_text(const sgf_property& property) {
 }
 
 // Takes in the properties of one node of the main line.
-void take_node(sgf_reader& reader, const std::vector<sgf_property>& properties) {
+void take_node(Sgf_reader& reader, const std::vector<Sgf_property>& properties) {
     const bool root = reader.main_nodes++ == 0;
-    sgf_game& game = reader.game;
+    Sgf_game& game = reader.game;
     if (root) {
         // The size governs every point, so it is read first wherever it stands in the root.
-        for (const sgf_property& property : properties) {
+        for (const Sgf_property& property : properties) {
             if (property.name == "SZ") {
                 game.size = read_size(property);
             }
@@ -311,40 +311,40 @@ void take_node(sgf_reader& reader, const std::vector<sgf_property>& properties) 
         reader.setup_taken.assign(static_cast<std::size_t>(game.size) * game.size, false);
     }
     bool has_move = false;
-    for (const sgf_property& property : properties) {
+    for (const Sgf_property& property : properties) {
         const std::string& name = property.name;
         if (name == "B" || name == "W") {
             if (has_move) {
-                throw sgf_error{property.offset, "two moves in one node"};
+                throw Sgf_error{property.offset, "two moves in one node"};
             }
             has_move = true;
             read_move(reader, property, name == "B" ? black_stone : white_stone);
         } else if (name == "AB" || name == "AW") {
             read_setup(reader, property, name == "AB" ? game.black_setup : game.white_setup);
         } else if (name == "AE") {
-            throw sgf_error{property.offset, "removing stones (AE) is not supported"};
+            throw Sgf_error{property.offset, "removing stones (AE) is not supported"};
         } else if (!root) {
             continue;  // game information belongs to the root; elsewhere it is ignored
         } else if (name == "GM" && single_value(property).text != "1") {
-            throw sgf_error{property.offset,
+            throw Sgf_error{property.offset,
                             "not a Go record: " + quote(property, property.values[0])};
         } else if (name == "KM") {
             const std::optional<double> komi = parse_real(single_value(property).text);
             if (!komi) {
-                throw sgf_error{property.offset,
+                throw Sgf_error{property.offset,
                                 quote(property, property.values[0]) + " is not a number"};
             }
             // The writer keeps six decimals, and rounding 999999999.9999999 gains a tenth digit
             // that the reader refuses; within the host's bound on komi every value reads back.
             if (std::fabs(*komi) > max_komi) {
-                throw sgf_error{property.offset, quote(property, property.values[0]) +
+                throw Sgf_error{property.offset, quote(property, property.values[0]) +
                                                      " is beyond a million points either way"};
             }
             game.komi = *komi;
         } else if (name == "HA") {
             const std::optional<int32_t> handicap = parse_small_int(single_value(property).text);
             if (!handicap || *handicap > game.size * game.size) {
-                throw sgf_error{property.offset,
+                throw Sgf_error{property.offset,
                                 quote(property, property.values[0]) + " is not a stone count"};
             }
             game.handicap = *handicap;
@@ -361,20 +361,20 @@ void take_node(sgf_reader& reader, const std::vector<sgf_property>& properties) 
 }
 
 // Reads a node from its ';': its properties, taken in when it is on the main line.
-void read_node(sgf_reader& reader) {
+void read_node(Sgf_reader& reader) {
     if (reader.after_child) {
-        throw sgf_error{reader.pos, "a node after a variation: nodes must come first"};
+        throw Sgf_error{reader.pos, "a node after a variation: nodes must come first"};
     }
     ++reader.pos;
     reader.tree_has_node = true;
     const bool on_main_line = reader.main_open && reader.depth == reader.main_depth;
-    std::vector<sgf_property> properties;
+    std::vector<Sgf_property> properties;
     for (;;) {
         skip_space(reader);
         if (reader.pos >= reader.text.size() || !is_letter(reader.text[reader.pos])) {
             break;
         }
-        sgf_property property = read_property(reader);
+        Sgf_property property = read_property(reader);
         if (on_main_line) {
             properties.push_back(std::move(property));
         }
@@ -385,25 +385,25 @@ void read_node(sgf_reader& reader) {
 }
 
 // Reads the first game tree of the text; further game trees after it are ignored.
-void read_game_tree(sgf_reader& reader) {
+void read_game_tree(Sgf_reader& reader) {
     constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     if (reader.text.substr(0, byte_order_mark.size()) == byte_order_mark) {
         reader.pos = byte_order_mark.size();
     }
     skip_space(reader);
     if (reader.pos >= reader.text.size() || reader.text[reader.pos] != '(') {
-        throw sgf_error{reader.pos, "no game tree: a record starts with '('"};
+        throw Sgf_error{reader.pos, "no game tree: a record starts with '('"};
     }
     for (;;) {
         skip_space(reader);
         if (reader.pos >= reader.text.size()) {
-            throw sgf_error{reader.pos, "missing ')': " + std::to_string(reader.depth) +
+            throw Sgf_error{reader.pos, "missing ')': " + std::to_string(reader.depth) +
                                             " game tree(s) left open"};
         }
         const char c = reader.text[reader.pos];
         if (c == '(') {
             if (reader.depth > 0 && !reader.tree_has_node) {
-                throw sgf_error{reader.pos, "a game tree must start with a node (';')"};
+                throw Sgf_error{reader.pos, "a game tree must start with a node (';')"};
             }
             // The first tree opened in the main tree continues the main line.
             if (reader.main_open && reader.depth == reader.main_depth) {
@@ -415,7 +415,7 @@ void read_game_tree(sgf_reader& reader) {
             reader.after_child = false;
         } else if (c == ')') {
             if (!reader.tree_has_node) {
-                throw sgf_error{reader.pos, "empty game tree: '(' followed by ')'"};
+                throw Sgf_error{reader.pos, "empty game tree: '(' followed by ')'"};
             }
             if (reader.main_open && reader.depth == reader.main_depth) {
                 reader.main_open = false;
@@ -427,7 +427,7 @@ void read_game_tree(sgf_reader& reader) {
                 // after the first one is a fault.
                 skip_space(reader);
                 if (reader.pos < reader.text.size() && reader.text[reader.pos] != '(') {
-                    throw sgf_error{reader.pos, reader.text[reader.pos] == ')'
+                    throw Sgf_error{reader.pos, reader.text[reader.pos] == ')'
                                                     ? "unbalanced ')' after the game tree"
                                                     : "unexpected " +
                                                           describe_char(reader.text[reader.pos]) +
@@ -439,40 +439,40 @@ void read_game_tree(sgf_reader& reader) {
         } else if (c == ';') {
             read_node(reader);
         } else if (c == ']') {
-            throw sgf_error{reader.pos, "unbalanced ']' outside a property value"};
+            throw Sgf_error{reader.pos, "unbalanced ']' outside a property value"};
         } else if (is_letter(c)) {
-            throw sgf_error{reader.pos, "property outside a node: a node starts with ';'"};
+            throw Sgf_error{reader.pos, "property outside a node: a node starts with ';'"};
         } else {
-            throw sgf_error{reader.pos, "unexpected " + describe_char(c)};
+            throw Sgf_error{reader.pos, "unexpected " + describe_char(c)};
         }
     }
 }
 
 // Answers why a verdict refuses a move, as the error message says it.
-std::string_view verdict_text(move_verdict verdict) {
+std::string_view verdict_text(Move_verdict verdict) {
     switch (verdict) {
-        case move_verdict::legal:
+        case Move_verdict::legal:
             return "legal";
-        case move_verdict::off_board:
+        case Move_verdict::off_board:
             return "off the board";
-        case move_verdict::occupied:
+        case Move_verdict::occupied:
             return "the point is occupied";
-        case move_verdict::suicide:
+        case Move_verdict::suicide:
             return "suicide";
-        case move_verdict::repetition:
+        case Move_verdict::repetition:
             return "it repeats an earlier position";
     }
     return "illegal";
 }
 
 // Replays the main line and throws at the first illegal move.
-void check_moves(const sgf_reader& reader) {
-    game_record game = game_from_sgf(reader.game, 0);
+void check_moves(const Sgf_reader& reader) {
+    Game_record game = game_from_sgf(reader.game, 0);
     for (std::size_t i = 0; i < reader.game.moves.size(); ++i) {
-        const game_move& move = reader.game.moves[i];
-        const move_verdict verdict = play_move(game, move.colour, move.point);
-        if (verdict != move_verdict::legal) {
-            throw sgf_error{reader.move_offsets[i],
+        const Game_move& move = reader.game.moves[i];
+        const Move_verdict verdict = play_move(game, move.colour, move.point);
+        if (verdict != Move_verdict::legal) {
+            throw Sgf_error{reader.move_offsets[i],
                             "move " + std::to_string(i + 1) + " (" +
                                 std::string(colour_name(move.colour)) + " " +
                                 format_vertex(move.point, game.size) +
@@ -520,7 +520,7 @@ void write_text_property(std::string& out, std::string_view name, std::string_vi
 
 // Appends one setup property listing every stone of colour in the position before the first
 // move, or nothing when there is none.
-void write_setup(std::string& out, std::string_view name, const game_record& game, int32_t colour) {
+void write_setup(std::string& out, std::string_view name, const Game_record& game, int32_t colour) {
     const std::vector<int32_t>& start = game.positions[0];
     bool any = false;
     for (std::size_t point = 0; point < start.size(); ++point) {
@@ -538,22 +538,22 @@ void write_setup(std::string& out, std::string_view name, const game_record& gam
 
 }  // namespace
 
-sgf_read_result read_sgf(std::string_view text) {
-    sgf_reader reader;
+Sgf_read_result read_sgf(std::string_view text) {
+    Sgf_reader reader;
     reader.text = text;
     reader.setup_taken.assign(static_cast<std::size_t>(reader.game.size) * reader.game.size, false);
     try {
         read_game_tree(reader);
         check_moves(reader);
-    } catch (const sgf_error& error) {
+    } catch (const Sgf_error& error) {
         return {std::nullopt,
                 "line " + std::to_string(line_of(text, error.offset)) + ": " + error.message};
     }
     return {std::move(reader.game), ""};
 }
 
-game_record game_from_sgf(const sgf_game& game, std::size_t move_count) {
-    game_record record = new_game(game.size, game.komi);
+Game_record game_from_sgf(const Sgf_game& game, std::size_t move_count) {
+    Game_record record = new_game(game.size, game.komi);
     for (const int32_t point : game.black_setup) {
         add_setup_stone(record, black_stone, point);
     }
@@ -567,7 +567,7 @@ game_record game_from_sgf(const sgf_game& game, std::size_t move_count) {
     return record;
 }
 
-std::string write_sgf(const game_record& game, const sgf_info& info) {
+std::string write_sgf(const Game_record& game, const Sgf_info& info) {
     std::string out = "(;FF[4]GM[1]AP[mcts_ai:" + std::string(project_version) + "]SZ[" +
                       std::to_string(game.size) + "]KM[" + format_real(game.komi) + "]";
     write_text_property(out, "PB", info.black_name);
@@ -583,7 +583,7 @@ std::string write_sgf(const game_record& game, const sgf_info& info) {
     // Ten moves to a line keeps the record readable in an editor.
     constexpr std::size_t moves_per_line = 10;
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
-        const game_move& move = game.moves[i];
+        const Game_move& move = game.moves[i];
         out += std::string(move.colour == black_stone ? ";B[" : ";W[") +
                sgf_point(move.point, game.size) + "]";
         if ((i + 1) % moves_per_line == 0 || i + 1 == game.moves.size()) {

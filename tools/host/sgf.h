@@ -20,7 +20,7 @@ constexpr std::size_t max_sgf_moves = 10000;
 
 // The players, date and result of a game: what SGF records besides the moves. An empty field is
 // not written.
-struct sgf_info {
+struct Sgf_info {
     std::string black_name;  // PB
     std::string white_name;  // PW
     std::string date;        // DT, as SGF writes dates: "2024-05-17"
@@ -28,19 +28,19 @@ struct sgf_info {
 };
 
 // A game as a record describes it: the root properties, the setup stones and the main line.
-struct sgf_game {
+struct Sgf_game {
     int32_t size = 19;
     double komi = 0.0;
     int32_t handicap = 0;
     std::vector<int32_t> black_setup;  // AB points, engine indices on a board of side size
     std::vector<int32_t> white_setup;  // AW points
-    std::vector<game_move> moves;      // the main line: the first variation at each branching
-    sgf_info info;
+    std::vector<Game_move> moves;      // the main line: the first variation at each branching
+    Sgf_info info;
 };
 
 // What read_sgf answers: the game when the text is a valid record, else why it is not.
-struct sgf_read_result {
-    std::optional<sgf_game> game;
+struct Sgf_read_result {
+    std::optional<Sgf_game> game;
     std::string error;  // empty when game holds a value; else one line, "line 3: ..."
 };
 
@@ -51,15 +51,15 @@ struct sgf_read_result {
 // max_sgf_moves moves. Reads only the first game tree; ignores unknown properties, variations
 // other than the first, and escaped text (C[...\]...]). A pass is B[] or W[], or B[tt] on boards
 // up to 19x19. Cost: linear in the text, plus replaying the main line on a game record.
-sgf_read_result read_sgf(std::string_view text);
+Sgf_read_result read_sgf(std::string_view text);
 
 // Takes a game from read_sgf and a move count; answers the game record holding its setup and the
 // first move_count moves of its main line (all when there are fewer). Cost: replaying them.
-game_record game_from_sgf(const sgf_game& game, std::size_t move_count);
+Game_record game_from_sgf(const Sgf_game& game, std::size_t move_count);
 
 // Answers the record as SGF text: root properties (FF, GM, AP, SZ, KM, the non-empty fields of
 // info, HA when there is a handicap, AB and AW for the setup stones) and then the moves, passes
 // as B[] and W[]. The text ends with a newline and holds no blank line. Cost: linear in the game.
-std::string write_sgf(const game_record& game, const sgf_info& info);
+std::string write_sgf(const Game_record& game, const Sgf_info& info);
 
 }  // namespace mcts_ai

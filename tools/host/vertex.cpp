@@ -23,13 +23,13 @@ bool equals_folded(std::string_view text, std::string_view word) {
 
 // The column (0-based) and row number (1-based, counted from the bottom) of vertex text, both
 // within the 25 a vertex can name; nothing for text that is not of that form.
-struct vertex_text {
+struct Vertex_text {
     int32_t column = 0;
     int32_t row = 0;
 };
 
 // Answers the column and row of vertex text, or nothing when it is not of that form.
-std::optional<vertex_text> split_vertex(std::string_view text) {
+std::optional<Vertex_text> split_vertex(std::string_view text) {
     // One letter and at most two digits; refusing longer text first bounds the work on hostile
     // input.
     if (text.size() < 2 || text.size() > 3) {
@@ -51,7 +51,7 @@ std::optional<vertex_text> split_vertex(std::string_view text) {
     if (text[1] == '0' || row > max_board_size) {
         return std::nullopt;
     }
-    return vertex_text{static_cast<int32_t>(column), row};
+    return Vertex_text{static_cast<int32_t>(column), row};
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ std::optional<int32_t> parse_vertex(std::string_view text, int32_t n) {
     if (equals_folded(text, "pass")) {
         return pass_point;
     }
-    const std::optional<vertex_text> vertex = split_vertex(text);
+    const std::optional<Vertex_text> vertex = split_vertex(text);
     if (!vertex || vertex->column >= n || vertex->row > n) {
         return std::nullopt;
     }

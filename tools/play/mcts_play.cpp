@@ -49,7 +49,7 @@ std::optional<Number> read_number(const std::string& text, Parse parse) {
 }
 
 // Fills options from the command line; false when --help was asked (its text is printed).
-bool parse_options(int argc, char** argv, mcts_ai::terminal_options& options) {
+bool parse_options(int argc, char** argv, mcts_ai::Terminal_options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -92,17 +92,17 @@ bool parse_options(int argc, char** argv, mcts_ai::terminal_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    mcts_ai::terminal_options options;
+    mcts_ai::Terminal_options options;
     if (!parse_options(argc, argv, options)) {
         return 0;
     }
-    const mcts_ai::move_source engine = [](const int32_t* board, const int32_t* previous, int32_t n,
+    const mcts_ai::Move_source engine = [](const int32_t* board, const int32_t* previous, int32_t n,
                                            int32_t player) {
         // The fourth argument is reserved and never read by the engine.
         return get_best_move(board, previous, n, 0, player);
     };
     return mcts_ai::run_terminal_game(std::cin, std::cout, options,
-                                      [&engine](const mcts_ai::game_record& game, int32_t colour) {
+                                      [&engine](const mcts_ai::Game_record& game, int32_t colour) {
                                           return mcts_ai::choose_engine_move(game, colour, engine);
                                       });
 }

@@ -31,11 +31,11 @@ std::string colour_title(int32_t colour) {
 }
 
 // The colour whose turn it is: the players alternate, black first.
-int32_t colour_to_move(const game_record& game) {
+int32_t colour_to_move(const Game_record& game) {
     return game.moves.empty() ? black_stone : 3 - game.moves.back().colour;
 }
 
-bool game_over(const game_record& game) {
+bool game_over(const Game_record& game) {
     const std::size_t count = game.moves.size();
     return count >= 2 && game.moves[count - 1].point == pass_point &&
            game.moves[count - 2].point == pass_point;
@@ -50,7 +50,7 @@ std::string column_labels(int32_t n) {
     return line + "\n";
 }
 
-std::string describe_move(const game_move& move, int32_t n) {
+std::string describe_move(const Game_move& move, int32_t n) {
     const std::string who = colour_title(move.colour);
     if (move.point == pass_point) {
         return who + " passes.";
@@ -58,23 +58,23 @@ std::string describe_move(const game_move& move, int32_t n) {
     return who + " plays " + format_vertex(move.point, n) + ".";
 }
 
-std::string describe_refusal(move_verdict verdict) {
+std::string describe_refusal(Move_verdict verdict) {
     switch (verdict) {
-        case move_verdict::off_board:
+        case Move_verdict::off_board:
             return "That point is not on the board.";
-        case move_verdict::occupied:
+        case Move_verdict::occupied:
             return "That point is already taken.";
-        case move_verdict::suicide:
+        case Move_verdict::suicide:
             return "That move would leave your stones without liberties (suicide).";
-        case move_verdict::repetition:
+        case Move_verdict::repetition:
             return "That move would repeat an earlier position (ko).";
-        case move_verdict::legal:
+        case Move_verdict::legal:
             break;
     }
     return "That move is not allowed.";
 }
 
-std::string score_line(const game_record& game) {
+std::string score_line(const Game_record& game) {
     const double score = area_score(current_position(game), game.size, game.komi);
     return "Area score with komi " + format_real(game.komi) + ": " + format_score(score) + "\n";
 }
@@ -92,7 +92,7 @@ std::string normalise(const std::string& line) {
     return word;
 }
 
-void show_position(std::ostream& out, const game_record& game) {
+void show_position(std::ostream& out, const Game_record& game) {
     out << '\n' << draw_board(game);
     out << "Captured: Black " << captures_by(game, black_stone) << ", White "
         << captures_by(game, white_stone) << ".\n";
@@ -100,9 +100,9 @@ void show_position(std::ostream& out, const game_record& game) {
 
 // Takes back moves until it is the person's turn again with one of their moves gone; false,
 // with nothing changed, when the person has no move to take back.
-bool take_back(game_record& game, int32_t human) {
+bool take_back(Game_record& game, int32_t human) {
     const auto mine = std::find_if(game.moves.begin(), game.moves.end(),
-                                   [human](const game_move& m) { return m.colour == human; });
+                                   [human](const Game_move& m) { return m.colour == human; });
     if (mine == game.moves.end()) {
         return false;
     }
@@ -115,7 +115,7 @@ bool take_back(game_record& game, int32_t human) {
 
 }  // namespace
 
-std::string draw_board(const game_record& game) {
+std::string draw_board(const Game_record& game) {
     const int32_t n = game.size;
     const std::vector<int32_t>& board = current_position(game);
     const int32_t last =
@@ -137,9 +137,9 @@ std::string draw_board(const game_record& game) {
     return text.str();
 }
 
-int run_terminal_game(std::istream& in, std::ostream& out, const terminal_options& options,
-                      const engine_player& engine) {
-    game_record game = new_game(options.size, options.komi);
+int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
+                      const Engine_player& engine) {
+    Game_record game = new_game(options.size, options.komi);
     const int32_t human = options.human_colour;
     out << "You play " << colour_title(human) << " on " << options.size << "x" << options.size
         << ", komi " << format_real(options.komi) << ". Type 'help' for the commands.\n";
@@ -148,7 +148,7 @@ int run_terminal_game(std::istream& in, std::ostream& out, const terminal_option
         const int32_t colour = colour_to_move(game);
         if (colour != human) {
             int32_t point = engine(game, colour);
-            if (play_move(game, colour, point) != move_verdict::legal) {
+            if (play_move(game, colour, point) != Move_verdict::legal) {
                 point = pass_point;  // an engine answer the rules refuse counts as a pass
                 play_move(game, colour, point);
             }
@@ -197,8 +197,8 @@ int run_terminal_game(std::istream& in, std::ostream& out, const terminal_option
                 << " Type 'help' for the commands.\n";
             continue;
         }
-        const move_verdict verdict = play_move(game, human, *point);
-        if (verdict != move_verdict::legal) {
+        const Move_verdict verdict = play_move(game, human, *point);
+        if (verdict != Move_verdict::legal) {
             out << describe_refusal(verdict) << '\n';
             continue;
         }

@@ -12,10 +12,10 @@ namespace mcts_ai {
 
 // The engine's side of the game: takes the game and the colour to move and answers a point
 // that is legal for that colour, or pass_point.
-using engine_player = std::function<int32_t(const game_record& game, int32_t colour)>;
+using Engine_player = std::function<int32_t(const Game_record& game, int32_t colour)>;
 
 // What a game at the terminal is set up with.
-struct terminal_options {
+struct Terminal_options {
     int32_t size = 9;
     double komi = 7.0;
     int32_t human_colour = black_stone;
@@ -27,12 +27,12 @@ struct terminal_options {
 // Illegal or malformed input is explained and asked again; it never ends the game. Two
 // passes in a row end the game with the area score; so do "quit" and the end of `in`, without
 // a score. Answers the process exit status: 0. Cost: one engine call per engine turn.
-int run_terminal_game(std::istream& in, std::ostream& out, const terminal_options& options,
-                      const engine_player& engine);
+int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
+                      const Engine_player& engine);
 
 // Draws the position of `game` as the terminal shows it: column letters above and below, row
 // numbers at both sides (GTP's, 1 at the bottom), 'X' black, 'O' white, '.' empty, and the
 // last move (when it is a stone) between parentheses. Cost: O(n*n).
-std::string draw_board(const game_record& game);
+std::string draw_board(const Game_record& game);
 
 }  // namespace mcts_ai
