@@ -1,0 +1,188 @@
+// printsgf and loadsgf against what a file name may name: named pipes with and without a reader,
+// devices, the engine's own standard output, a file that takes only part of the record. Each
+// command runs in a child process under an alarm, so that one that waits forever fails the test
+// instead of hanging it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/gtp_engine.h"
+
+namespace mcts_ai {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Longer than any of these commands takes by far; a child still running then is hung.
+constexpr unsigned hang_seconds = 10;
+
+// A directory of the test's own, removed at the end.
+struct Scratch_directory {
+    fs::path directory;
+
+    Scratch_directory() {
+        directory = fs::temp_directory_path() / ("mcts_gtp_files_" + std::to_string(getpid()));
+        fs::create_directories(directory);
+    }
+    ~Scratch_directory() {
+        std::error_code ignored;
+        fs::remove_all(directory, ignored);
+    }
+    // Answers the path of the file `name` of the directory; "" names the directory itself.
+    std::string path(const std::string& name) const { return (directory / name).string(); }
+};
+
+// Answers the whole content of the file at path, "" when there is none.
+std::string content_of(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// How the child that answers a command is set up: where its standard output goes (a path,
+// opened to write; inherited when empty) and the largest file it may write.
+struct Child_setup {
+    std::string standard_output;
+    rlim_t file_size_limit = RLIM_INFINITY;
+};
+
+// Answers the response of a copy of engine to line in a child process set up as told, or a
+// note that there was none: the child hung past the alarm, or died. SIGXFSZ is ignored in the
+// child, so that a write past the file-size limit fails instead of killing it.
+std::string respond_in_child(const Gtp_engine& engine, const std::string& line,
+                             const Child_setup& setup) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return "no pipe";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        alarm(hang_seconds);
+        if (!setup.standard_output.empty()) {
+            const int out = open(setup.standard_output.c_str(), O_WRONLY | O_CREAT, 0600);
+            if (out < 0 || dup2(out, STDOUT_FILENO) < 0) {
+                _exit(126);
+            }
+        }
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{setup.file_size_limit, setup.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Gtp_engine copy = engine;
+        const std::string response = gtp_respond(copy, line);
+        const bool sent = write(channel[1], response.data(), response.size()) ==
+                          static_cast<ssize_t>(response.size());
+        _exit(sent ? 0 : 125);
+    }
+    close(channel[1]);
+    std::string response;
+    char block[4096];
+    for (ssize_t got = 0; (got = read(channel[0], block, sizeof block)) > 0;) {
+        response.append(block, static_cast<std::size_t>(got));
+    }
+    close(channel[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "no response: wait status " + std::to_string(status);
+    }
+    return response;
+}
+
+// Answers what can be read from the open descriptor now, without waiting.
+std::string drain(int fd) {
+    std::string text;
+    char block[4096];
+    for (ssize_t got = 0; (got = read(fd, block, sizeof block)) > 0;) {
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// An engine holding a short game, so that a record is more than its root.
+Gtp_engine engine_with_a_game() {
+    Gtp_engine engine;
+    for (const char* line : {"boardsize 9", "play b E5", "play w C3", "play b pass"}) {
+        EXPECT_EQ(gtp_respond(engine, line), "= \n\n") << line;
+    }
+    return engine;
+}
+
+// printsgf writes a regular file, new or old, and nothing else: a named pipe, with or without a
+// reader, a device, a directory and the engine's own standard output (which holds the GTP
+// responses, whether it is a pipe or a regular file) are refused, at once and with nothing
+// written to them; a write cut short is refused too.
+TEST(GtpFiles, PrintsgfWritesRegularFilesOnly) {
+    const Scratch_directory files;
+    const std::string pipe_path = files.path("pipe.sgf");
+    const std::string stream_pipe = files.path("stream.pipe");
+    const std::string stream_file = files.path("stream.out");
+    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(stream_pipe.c_str(), 0600), 0);
+    {
+        std::ofstream(files.path("old.sgf")) << std::string(100000, 'x');
+        std::ofstream(stream_file) << "";
+    }
+    const Gtp_engine engine = engine_with_a_game();
+    Gtp_engine printer = engine;
+    // The response without its framing; the record's own last line feed is the first of the two
+    // that end the response.
+    const std::string response = gtp_respond(printer, "printsgf");
+    const std::string record = response.substr(2, response.size() - 3);
+
+    struct File_case {
+        std::string label;
+        std::string target;
+        Child_setup setup;
+        bool written;  // whether printsgf succeeds and the target then holds the record
+    };
+    const std::vector<File_case> cases = {
+        {"a new file", files.path("new.sgf"), {}, true},
+        {"an old, longer file", files.path("old.sgf"), {}, true},
+        {"a named pipe without a reader", pipe_path, {}, false},
+        {"a named pipe with a reader", pipe_path, {}, false},
+        {"/dev/stdout on a pipe", "/dev/stdout", {stream_pipe}, false},
+        {"/dev/stdout on a regular file", "/dev/stdout", {stream_file}, false},
+        {"/proc/self/fd/1 on a regular file", "/proc/self/fd/1", {stream_file}, false},
+        {"/dev/null", "/dev/null", {}, false},
+        {"/dev/full", "/dev/full", {}, false},
+        {"a directory", files.path(""), {}, false},
+        {"a file taking 64 bytes", files.path("short.sgf"), {"", 64}, false},
+    };
+    // Readers for the pipes, kept open and never waiting: what reaches them is what printsgf
+    // wrote there. The first case has its pipe without one.
+    int pipe_reader = -1;
+    const int stream_reader = open(stream_pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(stream_reader, 0);
+    for (const File_case& c : cases) {
+        if (c.label == "a named pipe with a reader") {
+            pipe_reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(pipe_reader, 0);
+        }
+        const std::string response = respond_in_child(engine, "printsgf " + c.target, c.setup);
+        EXPECT_EQ(response, c.written ? "= \n\n" : "? cannot write file\n\n") << c.label;
+        if (c.written) {
+            EXPECT_EQ(content_of(c.target), record) << c.label;
+        }
+        EXPECT_EQ(drain(stream_reader), "") << c.label;
+        EXPECT_EQ(content_of(stream_file), "") << c.label;
+        if (pipe_reader >= 0) {
+            EXPECT_EQ(drain(pipe_reader), "") << c.label;
+        }
+    }
+    close(stream_reader);
+    close(pipe_reader);
+}
+
+}  // namespace
+}  // namespace mcts_ai
