@@ -1,11 +1,14 @@
 #include "host/gtp_engine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -400,33 +403,95 @@ Gtp_reply kgs_time_settings(Gtp_engine&, const Arguments& args) {
 // taking all memory.
 constexpr std::size_t max_record_bytes = std::size_t{64} << 20;
 
+// Opens path with flags (O_CLOEXEC and O_NONBLOCK added) and answers the descriptor when it is a
+// regular file, else closes it and answers -1. Why O_NONBLOCK: opening a named pipe would
+// otherwise wait until its other end is opened too, which may be never; it has no effect on a
+// regular file. Checking the file opened, and not the name before opening it, leaves no moment
+// in which the name could change what it names. Cost: one open and one fstat.
+int open_regular_file(const std::string& path, int flags, struct stat& file) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when file is the file of the process's standard input, output or error: /dev/stdout
+// names a regular file when the responses go to one, and a record written there would land
+// among them.
+bool is_standard_stream(const struct stat& file) {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat standard {};
+        if (fstat(fd, &standard) == 0 && standard.st_dev == file.st_dev &&
+            standard.st_ino == file.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Answers the whole content of a regular file, or nothing when it is no regular file, cannot be
 // read or holds more than max_record_bytes. Cost: reading the file, up to the bound.
 std::optional<std::string> read_file(const std::string& path) {
-    // A named pipe would block the engine in the open until some writer came, and a device
-    // such as /dev/zero never ends: a record is a regular file.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    struct stat file {};
+    const int fd = open_regular_file(path, O_RDONLY, file);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    // Blocks read through the stream: a read that fails, as one of a directory does, sets its
-    // badbit, where a stream buffer iterator would throw out of the engine.
     std::string text;
+    if (file.st_size > 0 && static_cast<uint64_t>(file.st_size) <= max_record_bytes) {
+        text.reserve(static_cast<std::size_t>(file.st_size));
+    }
+    // The size may change while the file is read, so the bound is kept on what is read.
     char block[1 << 16];
-    while (file.read(block, sizeof block) || file.gcount() > 0) {
-        text.append(block, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > max_record_bytes) {
+    ssize_t got = 0;
+    while ((got = read(fd, block, sizeof block)) != 0) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 || text.size() + static_cast<std::size_t>(got) > max_record_bytes) {
+            close(fd);
             return std::nullopt;
         }
+        text.append(block, static_cast<std::size_t>(got));
     }
-    if (file.bad()) {
-        return std::nullopt;
-    }
+    close(fd);
     return text;
+}
+
+// Writes all of text to fd; false when a write fails or stops short. Cost: the writes.
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = write(fd, text.data(), text.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+// Makes the regular file at path, new or old, hold exactly text; false, writing nothing, when
+// path names anything else (a named pipe, a device, a directory, the process's own standard
+// streams), and false when a write fails or stops short. Cost: writing the text.
+bool write_file(const std::string& path, std::string_view text) {
+    // No O_TRUNC: an old file is emptied only once it is known to be a regular file and none of
+    // the standard streams.
+    struct stat file {};
+    const int fd = open_regular_file(path, O_WRONLY | O_CREAT, file);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = !is_standard_stream(file) && ftruncate(fd, 0) == 0 && write_all(fd, text);
+    // A file system may report a failed write only at close.
+    return close(fd) == 0 && written;
 }
 
 // loadsgf FILE [MOVE]: the position before move number MOVE (1 for the first move) of the
@@ -488,10 +553,7 @@ Gtp_reply printsgf(Gtp_engine& engine, const Arguments& args) {
     if (args.empty()) {
         return success(text);
     }
-    std::ofstream file{std::string(args[0]), std::ios::binary};
-    file << text;
-    file.close();
-    return file ? success() : failure("cannot write file");
+    return write_file(std::string(args[0]), text) ? success() : failure("cannot write file");
 }
 
 // A command name and its handler; the table below is also what list_commands lists.
