@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/gtp_engine.h"
+#include "host/sgf.h"
 
 namespace mcts_ai {
 namespace {
@@ -182,6 +183,48 @@ TEST(GtpFiles, PrintsgfWritesRegularFilesOnly) {
     }
     close(stream_reader);
     close(pipe_reader);
+}
+
+// Every game the engine holds is one printsgf writes and loadsgf reads back: a game reaches the
+// longest main line the reader takes and no further. At that length play and genmove, whichever
+// colour and move, are refused and change nothing, while undo still makes room for a move.
+TEST(GtpFiles, TheLongestGamePrintsAndLoadsBack) {
+    const Scratch_directory files;
+    Gtp_engine engine;
+    engine.source = [](const int32_t*, const int32_t*, int32_t, int32_t) -> int32_t {
+        ADD_FAILURE() << "the move source was asked";
+        return -1;
+    };
+    ASSERT_EQ(gtp_respond(engine, "boardsize 9"), "= \n\n");
+    // Stones and passes, so the record is not all passes: black's first twenty moves are stones
+    // on the odd rows below the ninth, no two adjacent, and white only passes.
+    for (std::size_t i = 0; i < max_sgf_moves; ++i) {
+        const std::string colour = i % 2 == 0 ? "b" : "w";
+        const std::size_t stone = i / 2;
+        const std::string vertex = i % 2 == 0 && stone < 20
+                                       ? "ACEGJ"[stone % 5] + std::to_string(1 + 2 * (stone / 5))
+                                       : "pass";
+        ASSERT_EQ(gtp_respond(engine, "play " + colour + " " + vertex), "= \n\n") << i;
+    }
+    const Game_record full = engine.game;
+    const std::string path = files.path("longest.sgf");
+    ASSERT_EQ(gtp_respond(engine, "printsgf " + path), "= \n\n");
+    Gtp_engine loaded;
+    ASSERT_EQ(gtp_respond(loaded, "loadsgf " + path), "= \n\n");
+    ASSERT_EQ(loaded.game.moves.size(), full.moves.size());
+    EXPECT_EQ(current_position(loaded.game), current_position(full));
+
+    for (Gtp_engine* at_bound : {&engine, &loaded}) {
+        for (const char* line :
+             {"play b pass", "play w pass", "play b J9", "10 genmove w", "kgs-genmove_cleanup b"}) {
+            const std::string response = gtp_respond(*at_bound, line);
+            EXPECT_EQ(response.substr(0, 1), "?") << line << " gave " << response;
+            EXPECT_EQ(at_bound->game.moves.size(), max_sgf_moves) << line;
+        }
+        EXPECT_EQ(gtp_respond(*at_bound, "undo"), "= \n\n");
+        EXPECT_EQ(gtp_respond(*at_bound, "play b J9"), "= \n\n");
+        EXPECT_EQ(gtp_respond(*at_bound, "play w pass").substr(0, 1), "?");
+    }
 }
 
 }  // namespace
