@@ -35,6 +35,11 @@ enum class Move_verdict {
 // which the reader refuses.
 constexpr double max_komi = 1e6;
 
+// The most moves a game may hold: GTP's play and genmove refuse more, and the SGF reader reads no
+// longer main line, so every game the host holds is one it can write and read back. Far beyond
+// any real game, it bounds a session's memory and the work of replaying a record.
+constexpr std::size_t max_game_moves = 10000;
+
 // A game: read its fields freely, change it only through the functions below, which keep
 // moves, positions, hashes and captures in step. Either colour may move at any turn.
 struct Game_record {

@@ -170,12 +170,19 @@ Gtp_reply komi(Gtp_engine& engine, const Arguments& args) {
     return success();
 }
 
+// The refusal of a move past max_game_moves, which printsgf could not write as a record that
+// loadsgf reads.
+constexpr std::string_view game_too_long = "game too long";
+
 Gtp_reply play(Gtp_engine& engine, const Arguments& args) {
     const std::optional<int32_t> colour = args.size() == 2 ? parse_colour(args[0]) : std::nullopt;
     if (!colour) {
         return failure("syntax error");
     }
     const std::optional<int32_t> point = parse_vertex(args[1], engine.game.size);
+    if (point && engine.game.moves.size() >= max_game_moves) {
+        return failure(std::string(game_too_long));
+    }
     if (!point) {
         // A well-formed vertex beyond this board is a move that cannot be played; anything
         // else is not a vertex at all.
@@ -209,6 +216,9 @@ Gtp_reply genmove(Gtp_engine& engine, const Arguments& args) {
     if (should_resign(engine, *colour)) {
         // A resignation ends the game; the record keeps the position as it stands.
         return success("resign");
+    }
+    if (engine.game.moves.size() >= max_game_moves) {
+        return failure(std::string(game_too_long));
     }
     const int32_t point = choose_engine_move(engine.game, *colour, engine.source);
     play_move(engine.game, *colour, point);

@@ -14,9 +14,9 @@
 
 namespace mcts_ai {
 
-// The longest main line the reader accepts: far beyond any real game, and a bound on the memory
-// a hostile record can make the replay take (every position is kept).
-constexpr std::size_t max_sgf_moves = 10000;
+// The longest main line the reader accepts: the longest game the host holds, so that whatever the
+// writer writes, the reader takes back.
+constexpr std::size_t max_sgf_moves = max_game_moves;
 
 // The players, date and result of a game: what SGF records besides the moves. An empty field is
 // not written.
