@@ -202,7 +202,8 @@ struct engine_state {
     std::vector<uint64_t> hashes;
     std::vector<int32_t> captured;
     std::vector<int32_t> current;
-    std::size_t positions = 0;
+    std::vector<int32_t> before_last;
+    std::size_t snapshots = 0;
     std::array<bool, 2> engine_played{};
 
     bool operator==(const engine_state&) const = default;
@@ -211,15 +212,20 @@ struct engine_state {
 // Answers the engine's state. Cost: linear in the moves, plus one board.
 engine_state state_of(const Gtp_engine& engine) {
     const Game_record& game = engine.game;
-    engine_state state{game.size, game.komi,           game.handicap, {},
-                       {},        game.hashes,         game.captured, {},
-                       0,         engine.engine_played};
+    engine_state state;
+    state.size = game.size;
+    state.komi = game.komi;
+    state.handicap = game.handicap;
     for (const Game_move& move : game.moves) {
         state.colours.push_back(move.colour);
         state.points.push_back(move.point);
     }
-    state.current = game.positions.empty() ? std::vector<int32_t>{} : game.positions.back();
-    state.positions = game.positions.size();
+    state.hashes = game.hashes;
+    state.captured = game.captured;
+    state.current = game.current;
+    state.before_last = game.before_last;
+    state.snapshots = game.snapshots.size();
+    state.engine_played = engine.engine_played;
     return state;
 }
 
@@ -229,15 +235,16 @@ void check_shape(const Game_record& game, std::string_view line) {
     if (game.size < 1 || game.size > max_board_size) {
         fail("the board size left 1..25", line);
     }
-    if (game.positions.size() != game.moves.size() + 1 ||
-        game.hashes.size() != game.positions.size() || game.captured.size() != game.moves.size()) {
+    if (game.hashes.size() != game.moves.size() + 1 || game.captured.size() != game.moves.size() ||
+        game.snapshots.size() != game.moves.size() / snapshot_interval + 1) {
         fail("the record's lists disagree in length", line);
     }
     const std::size_t area = static_cast<std::size_t>(game.size) * game.size;
-    if (game.positions.back().size() != area || game.positions.front().size() != area) {
+    if (game.current.size() != area || game.before_last.size() != area ||
+        game.snapshots.front().size() != area) {
         fail("a board does not have the side's cells", line);
     }
-    for (const int32_t cell : game.positions.back()) {
+    for (const int32_t cell : game.current) {
         if (cell < 0 || cell > 2) {
             fail("a cell holds neither empty nor a colour", line);
         }
@@ -248,10 +255,10 @@ void check_shape(const Game_record& game, std::string_view line) {
 }
 
 // Replays the moves from the setup position on a fresh record: every move must be legal, and
-// the positions, hashes and captures must be the record's. Cost: replaying the game.
+// the boards, hashes and captures must be the record's. Cost: replaying the game.
 void check_replay(const Game_record& game, std::string_view line) {
     Game_record fresh = new_game(game.size, game.komi);
-    const std::vector<int32_t>& setup = game.positions.front();
+    const std::vector<int32_t>& setup = setup_position(game);
     for (std::size_t p = 0; p < setup.size(); ++p) {
         if (setup[p] != 0 && !add_setup_stone(fresh, setup[p], static_cast<int32_t>(p))) {
             fail("the setup position cannot be set up", line);
@@ -265,14 +272,15 @@ void check_replay(const Game_record& game, std::string_view line) {
             fail("a move of the record is illegal on replay", line);
         }
     }
-    for (const std::vector<int32_t>& position : game.positions) {
+    for (const std::vector<int32_t>& position : game.snapshots) {
         for (const int32_t cell : position) {
             if (cell < 0 || cell > 2) {
                 fail("an earlier position holds a bad cell", line);
             }
         }
     }
-    if (fresh.positions != game.positions || fresh.hashes != game.hashes ||
+    if (fresh.current != game.current || fresh.before_last != game.before_last ||
+        fresh.snapshots != game.snapshots || fresh.hashes != game.hashes ||
         fresh.captured != game.captured) {
         fail("the record's positions are not those its moves make", line);
     }
@@ -465,7 +473,7 @@ void check_session(const uint8_t* bytes, std::size_t size) {
         check_effect(read, line, response, before, engine);
         // Small games are replayed after every change; larger ones at the end.
         constexpr std::size_t replay_budget = 4096;
-        if (engine.game.positions.size() * engine.game.positions.back().size() <= replay_budget) {
+        if ((engine.game.moves.size() + 1) * engine.game.current.size() <= replay_budget) {
             check_replay(engine.game, line);
         }
     }

@@ -121,14 +121,14 @@ void check_record(const uint8_t* bytes, std::size_t size) {
     if (!same_moves(game, record)) {
         fail("the main line does not replay on a game record", text);
     }
-    if (stones_of(record.positions[0], black_stone) != sorted(game.black_setup) ||
-        stones_of(record.positions[0], white_stone) != sorted(game.white_setup)) {
+    if (stones_of(setup_position(record), black_stone) != sorted(game.black_setup) ||
+        stones_of(setup_position(record), white_stone) != sorted(game.white_setup)) {
         fail("the setup position is not the setup stones", text);
     }
     const std::size_t half = game.moves.size() / 2;
     const Game_record part = game_from_sgf(game, half);
-    if (part.moves.size() != half ||
-        !std::equal(part.positions.begin(), part.positions.end(), record.positions.begin())) {
+    if (part.moves.size() != half || current_position(part) != position_after(record, half) ||
+        !std::equal(part.hashes.begin(), part.hashes.end(), record.hashes.begin())) {
         fail("a part of the main line does not replay as its prefix", text);
     }
 
@@ -146,8 +146,9 @@ void check_record(const uint8_t* bytes, std::size_t size) {
     const Game_record replayed = game_from_sgf(back, back.moves.size());
     if (back.size != game.size || back.handicap != game.handicap || !same_moves(back, record) ||
         sorted(back.black_setup) != sorted(game.black_setup) ||
-        sorted(back.white_setup) != sorted(game.white_setup) ||
-        replayed.positions != record.positions) {
+        sorted(back.white_setup) != sorted(game.white_setup) || replayed.hashes != record.hashes ||
+        replayed.snapshots != record.snapshots ||
+        current_position(replayed) != current_position(record)) {
         fail("the written record reads back as another game", text);
     }
     if (back.info.black_name != game.info.black_name ||

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "host_boards.h"
+#include "rules/rules.h"
 
 namespace mcts_ai {
 namespace {
@@ -79,6 +82,74 @@ TEST(GameRecord, UndoRestoresCapturesAndTheKo) {
     EXPECT_EQ(play_move(game, white_stone, at(game, "B4")), Move_verdict::repetition);
 }
 
+// Answers the verdict of colour at point after `positions` (the game's every position, the
+// current one last) as the rules define it, from the boards themselves.
+Move_verdict plain_verdict(const std::vector<std::vector<int32_t>>& positions, int32_t n,
+                           int32_t colour, int32_t point) {
+    std::vector<int32_t> board = positions.back();
+    if (board[point] != empty_point) {
+        return Move_verdict::occupied;
+    }
+    Rules_scratch scratch;
+    if (!try_play_move_with_ko(scratch, board.data(), positions.back().data(), n, point % n,
+                               point / n, colour)) {
+        return Move_verdict::suicide;
+    }
+    const bool repeats = std::find(positions.begin(), positions.end(), board) != positions.end();
+    return repeats ? Move_verdict::repetition : Move_verdict::legal;
+}
+
+// Long random games on small boards, full of captures and refused repetitions, against the
+// plain list of their positions: every position replays as it was, and undo, step by step to
+// the start across many snapshots, restores the position, the one before it and every
+// verdict. Played forward again, the moves give the same record.
+TEST(GameRecord, LongGamesUndoToAnyDepth) {
+    for (const int32_t n : {3, 4, 5}) {
+        std::mt19937 random(static_cast<uint32_t>(n));
+        Game_record game = new_game(n, 0);
+        std::vector<std::vector<int32_t>> positions = {current_position(game)};
+        while (game.moves.size() < 5 * snapshot_interval + 3) {
+            const int32_t colour = game.moves.size() % 2 == 0 ? black_stone : white_stone;
+            int32_t point = pass_point;
+            for (int tries = 0; tries < 12 && point == pass_point && random() % 16 != 0; ++tries) {
+                const int32_t p = static_cast<int32_t>(random() % (n * n));
+                point = judge_move(game, colour, p) == Move_verdict::legal ? p : pass_point;
+            }
+            ASSERT_EQ(play_move(game, colour, point), Move_verdict::legal);
+            positions.push_back(current_position(game));
+        }
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            ASSERT_EQ(position_after(game, i), positions[i]) << n << "x" << n << " position " << i;
+        }
+        const Game_record whole = game;
+        for (std::size_t depth = positions.size() - 1;; --depth) {
+            const std::vector<std::vector<int32_t>> so_far(positions.begin(),
+                                                           positions.begin() + depth + 1);
+            ASSERT_EQ(current_position(game), so_far.back()) << n << "x" << n << " at " << depth;
+            ASSERT_EQ(position_before_last_move(game), so_far[depth == 0 ? 0 : depth - 1]);
+            for (const int32_t colour : {black_stone, white_stone}) {
+                for (int32_t p = 0; p < n * n; ++p) {
+                    ASSERT_EQ(judge_move(game, colour, p), plain_verdict(so_far, n, colour, p))
+                        << n << "x" << n << " at " << depth << ", point " << p;
+                }
+            }
+            if (depth == 0) {
+                break;
+            }
+            ASSERT_TRUE(undo_move(game));
+        }
+        EXPECT_FALSE(undo_move(game));
+        for (const Game_move& move : whole.moves) {
+            ASSERT_EQ(play_move(game, move.colour, move.point), Move_verdict::legal);
+        }
+        EXPECT_EQ(game.hashes, whole.hashes);
+        EXPECT_EQ(game.captured, whole.captured);
+        EXPECT_EQ(game.snapshots, whole.snapshots);
+        EXPECT_EQ(current_position(game), current_position(whole));
+        EXPECT_EQ(position_before_last_move(game), position_before_last_move(whole));
+    }
+}
+
 TEST(GameRecord, JudgesEachKindOfMove) {
     struct case_t {
         std::vector<std::string> rows;
@@ -120,7 +191,7 @@ TEST(GameRecord, EitherColourMayMoveTwice) {
     Game_record game = new_game(9, 6.5);
     EXPECT_EQ(play_all(game, {"b E5", "b D4", "w pass", "w C3"}), Move_verdict::legal);
     EXPECT_EQ(game.moves.size(), 4u);
-    EXPECT_EQ(game.positions.size(), 5u);
+    EXPECT_EQ(host_test::positions_of(game).size(), 5u);
 }
 
 // GTP's table for 19x19, and the same points scaled to the smaller boards.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/gtp_engine.h"
+#include "host_boards.h"
 #include "rules/board.h"
 #include "rules/rules.h"
 
@@ -137,8 +138,8 @@ std::optional<std::vector<int32_t>> position_after(const Game_record& game, int3
 // True when colour at point gives a position that the game has already been through.
 bool recreates_earlier_position(const Game_record& game, int32_t colour, int32_t point) {
     const auto after = position_after(game, colour, point);
-    return after &&
-           std::find(game.positions.begin(), game.positions.end(), *after) != game.positions.end();
+    const std::vector<std::vector<int32_t>> positions = host_test::positions_of(game);
+    return after && std::find(positions.begin(), positions.end(), *after) != positions.end();
 }
 
 class GnuGo : public ::testing::Test {

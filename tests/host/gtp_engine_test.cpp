@@ -166,7 +166,7 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
         EXPECT_EQ(gtp_respond(engine, c.line), "? " + c.error + "\n\n") << c.line;
         EXPECT_EQ(engine.game.size, before.size) << c.line;
         EXPECT_EQ(engine.game.komi, before.komi) << c.line;
-        EXPECT_EQ(engine.game.positions, before.positions) << c.line;
+        EXPECT_EQ(host_test::positions_of(engine.game), host_test::positions_of(before)) << c.line;
         EXPECT_EQ(engine.game.moves.size(), before.moves.size()) << c.line;
     }
     EXPECT_EQ(script->calls, 0);
@@ -415,7 +415,8 @@ TEST(GtpEngine, PrintsAndLoadsRecords) {
     EXPECT_NE(text.find("RE[W+5.5]"), std::string::npos) << text;  // 2 + 1 to 2 + 6.5
     const Sgf_read_result read = read_sgf(text);
     ASSERT_TRUE(read.game) << read.error;
-    EXPECT_EQ(game_from_sgf(*read.game, 99).positions, engine.game.positions);
+    EXPECT_EQ(host_test::positions_of(game_from_sgf(*read.game, 99)),
+              host_test::positions_of(engine.game));
 
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "mcts_host_test_game.sgf";
@@ -425,11 +426,11 @@ TEST(GtpEngine, PrintsAndLoadsRecords) {
     EXPECT_EQ(loaded.game.size, 9);
     EXPECT_EQ(loaded.game.komi, 6.5);
     EXPECT_EQ(loaded.game.handicap, 2);
-    EXPECT_EQ(loaded.game.positions, engine.game.positions);
+    EXPECT_EQ(host_test::positions_of(loaded.game), host_test::positions_of(engine.game));
     // Move number 3 loads the position before the third move: two moves played.
     send_all(loaded, {"loadsgf " + path.string() + " 3"});
     EXPECT_EQ(loaded.game.moves.size(), 2u);
-    EXPECT_EQ(current_position(loaded.game), engine.game.positions[2]);
+    EXPECT_EQ(current_position(loaded.game), position_after(engine.game, 2));
     send_all(loaded, {"loadsgf " + path.string() + " 1"});
     EXPECT_TRUE(loaded.game.moves.empty());
     EXPECT_EQ(gtp_respond(loaded, "fixed_handicap 2"), "? board not empty\n\n");
@@ -509,10 +510,13 @@ TEST(GtpEngine, RandomCommandsKeepTheFramingAndTheRecord) {
         ASSERT_GE(response.size(), 3u) << line;
         ASSERT_EQ(response.find("\n\n"), response.size() - 2) << line << "\n" << response;
         const Game_record& game = engine.game;
-        ASSERT_EQ(game.positions.size(), game.moves.size() + 1);
-        ASSERT_EQ(game.hashes.size(), game.positions.size());
+        const std::size_t area = static_cast<std::size_t>(game.size * game.size);
+        ASSERT_EQ(game.hashes.size(), game.moves.size() + 1);
         ASSERT_EQ(game.captured.size(), game.moves.size());
-        ASSERT_EQ(game.positions.back().size(), static_cast<std::size_t>(game.size * game.size));
+        ASSERT_EQ(game.snapshots.size(), game.moves.size() / snapshot_interval + 1);
+        ASSERT_EQ(current_position(game).size(), area);
+        ASSERT_EQ(position_before_last_move(game).size(), area);
+        ASSERT_EQ(position_after(game, game.moves.size()), current_position(game));
         moves_seen = std::max(moves_seen, static_cast<int>(game.moves.size()));
     }
     EXPECT_GT(moves_seen, 50);  // the games grew long enough to fill boards and capture

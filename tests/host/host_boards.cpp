@@ -59,4 +59,12 @@ Move_verdict play_all(Game_record& game, const std::vector<std::string>& moves) 
     return Move_verdict::legal;
 }
 
+std::vector<std::vector<int32_t>> positions_of(const Game_record& game) {
+    std::vector<std::vector<int32_t>> positions;
+    for (std::size_t i = 0; i <= game.moves.size(); ++i) {
+        positions.push_back(position_after(game, i));
+    }
+    return positions;
+}
+
 }  // namespace mcts_ai::host_test

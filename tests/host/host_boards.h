@@ -23,4 +23,8 @@ std::vector<std::string> rows_from_board(const std::vector<int32_t>& board, int3
 // verdict of that move, or legal when every move was played.
 Move_verdict play_all(Game_record& game, const std::vector<std::string>& moves);
 
+// Answers every position of the game in order, from the setup position to the current one, as
+// the record replays them (position_after).
+std::vector<std::vector<int32_t>> positions_of(const Game_record& game);
+
 }  // namespace mcts_ai::host_test

@@ -21,6 +21,7 @@
 
 #include "host/gtp_engine.h"
 #include "host/sgf.h"
+#include "host_boards.h"
 
 namespace mcts_ai {
 namespace {
@@ -187,7 +188,8 @@ void expect_same(const engine_view& before, const engine_view& after, const std:
     EXPECT_EQ(after.game.size, before.game.size) << shown(line);
     EXPECT_EQ(after.game.komi, before.game.komi) << shown(line);
     EXPECT_EQ(after.game.handicap, before.game.handicap) << shown(line);
-    EXPECT_EQ(after.game.positions, before.game.positions) << shown(line);
+    EXPECT_EQ(host_test::positions_of(after.game), host_test::positions_of(before.game))
+        << shown(line);
     EXPECT_EQ(after.game.hashes, before.game.hashes) << shown(line);
     EXPECT_EQ(after.game.captured, before.game.captured) << shown(line);
     ASSERT_EQ(after.game.moves.size(), before.game.moves.size()) << shown(line);
@@ -256,7 +258,8 @@ TEST(HostileGtp, ExtremeKomiLoadsAndPrintsAgainOrIsRefused) {
         Gtp_engine again;
         EXPECT_EQ(gtp_respond(again, "loadsgf " + files.path("printed.sgf")), "= \n\n") << c.komi;
         EXPECT_NEAR(again.game.komi, komi, 1e-6) << c.komi;
-        EXPECT_EQ(again.game.positions, engine.game.positions) << c.komi;
+        EXPECT_EQ(host_test::positions_of(again.game), host_test::positions_of(engine.game))
+            << c.komi;
     }
 }
 

@@ -79,9 +79,9 @@ TEST(Sgf, WrittenRecordReadsBackEqual) {
             EXPECT_EQ(back.moves[i].point, game.moves[i].point) << i;
         }
         const Game_record replayed = game_from_sgf(back, back.moves.size());
-        EXPECT_EQ(replayed.positions, game.positions);
+        EXPECT_EQ(host_test::positions_of(replayed), host_test::positions_of(game));
         EXPECT_EQ(replayed.handicap, 4);
-        EXPECT_EQ(game_from_sgf(back, 3).positions.size(), 4u);
+        EXPECT_EQ(host_test::positions_of(game_from_sgf(back, 3)).size(), 4u);
     }
 }
 

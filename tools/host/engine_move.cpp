@@ -8,7 +8,7 @@ const std::vector<int32_t>& ko_reference(const Game_record& game, int32_t colour
     const std::size_t count = game.moves.size();
     if (count > 0 && game.moves.back().colour == opponent_of(colour) &&
         game.moves.back().point != pass_point) {
-        return game.positions[count - 1];
+        return position_before_last_move(game);
     }
     return current_position(game);
 }

@@ -30,15 +30,37 @@ uint64_t hash_board(const std::vector<int32_t>& board) {
     return hash;
 }
 
-// True when board, whose hash is `hash`, equals a position already in the game.
+// Compares board with position i, replaying it only when it is neither of the two at hand.
+bool equals_position(const Game_record& game, std::size_t i, const std::vector<int32_t>& board) {
+    const std::size_t count = game.moves.size();
+    if (i == count) {
+        return game.current == board;
+    }
+    if (i + 1 == count) {
+        return game.before_last == board;
+    }
+    return position_after(game, i) == board;
+}
+
+// True when board, whose hash is `hash`, equals a position already in the game. Only a hash
+// that agrees calls for the board: a real repetition, or a collision that the comparison
+// catches, so superko stays exact.
 bool repeats_earlier_position(const Game_record& game, const std::vector<int32_t>& board,
                               uint64_t hash) {
     for (std::size_t i = 0; i < game.hashes.size(); ++i) {
-        if (game.hashes[i] == hash && game.positions[i] == board) {
+        if (game.hashes[i] == hash && equals_position(game, i, board)) {
             return true;
         }
     }
     return false;
+}
+
+// Keeps the current position as a snapshot when the game has just reached a multiple of
+// snapshot_interval moves.
+void keep_snapshot(Game_record& game) {
+    if (game.moves.size() % snapshot_interval == 0) {
+        game.snapshots.push_back(game.current);
+    }
 }
 
 // Answers how many cells of board hold colour. Cost: one pass over the board.
@@ -114,13 +136,39 @@ Game_record new_game(int32_t n, double komi) {
     Game_record game;
     game.size = n;
     game.komi = komi;
-    game.positions.emplace_back(static_cast<std::size_t>(n) * n, empty_point);
-    game.hashes.push_back(hash_board(game.positions.back()));
+    game.current.assign(static_cast<std::size_t>(n) * n, empty_point);
+    game.before_last = game.current;
+    game.snapshots.push_back(game.current);
+    game.hashes.push_back(hash_board(game.current));
     return game;
 }
 
 const std::vector<int32_t>& current_position(const Game_record& game) {
-    return game.positions.back();
+    return game.current;
+}
+
+const std::vector<int32_t>& position_before_last_move(const Game_record& game) {
+    return game.before_last;
+}
+
+const std::vector<int32_t>& setup_position(const Game_record& game) {
+    return game.snapshots.front();
+}
+
+std::vector<int32_t> position_after(const Game_record& game, std::size_t count) {
+    const int32_t n = game.size;
+    const std::size_t from = count / snapshot_interval * snapshot_interval;
+    std::vector<int32_t> board = game.snapshots[count / snapshot_interval];
+    Rules_scratch scratch;
+    for (std::size_t i = from; i < count; ++i) {
+        const Game_move& move = game.moves[i];
+        // Every move of the record was legal, so placing it with its captures is the whole
+        // replay: no suicide or repetition to judge again.
+        if (move.point != pass_point) {
+            apply_move_force(scratch, board.data(), n, move.point % n, move.point / n, move.colour);
+        }
+    }
+    return board;
 }
 
 Move_verdict judge_move(const Game_record& game, int32_t colour, int32_t point) {
@@ -133,17 +181,20 @@ Move_verdict judge_move(const Game_record& game, int32_t colour, int32_t point) 
 Move_verdict play_move(Game_record& game, int32_t colour, int32_t point) {
     if (point == pass_point) {
         game.moves.push_back({colour, point});
-        game.positions.push_back(current_position(game));
+        game.before_last = game.current;
         game.hashes.push_back(game.hashes.back());
         game.captured.push_back(0);
+        keep_snapshot(game);
         return Move_verdict::legal;
     }
     Move_trial trial = try_move(game, colour, point);
     if (trial.verdict == Move_verdict::legal) {
         game.moves.push_back({colour, point});
-        game.positions.push_back(std::move(trial.board));
+        game.before_last = std::move(game.current);
+        game.current = std::move(trial.board);
         game.hashes.push_back(trial.hash);
         game.captured.push_back(trial.captured);
+        keep_snapshot(game);
     }
     return trial.verdict;
 }
@@ -152,10 +203,15 @@ bool undo_move(Game_record& game) {
     if (game.moves.empty()) {
         return false;
     }
+    if (game.moves.size() % snapshot_interval == 0) {
+        game.snapshots.pop_back();
+    }
     game.moves.pop_back();
-    game.positions.pop_back();
     game.hashes.pop_back();
     game.captured.pop_back();
+    game.current = std::move(game.before_last);
+    const std::size_t count = game.moves.size();
+    game.before_last = count == 0 ? game.current : position_after(game, count - 1);
     return true;
 }
 
@@ -174,12 +230,14 @@ bool is_board_empty(const Game_record& game) {
 
 bool add_setup_stone(Game_record& game, int32_t colour, int32_t point) {
     const int32_t n = game.size;
-    if (!game.moves.empty() || point < 0 || point >= n * n ||
-        game.positions[0][point] != empty_point) {
+    if (!game.moves.empty() || point < 0 || point >= n * n || game.current[point] != empty_point) {
         return false;
     }
-    game.positions[0][point] = colour;
-    game.hashes[0] = hash_board(game.positions[0]);
+    // Before the first move the setup position is every board the record keeps.
+    game.current[point] = colour;
+    game.before_last = game.current;
+    game.snapshots.front() = game.current;
+    game.hashes[0] = hash_board(game.current);
     return true;
 }
 

@@ -1,5 +1,6 @@
-// The record of one game: size, komi, setup stones, every move and every position it passed
-// through, with the rules a host enforces (positional superko) and area scoring.
+// The record of one game: size, komi, setup stones and every move, with the rules a host
+// enforces (positional superko) and area scoring. A record keeps a hash of every position the
+// game passed through but only a few of the boards: memory grows by a few bytes a move.
 //
 // Boards are the engine's: n*n int32 cells, index y*n + x, 0 empty, black_stone, white_stone, row
 // 0 at the top. Moves are a colour and a point, or pass_point (see host/vertex.h).
@@ -40,18 +41,25 @@ constexpr double max_komi = 1e6;
 // any real game, it bounds a session's memory and the work of replaying a record.
 constexpr std::size_t max_game_moves = 10000;
 
+// One board in this many moves is kept in a record (see Game_record::snapshots): the others
+// are replayed from it when needed, at most this many moves.
+constexpr std::size_t snapshot_interval = 64;
+
 // A game: read its fields freely, change it only through the functions below, which keep
-// moves, positions, hashes and captures in step. Either colour may move at any turn.
+// moves, hashes, captures and boards in step. Either colour may move at any turn. Position i of
+// the game is the position after its first i moves: position 0 is the setup position (empty, or
+// holding the setup stones), and a pass repeats the position before it.
 struct Game_record {
     int32_t size = 19;
     double komi = 0.0;
     int32_t handicap = 0;  // handicap stones placed by place_handicap, 0 when none
     std::vector<Game_move> moves;
-    // positions[0] is the position before the first move (empty, or holding the setup stones);
-    // positions[i + 1] is the position after moves[i], so a pass repeats the previous one.
-    std::vector<std::vector<int32_t>> positions;
-    std::vector<uint64_t> hashes;   // hashes[i] identifies positions[i], for quick superko tests
-    std::vector<int32_t> captured;  // captured[i]: stones that moves[i] removed from the board
+    std::vector<uint64_t> hashes;      // hashes[i] identifies position i, for quick superko tests
+    std::vector<int32_t> captured;     // captured[i]: stones that moves[i] removed from the board
+    std::vector<int32_t> current;      // the position after the last move
+    std::vector<int32_t> before_last;  // the position before the last move; at the start, current
+    // snapshots[k] is position k * snapshot_interval, for every such position the game has.
+    std::vector<std::vector<int32_t>> snapshots;
 };
 
 // Takes a side n in 1..max_board_size and a komi; answers a game with an empty board and no
@@ -61,18 +69,32 @@ Game_record new_game(int32_t n, double komi);
 // Answers the position after the last move (the setup position before any move). Cost: O(1).
 const std::vector<int32_t>& current_position(const Game_record& game);
 
+// Answers the position before the last move, or the setup position when there is none: the ko
+// reference after an opponent's stone. Cost: O(1).
+const std::vector<int32_t>& position_before_last_move(const Game_record& game);
+
+// Answers the setup position: the board before the first move. Cost: O(1).
+const std::vector<int32_t>& setup_position(const Game_record& game);
+
+// Takes a count up to the number of moves; answers position `count`, the board after the first
+// `count` moves. Cost: one board copy and the replay of fewer than snapshot_interval moves.
+std::vector<int32_t> position_after(const Game_record& game, std::size_t count);
+
 // Answers whether `colour` may play at point now: on the board, empty, not suicide, and not
 // recreating any earlier position of the game; a pass is always legal. The game is unchanged.
-// Cost: one board copy and the move's captures, plus one hash comparison per earlier position
-// (a board comparison when hashes agree).
+// The record sets no bound on a game's length: hosts refuse moves past max_game_moves. Cost: one
+// board copy and the move's captures, plus one hash comparison per earlier position (and when
+// hashes agree, the replay of that position, as position_after, and a board comparison).
 Move_verdict judge_move(const Game_record& game, int32_t colour, int32_t point);
 
 // Plays the move when judge_move finds it legal and answers the verdict; any other verdict
-// leaves the game exactly as it was. Cost: as judge_move, plus storing one position.
+// leaves the game exactly as it was. Cost: as judge_move, plus a board copy; the record grows by
+// a move, a hash and a capture count, and by a board every snapshot_interval moves.
 Move_verdict play_move(Game_record& game, int32_t colour, int32_t point);
 
 // Takes back the last move, restoring the position before it with its captured stones; false,
-// with nothing changed, when there is no move to take back. Cost: O(1).
+// with nothing changed, when there is no move to take back. Cost: as position_after, to find
+// the position before the new last move.
 bool undo_move(Game_record& game);
 
 // Answers how many stones of the opponent `colour` has captured in the moves so far. Cost: one

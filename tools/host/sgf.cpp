@@ -521,7 +521,7 @@ void write_text_property(std::string& out, std::string_view name, std::string_vi
 // Appends one setup property listing every stone of colour in the position before the first
 // move, or nothing when there is none.
 void write_setup(std::string& out, std::string_view name, const Game_record& game, int32_t colour) {
-    const std::vector<int32_t>& start = game.positions[0];
+    const std::vector<int32_t>& start = setup_position(game);
     bool any = false;
     for (std::size_t point = 0; point < start.size(); ++point) {
         if (start[point] == colour) {
