@@ -15,8 +15,9 @@ struct Sgf_error {
     std::string message;
 };
 
-// One property of a node: its name (the capital letters of its identifier) and its values,
-// unescaped, each with the offset of its '['.
+// One property of a node: its name (the capital letters of its identifier), how many values it
+// has, and the first of them that the reader keeps (see values_kept), unescaped, each with the
+// offset of its '['.
 struct Sgf_value {
     std::size_t offset;
     std::string text;
@@ -26,6 +27,7 @@ struct Sgf_property {
     std::size_t offset;
     std::string name;
     std::vector<Sgf_value> values;
+    std::size_t value_count = 0;
 };
 
 // The reader's progress through the text. Game trees nest only as a depth count, so that no
@@ -83,8 +85,9 @@ void skip_space(Sgf_reader& reader) {
 }
 
 // Reads one bracketed value from its '[' and answers it unescaped: "\x" stands for x, and a
-// backslash before a line break removes both (SGF's soft line break).
-Sgf_value read_value(Sgf_reader& reader, const std::string& name) {
+// backslash before a line break removes both (SGF's soft line break). A value that is not kept
+// is read past, its text left empty.
+Sgf_value read_value(Sgf_reader& reader, const std::string& name, bool keep) {
     Sgf_value value{reader.pos, {}};
     ++reader.pos;
     for (;;) {
@@ -109,13 +112,35 @@ Sgf_value read_value(Sgf_reader& reader, const std::string& name) {
                 continue;
             }
         }
-        value.text += c;
+        if (keep) {
+            value.text += c;
+        }
     }
 }
 
-// Reads one property from its first letter: identifier, then one or more values.
-Sgf_property read_property(Sgf_reader& reader) {
-    Sgf_property property{reader.pos, {}, {}};
+// Answers how many values of a property the reader keeps: none of the properties it ignores,
+// one of those that take exactly one (the count shows any more), and for setup stones one more
+// than a board has points, since each value names at least one point and a point given twice
+// is a fault, found by then. Nothing else of a record is kept, so no record can make the reader
+// hold more than a few values at a time, or any text but the few kept values'.
+std::size_t values_kept(const std::string& name) {
+    if (name == "AB" || name == "AW") {
+        return static_cast<std::size_t>(max_board_size) * max_board_size + 1;
+    }
+    for (const std::string_view single :
+         {"B", "W", "SZ", "GM", "KM", "HA", "PB", "PW", "DT", "RE"}) {
+        if (name == single) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Reads one property from its first letter: identifier, then one or more values, of which it
+// keeps the first `keep` (given the name, the count kept) and counts the rest.
+template <typename Keep>
+Sgf_property read_property(Sgf_reader& reader, const Keep& keep) {
+    Sgf_property property{reader.pos, {}, {}, 0};
     // Old records (FF[3]) may spell identifiers with lower-case letters, "AddBlack"; only the
     // capitals name the property.
     while (reader.pos < reader.text.size() && is_letter(reader.text[reader.pos])) {
@@ -131,8 +156,13 @@ Sgf_property read_property(Sgf_reader& reader) {
     if (reader.pos >= reader.text.size() || reader.text[reader.pos] != '[') {
         throw Sgf_error{property.offset, "property " + property.name + " has no value"};
     }
+    const std::size_t kept = keep(property.name);
     while (reader.pos < reader.text.size() && reader.text[reader.pos] == '[') {
-        property.values.push_back(read_value(reader, property.name));
+        const bool kept_value = property.value_count++ < kept;
+        Sgf_value value = read_value(reader, property.name, kept_value);
+        if (kept_value) {
+            property.values.push_back(std::move(value));
+        }
         skip_space(reader);
     }
     return property;
@@ -140,7 +170,7 @@ Sgf_property read_property(Sgf_reader& reader) {
 
 // Answers the one value of a property that takes exactly one.
 const Sgf_value& single_value(const Sgf_property& property) {
-    if (property.values.size() != 1) {
+    if (property.value_count != 1) {
         throw Sgf_error{property.offset, property.name + " takes exactly one value"};
     }
     return property.values[0];
@@ -297,70 +327,90 @@ std::string simple_text(const Sgf_property& property) {
     return text;
 }
 
-// Takes in the properties of one node of the main line.
-void take_node(Sgf_reader& reader, const std::vector<Sgf_property>& properties) {
-    const bool root = reader.main_nodes++ == 0;
+// Takes in one property of a node of the main line; has_move tells whether the node has had
+// its move already.
+void take_property(Sgf_reader& reader, const Sgf_property& property, bool root, bool& has_move) {
     Sgf_game& game = reader.game;
-    if (root) {
-        // The size governs every point, so it is read first wherever it stands in the root.
-        for (const Sgf_property& property : properties) {
-            if (property.name == "SZ") {
-                game.size = read_size(property);
-            }
+    const std::string& name = property.name;
+    if (name == "B" || name == "W") {
+        if (has_move) {
+            throw Sgf_error{property.offset, "two moves in one node"};
         }
-        reader.setup_taken.assign(static_cast<std::size_t>(game.size) * game.size, false);
-    }
-    bool has_move = false;
-    for (const Sgf_property& property : properties) {
-        const std::string& name = property.name;
-        if (name == "B" || name == "W") {
-            if (has_move) {
-                throw Sgf_error{property.offset, "two moves in one node"};
-            }
-            has_move = true;
-            read_move(reader, property, name == "B" ? black_stone : white_stone);
-        } else if (name == "AB" || name == "AW") {
-            read_setup(reader, property, name == "AB" ? game.black_setup : game.white_setup);
-        } else if (name == "AE") {
-            throw Sgf_error{property.offset, "removing stones (AE) is not supported"};
-        } else if (!root) {
-            continue;  // game information belongs to the root; elsewhere it is ignored
-        } else if (name == "GM" && single_value(property).text != "1") {
+        has_move = true;
+        read_move(reader, property, name == "B" ? black_stone : white_stone);
+    } else if (name == "AB" || name == "AW") {
+        read_setup(reader, property, name == "AB" ? game.black_setup : game.white_setup);
+    } else if (name == "AE") {
+        throw Sgf_error{property.offset, "removing stones (AE) is not supported"};
+    } else if (!root) {
+        return;  // game information belongs to the root; elsewhere it is ignored
+    } else if (name == "GM" && single_value(property).text != "1") {
+        throw Sgf_error{property.offset, "not a Go record: " + quote(property, property.values[0])};
+    } else if (name == "KM") {
+        const std::optional<double> komi = parse_real(single_value(property).text);
+        if (!komi) {
             throw Sgf_error{property.offset,
-                            "not a Go record: " + quote(property, property.values[0])};
-        } else if (name == "KM") {
-            const std::optional<double> komi = parse_real(single_value(property).text);
-            if (!komi) {
-                throw Sgf_error{property.offset,
-                                quote(property, property.values[0]) + " is not a number"};
-            }
-            // The writer keeps six decimals, and rounding 999999999.9999999 gains a tenth digit
-            // that the reader refuses; within the host's bound on komi every value reads back.
-            if (std::fabs(*komi) > max_komi) {
-                throw Sgf_error{property.offset, quote(property, property.values[0]) +
-                                                     " is beyond a million points either way"};
-            }
-            game.komi = *komi;
-        } else if (name == "HA") {
-            const std::optional<int32_t> handicap = parse_small_int(single_value(property).text);
-            if (!handicap || *handicap > game.size * game.size) {
-                throw Sgf_error{property.offset,
-                                quote(property, property.values[0]) + " is not a stone count"};
-            }
-            game.handicap = *handicap;
-        } else if (name == "PB") {
-            game.info.black_name = simple_text(property);
-        } else if (name == "PW") {
-            game.info.white_name = simple_text(property);
-        } else if (name == "DT") {
-            game.info.date = simple_text(property);
-        } else if (name == "RE") {
-            game.info.result = simple_text(property);
+                            quote(property, property.values[0]) + " is not a number"};
         }
+        // The writer keeps six decimals, and rounding 999999999.9999999 gains a tenth digit
+        // that the reader refuses; within the host's bound on komi every value reads back.
+        if (std::fabs(*komi) > max_komi) {
+            throw Sgf_error{property.offset, quote(property, property.values[0]) +
+                                                 " is beyond a million points either way"};
+        }
+        game.komi = *komi;
+    } else if (name == "HA") {
+        const std::optional<int32_t> handicap = parse_small_int(single_value(property).text);
+        if (!handicap || *handicap > game.size * game.size) {
+            throw Sgf_error{property.offset,
+                            quote(property, property.values[0]) + " is not a stone count"};
+        }
+        game.handicap = *handicap;
+    } else if (name == "PB") {
+        game.info.black_name = simple_text(property);
+    } else if (name == "PW") {
+        game.info.white_name = simple_text(property);
+    } else if (name == "DT") {
+        game.info.date = simple_text(property);
+    } else if (name == "RE") {
+        game.info.result = simple_text(property);
     }
 }
 
-// Reads a node from its ';': its properties, taken in when it is on the main line.
+// Reads the properties of a node up to its end, checking their form and keeping no value but
+// the root's board size, and answers that size when the root gives one: the size governs every
+// point, so it is read first wherever it stands in the root. Of several SZ, the last counts and
+// the first that is no size is the fault.
+std::optional<int32_t> scan_node(Sgf_reader& reader, bool root) {
+    const auto keep_size = [root](const std::string& name) -> std::size_t {
+        return root && name == "SZ" ? 1 : 0;
+    };
+    std::optional<int32_t> size;
+    std::optional<Sgf_error> size_error;
+    for (;;) {
+        skip_space(reader);
+        if (reader.pos >= reader.text.size() || !is_letter(reader.text[reader.pos])) {
+            break;
+        }
+        const Sgf_property property = read_property(reader, keep_size);
+        if (root && property.name == "SZ") {
+            try {
+                size = read_size(property);
+            } catch (const Sgf_error& error) {
+                size_error = size_error ? size_error : error;
+            }
+        }
+    }
+    // A fault in the form of any property comes first, as it did when nodes were read whole.
+    if (size_error) {
+        throw *size_error;
+    }
+    return size;
+}
+
+// Reads a node from its ';': its properties, taken in when it is on the main line. A node is
+// read twice: once for its form (and the root's size), then property by property, each taken
+// in as it is read, so that only one property is held at a time whatever the node holds.
 void read_node(Sgf_reader& reader) {
     if (reader.after_child) {
         throw Sgf_error{reader.pos, "a node after a variation: nodes must come first"};
@@ -368,19 +418,23 @@ void read_node(Sgf_reader& reader) {
     ++reader.pos;
     reader.tree_has_node = true;
     const bool on_main_line = reader.main_open && reader.depth == reader.main_depth;
-    std::vector<Sgf_property> properties;
-    for (;;) {
-        skip_space(reader);
-        if (reader.pos >= reader.text.size() || !is_letter(reader.text[reader.pos])) {
-            break;
-        }
-        Sgf_property property = read_property(reader);
-        if (on_main_line) {
-            properties.push_back(std::move(property));
-        }
+    const bool root = on_main_line && reader.main_nodes == 0;
+    const std::size_t start = reader.pos;
+    const std::optional<int32_t> size = scan_node(reader, root);
+    if (!on_main_line) {
+        return;
     }
-    if (on_main_line) {
-        take_node(reader, properties);
+    const std::size_t end = reader.pos;
+    ++reader.main_nodes;
+    if (root) {
+        reader.game.size = size.value_or(reader.game.size);
+        reader.setup_taken.assign(static_cast<std::size_t>(reader.game.size) * reader.game.size,
+                                  false);
+    }
+    reader.pos = start;
+    bool has_move = false;
+    for (skip_space(reader); reader.pos < end; skip_space(reader)) {
+        take_property(reader, read_property(reader, values_kept), root, has_move);
     }
 }
 
