@@ -11,6 +11,7 @@
 #include <ctime>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "host/project_version.h"
@@ -504,6 +505,21 @@ bool write_file(const std::string& path, std::string_view text) {
     return close(fd) == 0 && written;
 }
 
+// Reads the record at path into loaded, up to `moves` moves of its main line; answers success,
+// or the refusal naming why the file cannot be loaded. Cost: reading and replaying the record.
+Gtp_reply load_record(const std::string& path, std::size_t moves, Game_record& loaded) {
+    const std::optional<std::string> text = read_file(path);
+    if (!text) {
+        return failure("cannot load file");
+    }
+    const Sgf_read_result read = read_sgf(*text);
+    if (!read.game) {
+        return failure("cannot load file: " + read.error);
+    }
+    loaded = game_from_sgf(*read.game, moves);
+    return success();
+}
+
 // loadsgf FILE [MOVE]: the position before move number MOVE (1 for the first move) of the
 // main line, or after the whole line.
 Gtp_reply loadsgf(Gtp_engine& engine, const Arguments& args) {
@@ -519,15 +535,19 @@ Gtp_reply loadsgf(Gtp_engine& engine, const Arguments& args) {
         }
         moves = static_cast<std::size_t>(std::min<int64_t>(*number - 1, max_sgf_moves));
     }
-    const std::optional<std::string> text = read_file(std::string(args[0]));
-    if (!text) {
-        return failure("cannot load file");
+    Game_record loaded;
+    try {
+        const Gtp_reply refusal = load_record(std::string(args[0]), moves, loaded);
+        if (!refusal.success) {
+            return refusal;
+        }
+    } catch (const std::bad_alloc&) {
+        // A record within max_record_bytes may still need more memory than is left; that is
+        // one more reason a file cannot be loaded, and no record may end the engine. What the
+        // load had taken is freed by now.
+        return failure("cannot load file: out of memory");
     }
-    const Sgf_read_result read = read_sgf(*text);
-    if (!read.game) {
-        return failure("cannot load file: " + read.error);
-    }
-    engine.game = game_from_sgf(*read.game, moves);
+    engine.game = std::move(loaded);
     engine.engine_played = {};
     return success();
 }
