@@ -59,6 +59,31 @@ for row in "${refused[@]}"; do
     check_refusal "$args" "$message" $?
 done
 
+# A line longer than the memory allowed is one entry not understood, and the game goes on; this
+# needs prlimit, and a build that can start within 64 MiB (a sanitizer's cannot).
+limit=$((64 << 20))
+if command -v prlimit > /dev/null &&
+    prlimit --as=$limit -- "$tool" < /dev/null > /dev/null 2>&1; then
+    {
+        head -c 200000000 /dev/zero | tr '\0' x
+        printf '\nquit\n'
+    } | prlimit --as=$limit -- "$tool" > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "200 MB line: exit status $status ($(head -c 200 "$work/err"))"
+    grep -q "Not understood: 'xxxx" "$work/out" || fail "200 MB line: no 'Not understood'"
+    grep -q "Game left unfinished." "$work/out" || fail "200 MB line: quit after it was not read"
+    [ -s "$work/err" ] && fail "200 MB line: wrote to standard error: $(head -c 200 "$work/err")"
+else
+    echo "prlimit is missing or mcts-play cannot start within $limit bytes: the memory check is skipped"
+fi
+
+# Standard input that cannot be read is an error on standard error, not the end of the game.
+"$tool" < / > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" -ne 0 ] || fail "a directory as standard input: exit status 0"
+[ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^mcts-play: ' "$work/err" ||
+    fail "a directory as standard input: standard error held '$(cat "$work/err")'"
+
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"
 
