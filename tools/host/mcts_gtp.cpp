@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -70,15 +72,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mcts-gtp: unknown option '%s' (see --help)\n", arg.c_str());
         return 2;
     }
+    // Unsynchronised, the standard streams read and write the descriptors themselves, and a
+    // read that fails sets the input's bad bit; through C's stdio it would look like the end.
+    std::ios::sync_with_stdio(false);
+    mcts_ai::Gtp_end end = mcts_ai::Gtp_end::quit;
     try {
         // The fourth argument of get_best_move is reserved and never read.
         engine.source = [](const int32_t* board, const int32_t* prev_board, int32_t n,
                            int32_t player) {
             return get_best_move(board, prev_board, n, 0, player);
         };
-        mcts_ai::run_gtp(engine, std::cin, std::cout);
+        end = mcts_ai::run_gtp(engine, std::cin, std::cout);
+    } catch (const std::bad_alloc&) {
+        std::fputs("mcts-gtp: out of memory\n", stderr);
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mcts-gtp: %s\n", error.what());
+        return 1;
+    }
+    if (end == mcts_ai::Gtp_end::read_error) {
+        std::fprintf(stderr, "mcts-gtp: cannot read standard input: %s\n", std::strerror(errno));
         return 1;
     }
     return 0;
