@@ -25,7 +25,7 @@ int32_t first_legal_engine(const Game_record& game, int32_t colour) {
 
 struct Session {
     std::string output;
-    int status = -1;
+    Terminal_end end = Terminal_end::read_error;
 };
 
 Session play_session(const std::string& input, const Terminal_options& options,
@@ -33,7 +33,7 @@ Session play_session(const std::string& input, const Terminal_options& options,
     std::istringstream in(input);
     std::ostringstream out;
     Session session;
-    session.status = run_terminal_game(in, out, options, engine);
+    session.end = run_terminal_game(in, out, options, engine);
     session.output = out.str();
     return session;
 }
@@ -65,7 +65,7 @@ TEST(TerminalGame, DrawsCoordinatesStonesAndTheLastMove) {
 TEST(TerminalGame, BadInputIsExplainedAndTheGameGoesOn) {
     const Session s = play_session("help\nZ9\nJ2\nhello there\nc3\n\nC3\npass\n",
                                    {5, 7.0, black_stone}, passing_engine);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.end, Terminal_end::finished);
     EXPECT_NE(s.output.find("Commands:"), std::string::npos);
     EXPECT_EQ(count_of(s.output, "That point is not on the board."), 2);  // Z9 and J2 on 5x5
     EXPECT_NE(s.output.find("Not understood: 'hello there'"), std::string::npos);
@@ -110,7 +110,7 @@ TEST(TerminalGame, UndoTakesBackTheEnginesAnswerToo) {
 
 TEST(TerminalGame, EngineMovesFirstForAWhitePersonAndEndOfInputEndsCleanly) {
     const Session s = play_session("", {9, 7.0, white_stone}, first_legal_engine);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.end, Terminal_end::finished);
     EXPECT_NE(s.output.find("Black (X) plays A9."), std::string::npos);
     EXPECT_NE(s.output.find("End of input"), std::string::npos);
 }

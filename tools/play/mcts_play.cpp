@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -101,8 +102,16 @@ int main(int argc, char** argv) {
         // The fourth argument is reserved and never read by the engine.
         return get_best_move(board, previous, n, 0, player);
     };
-    return mcts_ai::run_terminal_game(std::cin, std::cout, options,
-                                      [&engine](const mcts_ai::Game_record& game, int32_t colour) {
-                                          return mcts_ai::choose_engine_move(game, colour, engine);
-                                      });
+    // Unsynchronised, the standard streams read and write the descriptors themselves, and a
+    // read that fails sets the input's bad bit; through C's stdio it would look like the end.
+    std::ios::sync_with_stdio(false);
+    const mcts_ai::Terminal_end end = mcts_ai::run_terminal_game(
+        std::cin, std::cout, options, [&engine](const mcts_ai::Game_record& game, int32_t colour) {
+            return mcts_ai::choose_engine_move(game, colour, engine);
+        });
+    if (end == mcts_ai::Terminal_end::read_error) {
+        std::fprintf(stderr, "mcts-play: cannot read standard input: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
