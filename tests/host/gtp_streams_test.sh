@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Tests mcts-gtp against hostile streams: usage: gtp_streams_test.sh MCTS_GTP
 #
-# Lines far longer than any command under a limit on the address space, and standard input that
-# cannot be read. The program answers what it can read and ends normally, or it says on standard
-# error what went wrong and ends with a non-zero status: never a quiet success with answers
-# missing.
+# Lines far longer than any command under a limit on the address space, standard input that
+# cannot be read, standard output that cannot be written. The program answers what it can read
+# and ends normally, or it says on standard error what went wrong and ends with a non-zero
+# status: never a quiet success with answers missing.
 set -u
 
 tool=$1
@@ -24,10 +24,10 @@ run_limited() {
 }
 
 # Checks a run that must have answered everything: status $2 is 0, standard output equals $3
-# (printf's format), standard error is empty. $1 names the run.
+# (with printf's escapes), standard error is empty. $1 names the run.
 check_answers() {
     local label=$1 status=$2
-    printf "$3" > "$work/expected"
+    printf '%b' "$3" > "$work/expected"
     [ "$status" -eq 0 ] || fail "$label: exit status $status ($(head -c 200 "$work/err"))"
     cmp -s "$work/out" "$work/expected" ||
         fail "$label: answered '$(head -c 200 "$work/out" | cat -A)', expected '$3'"
@@ -101,6 +101,38 @@ status=$("$tool" < / > "$work/out" 2> "$work/err"; echo $?)
 check_error "a directory as standard input" "$status"
 status=$("$tool" <&- > "$work/out" 2> "$work/err"; echo $?)
 check_error "closed standard input" "$status"
+
+# Standard output that cannot be written: closed, or a full device. The failed write is one line
+# on standard error, "cannot write standard output", and status 1.
+write_failures=(
+    # label | redirection of standard output
+    "closed standard output|>&-"
+    "a full device as standard output|>/dev/full"
+)
+for row in "${write_failures[@]}"; do
+    label=${row%%|*}
+    redirection=${row#*|}
+    status=$(printf 'name\nname\n' | eval "\"\$tool\" $redirection 2> \"\$work/err\""; echo $?)
+    check_error "$label" "$status"
+    grep -q 'cannot write standard output' "$work/err" || fail "$label: message '$(cat "$work/err")'"
+    status=$(eval "\"\$tool\" --help $redirection 2> \"\$work/err\""; echo $?)
+    check_error "--help, $label" "$status"
+done
+
+# A reader that closes its end of the pipe: the default SIGPIPE ends the program, as it ends any
+# filter; with SIGPIPE ignored, as some parents leave it, the broken pipe is a write error. Either
+# way the status is not 0, and the program does not read on answering nobody.
+yes name | head -n 200000 | "$tool" 2> "$work/err" | head -c 1 > /dev/null
+status=${PIPESTATUS[2]}
+[ "$status" -ne 0 ] || fail "closed pipe: exit status 0"
+(
+    trap '' PIPE
+    yes name | head -n 200000 | "$tool" 2> "$work/err" | head -c 1 > /dev/null
+    exit "${PIPESTATUS[2]}"
+)
+check_error "closed pipe with SIGPIPE ignored" $?
+grep -q 'cannot write standard output: Broken pipe' "$work/err" ||
+    fail "closed pipe with SIGPIPE ignored: message '$(cat "$work/err")'"
 
 finish
 echo "mcts-gtp streams: all checks passed"

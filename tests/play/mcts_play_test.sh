@@ -84,6 +84,37 @@ status=$?
 [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^mcts-play: ' "$work/err" ||
     fail "a directory as standard input: standard error held '$(cat "$work/err")'"
 
+# Standard output that cannot be written (closed, a full device, a pipe whose reader has gone) is
+# one line on standard error and a status other than 0; a game that cannot be seen is not played
+# on.
+write_failures=(
+    # label | redirection of standard output
+    "closed standard output|>&-"
+    "a full device as standard output|>/dev/full"
+)
+for row in "${write_failures[@]}"; do
+    label=${row%%|*}
+    redirection=${row#*|}
+    for args in "" "--help"; do
+        eval "\"\$tool\" $args < /dev/null $redirection 2> \"\$work/err\""
+        status=$?
+        [ "$status" -ne 0 ] || fail "$label $args: exit status 0"
+        [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^mcts-play: .*standard output' "$work/err" ||
+            fail "$label $args: standard error held '$(cat "$work/err")'"
+    done
+done
+(
+    trap '' PIPE
+    yes score | head -n 200000 | "$tool" 2> "$work/err" | head -c 1 > /dev/null
+    exit "${PIPESTATUS[2]}"
+)
+status=$?
+[ "$status" -ne 0 ] || fail "closed pipe with SIGPIPE ignored: exit status 0"
+grep -q 'cannot write standard output: Broken pipe' "$work/err" ||
+    fail "closed pipe with SIGPIPE ignored: message '$(cat "$work/err")'"
+yes score | head -n 200000 | "$tool" 2> /dev/null | head -c 1 > /dev/null
+[ "${PIPESTATUS[2]}" -ne 0 ] || fail "closed pipe: exit status 0"
+
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"
 
