@@ -22,7 +22,8 @@ constexpr const char* usage_text =
     "\n"
     "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
     "line, each answered by '=' or '?' and a blank line. Nothing else is written to standard\n"
-    "output. The end of input, or 'quit', ends the program with status 0.\n"
+    "output. The end of input, or 'quit', ends the program with status 0; input it cannot\n"
+    "read or output it cannot write ends it with status 1 and one line on standard error.\n"
     "\n"
     "Boards from 1x1 to 25x25; area scoring; positional superko. genmove asks the engine\n"
     "(libmcts_ai) for its move and passes instead of filling one of its own single-point\n"
@@ -46,17 +47,32 @@ std::optional<double> read_margin(const char* text) {
     return value;
 }
 
+// Writes the failure to read or write a standard stream on standard error, with the reason the
+// failed call left in errno; answers the exit status for it, 1.
+int stream_failure(const char* what) {
+    std::fprintf(stderr, "mcts-gtp: cannot %s: %s\n", what, std::strerror(errno));
+    return 1;
+}
+
+// Prints the usage text; answers the exit status: 0, or 1 when it could not be written.
+int print_usage() {
+    if (std::fputs(usage_text, stdout) < 0 || std::fflush(stdout) != 0) {
+        return stream_failure("write standard output");
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Runs the GTP loop with the real engine as the move source; exit status 2, with one line on
-// standard error, for an option it does not know or a bad margin.
+// standard error, for an option it does not know or a bad margin; 1, with one line, for a
+// standard stream that fails or exhausted memory.
 int main(int argc, char** argv) {
     mcts_ai::Gtp_engine engine;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
-            return 0;
+            return print_usage();
         }
         if (arg == "--resign-margin" && i + 1 < argc) {
             const std::optional<double> margin = read_margin(argv[++i]);
@@ -90,9 +106,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mcts-gtp: %s\n", error.what());
         return 1;
     }
+    // errno is read at once, while it still holds the failed call's reason. A closed pipe
+    // normally never gets here: SIGPIPE, left at its default as for any filter, ends the
+    // program first; only a parent that ignores the signal lets the write fail with EPIPE.
     if (end == mcts_ai::Gtp_end::read_error) {
-        std::fprintf(stderr, "mcts-gtp: cannot read standard input: %s\n", std::strerror(errno));
-        return 1;
+        return stream_failure("read standard input");
+    }
+    if (end == mcts_ai::Gtp_end::write_error || !std::cout.flush()) {
+        return stream_failure("write standard output");
     }
     return 0;
 }
