@@ -44,17 +44,23 @@ std::optional<Number> read_number(const std::string& text, Parse parse) {
     return static_cast<Number>(value);
 }
 
+// Writes the failure to read or write a standard stream on standard error, with the reason the
+// failed call left in errno; answers the exit status for it, 1.
+int stream_failure(const char* what) {
+    std::fprintf(stderr, "mcts-play: cannot %s: %s\n", what, std::strerror(errno));
+    return 1;
+}
+
 [[noreturn]] void refuse(const std::string& message) {
     std::fprintf(stderr, "mcts-play: %s (see --help)\n", message.c_str());
     std::exit(2);
 }
 
-// Fills options from the command line; false when --help was asked (its text is printed).
+// Fills options from the command line; false when --help was asked.
 bool parse_options(int argc, char** argv, mcts_ai::Terminal_options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
             return false;
         }
         if (arg != "--size" && arg != "--komi" && arg != "--color" && arg != "--colour") {
@@ -92,10 +98,13 @@ bool parse_options(int argc, char** argv, mcts_ai::Terminal_options& options) {
 
 }  // namespace
 
+// Plays one game at the terminal; exit status 2, with one line on standard error, for a command
+// line it refuses; 1, with one line, for a standard stream that fails; else 0.
 int main(int argc, char** argv) {
     mcts_ai::Terminal_options options;
     if (!parse_options(argc, argv, options)) {
-        return 0;
+        const bool written = std::fputs(usage_text, stdout) >= 0 && std::fflush(stdout) == 0;
+        return written ? 0 : stream_failure("write standard output");
     }
     const mcts_ai::Move_source engine = [](const int32_t* board, const int32_t* previous, int32_t n,
                                            int32_t player) {
@@ -109,9 +118,14 @@ int main(int argc, char** argv) {
         std::cin, std::cout, options, [&engine](const mcts_ai::Game_record& game, int32_t colour) {
             return mcts_ai::choose_engine_move(game, colour, engine);
         });
+    // errno is read at once, while it still holds the failed call's reason. A closed pipe
+    // normally ends the program by SIGPIPE, left at its default; where a parent ignores the
+    // signal, the write fails with EPIPE and is reported here.
     if (end == mcts_ai::Terminal_end::read_error) {
-        std::fprintf(stderr, "mcts-play: cannot read standard input: %s\n", std::strerror(errno));
-        return 1;
+        return stream_failure("read standard input");
+    }
+    if (end == mcts_ai::Terminal_end::write_error || !std::cout.flush()) {
+        return stream_failure("write standard output");
     }
     return 0;
 }

@@ -177,7 +177,9 @@ Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Termin
             show_position(out, game);
             shown = true;
         }
-        out << "Your move, " << colour_title(human) << ": " << std::flush;
+        if (!(out << "Your move, " << colour_title(human) << ": " << std::flush)) {
+            return Terminal_end::write_error;
+        }
         Entry entry;
         const Line_read read = read_entry(in, entry);
         if (read != Line_read::line) {

@@ -27,8 +27,8 @@ struct Terminal_options {
 constexpr std::size_t max_entry_bytes = 1024;
 
 // How a game at the terminal ended: played out, left by "quit" or at the end of input
-// (finished), or stopped because `in` failed to read.
-enum class Terminal_end { finished, read_error };
+// (finished), or stopped because `in` failed to read or `out` to write.
+enum class Terminal_end { finished, read_error, write_error };
 
 // Plays one game: shows the board with coordinates and the last move marked, the captures and
 // whose turn it is; reads the person's commands from `in` (a vertex such as "D4", "pass",
@@ -36,7 +36,8 @@ enum class Terminal_end { finished, read_error };
 // Illegal or malformed input is explained and asked again; it never ends the game, nor does a
 // line longer than max_entry_bytes, which is one entry not understood. Two passes in a row end
 // the game with the area score; so do "quit" and the end of `in`, without a score. A read that
-// fails is no end of input: the game stops there. Answers which way it ended. Cost: one engine
+// fails is no end of input, and a prompt that cannot be written leaves nobody to play: the game
+// stops at either. Answers which way it ended. Cost: one engine
 // call per engine turn.
 Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
                                const Engine_player& engine);
