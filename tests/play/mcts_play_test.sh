@@ -18,6 +18,10 @@ games=(
     "You play Black (X) on 25x25, komi 7.|--size 25"
     "You play Black (X) on 9x9, komi 1000000.|--komi 1000000"
     "You play Black (X) on 9x9, komi -1000000.|--komi -1e6"
+    "You play Black (X) on 9x9, komi 7.5.|--komi 7.50"
+    "You play Black (X) on 9x9, komi -0.5.|--komi -.5"
+    "You play Black (X) on 9x9, komi 0.1.|--komi +0.1"
+    "You play Black (X) on 9x9, komi 0.|--komi -0"
     "You play White (O) on 9x9, komi 7.|--color white"
     "You play White (O) on 9x9, komi 7.|--color W"
     "You play Black (X) on 9x9, komi 7.|--colour b"
@@ -45,6 +49,14 @@ refused=(
     "not 'nan'|--komi nan"
     "not 'inf'|--komi inf"
     "not '6.5x'|--komi 6.5x"
+    "with at most one decimal, not '6.25'|--komi 6.25"
+    "not '1e-7'|--komi 1e-7"
+    "not '+-1'|--komi +-1"
+    "not '0x10'|--komi 0x10"
+    "not '0x1p3'|--komi 0x1p3"
+    "not 'infinity'|--komi infinity"
+    "board size must be 1 to 25, not '+9'|--size +9"
+    "board size must be 1 to 25, not '0x9'|--size 0x9"
     "board size must be 1 to 25, not '26'|--size 26"
     "board size must be 1 to 25, not '0'|--size 0"
     "colour must be black or white, not 'red'|--color red"
@@ -114,6 +126,33 @@ grep -q 'cannot write standard output: Broken pipe' "$work/err" ||
     fail "closed pipe with SIGPIPE ignored: message '$(cat "$work/err")'"
 yes score | head -n 200000 | "$tool" 2> /dev/null | head -c 1 > /dev/null
 [ "${PIPESTATUS[2]}" -ne 0 ] || fail "closed pipe: exit status 0"
+
+# Values that hold no space are split off the table above; these do, or hold control bytes, which
+# the message shows as \xNN and never writes as they are.
+refused_values=(
+    # message part | option | value
+    "not ' 6.5'|--komi| 6.5"
+    "not '6.5 '|--komi|6.5 "
+    "not ' 9'|--size| 9"
+    "not '\\x1b[2J'|--komi|"$'\033'"[2J"
+    "not 'bl\\x07ack'|--color|bl"$'\a'"ack"
+    "unknown option '--\\x1b]0;x\\x07'|"$'--\033]0;x\a'"|"
+)
+for row in "${refused_values[@]}"; do
+    message=${row%%|*}
+    rest=${row#*|}
+    option=${rest%%|*}
+    value=${rest#*|}
+    if [ -n "$value" ]; then
+        "$tool" "$option" "$value" < /dev/null > "$work/out" 2> "$work/err"
+    else
+        "$tool" "$option" < /dev/null > "$work/out" 2> "$work/err"
+    fi
+    status=$?
+    check_refusal "$(printf '%q %q' "$option" "$value")" "$message" "$status"
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' < "$work/err") &&
+        fail "$(printf '%q' "$value"): a control byte reached standard error"
+done
 
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"

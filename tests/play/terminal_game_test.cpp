@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace mcts_ai {
 namespace {
@@ -76,6 +77,38 @@ TEST(TerminalGame, BadInputIsExplainedAndTheGameGoesOn) {
     EXPECT_NE(s.output.find("Both players passed: the game is over.\n"
                             "Area score with komi 7: B+18\n"),
               std::string::npos);
+}
+
+// What the person typed comes back in messages with every byte outside printable ASCII written
+// as \xNN: an escape sequence, a bell or a C1 control must not reach the terminal as typed.
+TEST(TerminalGame, EntriesAreEchoedWithoutTheirControlBytes) {
+    struct Case {
+        std::string entry;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {std::string("d\0"
+                     "4",
+                     3),
+         "d\\x004"},
+        {"\x7f\x08x", "\\x7f\\x08x"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},
+        {"tab\there", "tab\\x09here"},
+        {"plain words", "plain words"},
+    };
+    for (const Case& c : cases) {
+        const Session s = play_session(c.entry + "\nquit\n", {5, 7.0, black_stone}, passing_engine);
+        EXPECT_NE(s.output.find("Not understood: '" + c.shown + "'"), std::string::npos)
+            << s.output;
+        for (const char byte : s.output) {
+            const auto code = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(byte == '\n' || (code >= 0x20 && code < 0x7f))
+                << "byte " << static_cast<int>(code) << " written for " << c.shown;
+        }
+    }
 }
 
 TEST(TerminalGame, CommandsReadInAnyCase) {
