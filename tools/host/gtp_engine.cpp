@@ -48,20 +48,6 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t
     return value;
 }
 
-// Answers a whole token as a finite real ("6.5", "+7", "-0.5", "1e1"), or nothing.
-std::optional<double> parse_float(std::string_view text) {
-    if (!text.empty() && text[0] == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 constexpr int64_t max_time_value = 2'147'483'647;
 
 // True when every argument is a non-negative integer, as the time commands take.
@@ -160,8 +146,8 @@ Gtp_reply clear_board(Gtp_engine& engine, const Arguments& args) {
 }
 
 Gtp_reply komi(Gtp_engine& engine, const Arguments& args) {
-    const std::optional<double> value = args.size() == 1 ? parse_float(args[0]) : std::nullopt;
-    if (!value || std::fabs(*value) > max_komi) {
+    const std::optional<double> value = args.size() == 1 ? parse_komi(args[0]) : std::nullopt;
+    if (!value) {
         return failure("syntax error");
     }
     engine.game.komi = *value;
@@ -634,6 +620,14 @@ std::string refuse_long_line(std::string_view kept) {
 }
 
 }  // namespace
+
+std::optional<double> parse_komi(std::string_view text) {
+    const std::optional<int64_t> tenths = parse_tenths(text);
+    if (!tenths || static_cast<double>(*tenths < 0 ? -*tenths : *tenths) > 10 * max_komi) {
+        return std::nullopt;
+    }
+    return static_cast<double>(*tenths) / 10.0;
+}
 
 const std::vector<std::string_view>& gtp_command_names() {
     static const std::vector<std::string_view> names = [] {

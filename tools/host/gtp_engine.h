@@ -34,6 +34,12 @@ struct Gtp_engine {
     std::optional<double> resign_margin;
 };
 
+// Takes a komi as text, as the komi command and mcts-play's --komi read it: a number that
+// parse_tenths takes, within max_komi either way. Answers the komi, or nothing. A komi finer
+// than a tenth is refused because final_score and printsgf would show it rounded, even as 0,
+// while the engine plays by the unrounded value. Cost: O(length of text).
+std::optional<double> parse_komi(std::string_view text);
+
 // Answers the names of the commands the engine implements, in list_commands' order.
 const std::vector<std::string_view>& gtp_command_names();
 
