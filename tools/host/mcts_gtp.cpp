@@ -2,7 +2,6 @@
 // front ends, servers and match runners.
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "host/gtp_engine.h"
+#include "host/vertex.h"
 #include "mcts_ai.h"
 
 namespace {
@@ -33,18 +33,18 @@ constexpr const char* usage_text =
     "\n"
     "  --resign-margin POINTS  answer genmove with 'resign' once at least half the board's\n"
     "                          points have been played as moves and the engine's colour trails\n"
-    "                          by more than POINTS on area score (komi included)\n"
+    "                          by more than POINTS on area score (komi included); POINTS\n"
+    "                          is a number of at least 0 with at most one decimal\n"
     "  --help                  print this text and exit\n";
 
-// Answers text as a margin: a finite number of points, at least 0, and nothing else.
+// Answers text as a margin: a number of points as the host reads numbers (mcts_ai::parse_tenths:
+// a plain decimal with at most one decimal), at least 0, and nothing else.
 std::optional<double> read_margin(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value < 0) {
+    const std::optional<int64_t> tenths = mcts_ai::parse_tenths(text);
+    if (!tenths || *tenths < 0) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<double>(*tenths) / 10.0;
 }
 
 // Writes the failure to read or write a standard stream on standard error, with the reason the
@@ -78,14 +78,16 @@ int main(int argc, char** argv) {
             const std::optional<double> margin = read_margin(argv[++i]);
             if (!margin) {
                 std::fprintf(stderr,
-                             "mcts-gtp: --resign-margin needs a number of points, not '%s'\n",
-                             argv[i]);
+                             "mcts-gtp: --resign-margin needs a number of points, at least 0 and "
+                             "with at most one decimal, not '%s'\n",
+                             mcts_ai::printable(argv[i]).c_str());
                 return 2;
             }
             engine.resign_margin = margin;
             continue;
         }
-        std::fprintf(stderr, "mcts-gtp: unknown option '%s' (see --help)\n", arg.c_str());
+        std::fprintf(stderr, "mcts-gtp: unknown option '%s' (see --help)\n",
+                     mcts_ai::printable(arg).c_str());
         return 2;
     }
     // Unsynchronised, the standard streams read and write the descriptors themselves, and a

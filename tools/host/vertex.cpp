@@ -151,14 +151,27 @@ bool read_exponent(std::string_view text, std::size_t& at, Decimal& number) {
     return at > first;
 }
 
+// Reads the whole of text as a number's sign, mantissa and exponent; false when it is not of
+// that form.
+bool read_decimal(std::string_view text, bool& negative, Decimal& number) {
+    std::size_t at = 0;
+    negative = !text.empty() && text[0] == '-';
+    at += !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return read_mantissa(text, at, number) && read_exponent(text, at, number) && at == text.size();
+}
+
 }  // namespace
 
-std::optional<int64_t> parse_tenths(std::string_view text) {
-    std::size_t at = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    at += !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+bool is_number_text(std::string_view text) {
+    bool negative = false;
     Decimal number;
-    if (!read_mantissa(text, at, number) || !read_exponent(text, at, number) || at != text.size()) {
+    return read_decimal(text, negative, number);
+}
+
+std::optional<int64_t> parse_tenths(std::string_view text) {
+    bool negative = false;
+    Decimal number;
+    if (!read_decimal(text, negative, number)) {
         return std::nullopt;
     }
     // In tenths, trailing zeros are whole powers of ten; a scale still below 0 is a fraction.

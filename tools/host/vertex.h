@@ -57,6 +57,11 @@ std::string_view colour_name(int32_t colour);
 // the double nearest the decimal, as a C library's reading gives. Cost: O(length of text).
 std::optional<int64_t> parse_tenths(std::string_view text);
 
+// Takes text; answers true when it has the form parse_tenths reads, whatever its value or
+// resolution: a message can then tell a number refused for its value from text that is no
+// number. Cost: O(length of text).
+bool is_number_text(std::string_view text);
+
 // Takes any text; answers it with every byte outside printable ASCII written as \xNN (two
 // lower-case hex digits), so that a message can quote what the user typed without passing
 // control codes, or bytes a terminal might read as such, to the terminal. Cost: O(length).
