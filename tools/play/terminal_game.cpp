@@ -114,6 +114,13 @@ bool take_back(Game_record& game, int32_t human) {
     return true;
 }
 
+// Answers the message for an entry that is no command, quoting its start with every byte a
+// terminal could take for a control code written as \xNN.
+std::string not_understood(const std::string& line) {
+    return "Not understood: '" + printable(line.substr(0, 40)) +
+           "'. Type 'help' for the commands.\n";
+}
+
 // One line of the person's input, of which at most max_entry_bytes are kept.
 struct Entry {
     std::string text;
@@ -189,8 +196,7 @@ Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Termin
         }
         const std::string& line = entry.text;
         if (entry.too_long) {
-            out << "Not understood: '" << line.substr(0, 40)
-                << "'. Type 'help' for the commands.\n";
+            out << not_understood(line);
             continue;
         }
         const std::string word = normalise(line);
@@ -219,9 +225,9 @@ Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Termin
         }
         const std::optional<int32_t> point = parse_vertex(word, game.size);
         if (!point) {
-            out << (is_vertex_text(word) ? "That point is not on the board."
-                                         : "Not understood: '" + line.substr(0, 40) + "'.")
-                << " Type 'help' for the commands.\n";
+            out << (is_vertex_text(word)
+                        ? "That point is not on the board. Type 'help' for the commands.\n"
+                        : not_understood(line));
             continue;
         }
         const Move_verdict verdict = play_move(game, human, *point);
