@@ -584,7 +584,7 @@ std::optional<int64_t> take_id(std::vector<std::string_view>& words) {
 }
 
 // A line of input cleaned piece by piece as it is read, as clean_line cleans a whole line, but
-// with each run of spaces kept as one space and at most max_gtp_line_bytes kept in all.
+// with each run of spaces kept as one space and at most max_gtp_line_bytes of text kept in all.
 struct Cleaned_line {
     std::string text;
     bool comment = false;   // a '#' was read: the rest of the line is dropped
@@ -605,7 +605,10 @@ void clean_piece(Cleaned_line& line, std::string_view piece) {
             (kept == ' ' && (line.text.empty() || line.text.back() == ' '))) {
             continue;
         }
-        if (line.text.size() == max_gtp_line_bytes) {
+        // One space may follow text that fills the bound: it ends the last word and counts for
+        // nothing, while any other byte after it would be text beyond the bound.
+        if (line.text.size() >= max_gtp_line_bytes &&
+            (kept != ' ' || line.text.size() > max_gtp_line_bytes)) {
             line.too_long = true;
             return;
         }
