@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,69 @@ TEST(TerminalGame, EntriesAreEchoedWithoutTheirControlBytes) {
                 << "byte " << static_cast<int>(code) << " written for " << c.shown;
         }
     }
+}
+
+// An entry of exactly max_entry_bytes is read as typed; one byte more is not understood, however
+// it begins, and the game goes on after either.
+TEST(TerminalGame, EntriesPastTheBoundAreNotUnderstood) {
+    const std::string padded = "pass" + std::string(max_entry_bytes - 4, ' ');
+    const Session exact = play_session(padded + "\nquit\n", {5, 7.0, black_stone}, passing_engine);
+    EXPECT_NE(exact.output.find("Black (X) passes."), std::string::npos);
+    EXPECT_EQ(exact.output.find("Not understood"), std::string::npos);
+    const Session over = play_session(padded + " \nquit\n", {5, 7.0, black_stone}, passing_engine);
+    EXPECT_NE(over.output.find("Not understood: 'pass    "), std::string::npos);
+    EXPECT_EQ(over.output.find("passes."), std::string::npos);
+    EXPECT_NE(over.output.find("Game left unfinished."), std::string::npos);
+}
+
+// A stream buffer that serves its text and then fails, as a read from a directory does.
+struct Failing_input : std::streambuf {
+    std::string text;
+    explicit Failing_input(std::string served) : text(std::move(served)) {
+        setg(text.data(), text.data(), text.data() + text.size());
+    }
+    int_type underflow() override { throw std::runtime_error("read failed"); }
+};
+
+// A stream buffer that takes `room` bytes and then refuses more, as a full device does.
+struct Full_output : std::streambuf {
+    std::string taken;
+    std::size_t room = 0;
+    explicit Full_output(std::size_t bytes) : room(bytes) {}
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof() || taken.size() >= room) {
+            return traits_type::eof();
+        }
+        taken += traits_type::to_char_type(c);
+        return c;
+    }
+};
+
+// A read that fails is no end of input, and output that cannot be written stops the game at
+// the next prompt, before any more input is read or the engine is asked again.
+TEST(TerminalGame, StreamsThatFailEndTheGameAsSuch) {
+    Failing_input failing("C3\n");
+    std::istream in(&failing);
+    std::ostringstream out;
+    EXPECT_EQ(run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine),
+              Terminal_end::read_error);
+    EXPECT_NE(out.str().find("Black (X) plays C3."), std::string::npos);
+    EXPECT_EQ(out.str().find("End of input"), std::string::npos);
+
+    std::istringstream moves("C3\nD4\n");
+    Full_output full(10);
+    std::ostream nowhere(&full);
+    int engine_calls = 0;
+    const Engine_player counting = [&engine_calls](const Game_record&, int32_t) {
+        ++engine_calls;
+        return pass_point;
+    };
+    EXPECT_EQ(run_terminal_game(moves, nowhere, {5, 7.0, black_stone}, counting),
+              Terminal_end::write_error);
+    EXPECT_EQ(engine_calls, 0);
+    std::string rest;
+    EXPECT_TRUE(std::getline(moves, rest));
+    EXPECT_EQ(rest, "C3") << "no entry is read once the prompt cannot be written";
 }
 
 TEST(TerminalGame, CommandsReadInAnyCase) {
