@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -668,8 +667,8 @@ Line_read read_line_pieces(std::istream& in, const std::function<void(std::strin
     for (;;) {
         in.getline(piece, sizeof piece);
         // A stream that fails to read sets its bad bit; the end of input sets only eof (and
-        // fail when nothing came), and that difference is the whole point: a failed read or an
-        // allocation is never taken for the end of input.
+        // fail when nothing came), and that difference is the whole point: a failed read is
+        // never taken for the end of input.
         if (in.bad()) {
             return Line_read::error;
         }
