@@ -18,6 +18,10 @@ games=(
     "You play Black (X) on 25x25, komi 7.|--size 25"
     "You play Black (X) on 9x9, komi 1000000.|--komi 1000000"
     "You play Black (X) on 9x9, komi -1000000.|--komi -1e6"
+    "You play Black (X) on 9x9, komi 7.5.|--komi 7.50"
+    "You play Black (X) on 9x9, komi -0.5.|--komi -.5"
+    "You play Black (X) on 9x9, komi 0.1.|--komi +0.1"
+    "You play Black (X) on 9x9, komi 0.|--komi -0"
     "You play White (O) on 9x9, komi 7.|--color white"
     "You play White (O) on 9x9, komi 7.|--color W"
     "You play Black (X) on 9x9, komi 7.|--colour b"
@@ -45,6 +49,14 @@ refused=(
     "not 'nan'|--komi nan"
     "not 'inf'|--komi inf"
     "not '6.5x'|--komi 6.5x"
+    "with at most one decimal, not '6.25'|--komi 6.25"
+    "not '1e-7'|--komi 1e-7"
+    "not '+-1'|--komi +-1"
+    "not '0x10'|--komi 0x10"
+    "not '0x1p3'|--komi 0x1p3"
+    "not 'infinity'|--komi infinity"
+    "board size must be 1 to 25, not '+9'|--size +9"
+    "board size must be 1 to 25, not '0x9'|--size 0x9"
     "board size must be 1 to 25, not '26'|--size 26"
     "board size must be 1 to 25, not '0'|--size 0"
     "colour must be black or white, not 'red'|--color red"
@@ -57,6 +69,89 @@ for row in "${refused[@]}"; do
     # shellcheck disable=SC2086
     "$tool" $args < /dev/null > "$work/out" 2> "$work/err"
     check_refusal "$args" "$message" $?
+done
+
+# A line longer than the memory allowed is one entry not understood, and the game goes on; this
+# needs prlimit, and a build that can start within 64 MiB (a sanitizer's cannot).
+limit=$((64 << 20))
+if command -v prlimit > /dev/null &&
+    prlimit --as=$limit -- "$tool" < /dev/null > /dev/null 2>&1; then
+    {
+        head -c 200000000 /dev/zero | tr '\0' x
+        printf '\nquit\n'
+    } | prlimit --as=$limit -- "$tool" > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "200 MB line: exit status $status ($(head -c 200 "$work/err"))"
+    grep -q "Not understood: 'xxxx" "$work/out" || fail "200 MB line: no 'Not understood'"
+    grep -q "Game left unfinished." "$work/out" || fail "200 MB line: quit after it was not read"
+    [ -s "$work/err" ] && fail "200 MB line: wrote to standard error: $(head -c 200 "$work/err")"
+else
+    echo "prlimit is missing or mcts-play cannot start within $limit bytes: the memory check is skipped"
+fi
+
+# Standard input that cannot be read is an error on standard error, not the end of the game.
+"$tool" < / > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" -ne 0 ] || fail "a directory as standard input: exit status 0"
+[ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^mcts-play: ' "$work/err" ||
+    fail "a directory as standard input: standard error held '$(cat "$work/err")'"
+
+# Standard output that cannot be written (closed, a full device, a pipe whose reader has gone) is
+# one line on standard error and a status other than 0; a game that cannot be seen is not played
+# on.
+write_failures=(
+    # label | redirection of standard output
+    "closed standard output|>&-"
+    "a full device as standard output|>/dev/full"
+)
+for row in "${write_failures[@]}"; do
+    label=${row%%|*}
+    redirection=${row#*|}
+    for args in "" "--help"; do
+        eval "\"\$tool\" $args < /dev/null $redirection 2> \"\$work/err\""
+        status=$?
+        [ "$status" -ne 0 ] || fail "$label $args: exit status 0"
+        [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^mcts-play: .*standard output' "$work/err" ||
+            fail "$label $args: standard error held '$(cat "$work/err")'"
+    done
+done
+(
+    trap '' PIPE
+    yes score | head -n 200000 | "$tool" 2> "$work/err" | head -c 1 > /dev/null
+    exit "${PIPESTATUS[2]}"
+)
+status=$?
+[ "$status" -ne 0 ] || fail "closed pipe with SIGPIPE ignored: exit status 0"
+grep -q 'cannot write standard output: Broken pipe' "$work/err" ||
+    fail "closed pipe with SIGPIPE ignored: message '$(cat "$work/err")'"
+yes score | head -n 200000 | "$tool" 2> /dev/null | head -c 1 > /dev/null
+[ "${PIPESTATUS[2]}" -ne 0 ] || fail "closed pipe: exit status 0"
+
+# Values that hold no space are split off the table above; these do, or hold control bytes, which
+# the message shows as \xNN and never writes as they are.
+refused_values=(
+    # message part | option | value
+    "not ' 6.5'|--komi| 6.5"
+    "not '6.5 '|--komi|6.5 "
+    "not ' 9'|--size| 9"
+    "not '\\x1b[2J'|--komi|"$'\033'"[2J"
+    "not 'bl\\x07ack'|--color|bl"$'\a'"ack"
+    "unknown option '--\\x1b]0;x\\x07'|"$'--\033]0;x\a'"|"
+)
+for row in "${refused_values[@]}"; do
+    message=${row%%|*}
+    rest=${row#*|}
+    option=${rest%%|*}
+    value=${rest#*|}
+    if [ -n "$value" ]; then
+        "$tool" "$option" "$value" < /dev/null > "$work/out" 2> "$work/err"
+    else
+        "$tool" "$option" < /dev/null > "$work/out" 2> "$work/err"
+    fi
+    status=$?
+    check_refusal "$(printf '%q %q' "$option" "$value")" "$message" "$status"
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' < "$work/err") &&
+        fail "$(printf '%q' "$value"): a control byte reached standard error"
 done
 
 usage=$("$tool" --help) || fail "--help: exit status $?"

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace mcts_ai {
 namespace {
@@ -25,7 +28,7 @@ int32_t first_legal_engine(const Game_record& game, int32_t colour) {
 
 struct Session {
     std::string output;
-    int status = -1;
+    Terminal_end end = Terminal_end::read_error;
 };
 
 Session play_session(const std::string& input, const Terminal_options& options,
@@ -33,7 +36,7 @@ Session play_session(const std::string& input, const Terminal_options& options,
     std::istringstream in(input);
     std::ostringstream out;
     Session session;
-    session.status = run_terminal_game(in, out, options, engine);
+    session.end = run_terminal_game(in, out, options, engine);
     session.output = out.str();
     return session;
 }
@@ -65,7 +68,7 @@ TEST(TerminalGame, DrawsCoordinatesStonesAndTheLastMove) {
 TEST(TerminalGame, BadInputIsExplainedAndTheGameGoesOn) {
     const Session s = play_session("help\nZ9\nJ2\nhello there\nc3\n\nC3\npass\n",
                                    {5, 7.0, black_stone}, passing_engine);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.end, Terminal_end::finished);
     EXPECT_NE(s.output.find("Commands:"), std::string::npos);
     EXPECT_EQ(count_of(s.output, "That point is not on the board."), 2);  // Z9 and J2 on 5x5
     EXPECT_NE(s.output.find("Not understood: 'hello there'"), std::string::npos);
@@ -76,6 +79,101 @@ TEST(TerminalGame, BadInputIsExplainedAndTheGameGoesOn) {
     EXPECT_NE(s.output.find("Both players passed: the game is over.\n"
                             "Area score with komi 7: B+18\n"),
               std::string::npos);
+}
+
+// What the person typed comes back in messages with every byte outside printable ASCII written
+// as \xNN: an escape sequence, a bell or a C1 control must not reach the terminal as typed.
+TEST(TerminalGame, EntriesAreEchoedWithoutTheirControlBytes) {
+    struct Case {
+        std::string entry;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {std::string("d\0"
+                     "4",
+                     3),
+         "d\\x004"},
+        {"\x7f\x08x", "\\x7f\\x08x"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},
+        {"tab\there", "tab\\x09here"},
+        {"plain words", "plain words"},
+    };
+    for (const Case& c : cases) {
+        const Session s = play_session(c.entry + "\nquit\n", {5, 7.0, black_stone}, passing_engine);
+        EXPECT_NE(s.output.find("Not understood: '" + c.shown + "'"), std::string::npos)
+            << s.output;
+        for (const char byte : s.output) {
+            const auto code = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(byte == '\n' || (code >= 0x20 && code < 0x7f))
+                << "byte " << static_cast<int>(code) << " written for " << c.shown;
+        }
+    }
+}
+
+// An entry of exactly max_entry_bytes is read as typed; one byte more is not understood, however
+// it begins, and the game goes on after either.
+TEST(TerminalGame, EntriesPastTheBoundAreNotUnderstood) {
+    const std::string padded = "pass" + std::string(max_entry_bytes - 4, ' ');
+    const Session exact = play_session(padded + "\nquit\n", {5, 7.0, black_stone}, passing_engine);
+    EXPECT_NE(exact.output.find("Black (X) passes."), std::string::npos);
+    EXPECT_EQ(exact.output.find("Not understood"), std::string::npos);
+    const Session over = play_session(padded + " \nquit\n", {5, 7.0, black_stone}, passing_engine);
+    EXPECT_NE(over.output.find("Not understood: 'pass    "), std::string::npos);
+    EXPECT_EQ(over.output.find("passes."), std::string::npos);
+    EXPECT_NE(over.output.find("Game left unfinished."), std::string::npos);
+}
+
+// A stream buffer that serves its text and then fails, as a read from a directory does.
+struct Failing_input : std::streambuf {
+    std::string text;
+    explicit Failing_input(std::string served) : text(std::move(served)) {
+        setg(text.data(), text.data(), text.data() + text.size());
+    }
+    int_type underflow() override { throw std::runtime_error("read failed"); }
+};
+
+// A stream buffer that takes `room` bytes and then refuses more, as a full device does.
+struct Full_output : std::streambuf {
+    std::string taken;
+    std::size_t room = 0;
+    explicit Full_output(std::size_t bytes) : room(bytes) {}
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof() || taken.size() >= room) {
+            return traits_type::eof();
+        }
+        taken += traits_type::to_char_type(c);
+        return c;
+    }
+};
+
+// A read that fails is no end of input, and output that cannot be written stops the game at
+// the next prompt, before any more input is read or the engine is asked again.
+TEST(TerminalGame, StreamsThatFailEndTheGameAsSuch) {
+    Failing_input failing("C3\n");
+    std::istream in(&failing);
+    std::ostringstream out;
+    EXPECT_EQ(run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine),
+              Terminal_end::read_error);
+    EXPECT_NE(out.str().find("Black (X) plays C3."), std::string::npos);
+    EXPECT_EQ(out.str().find("End of input"), std::string::npos);
+
+    std::istringstream moves("C3\nD4\n");
+    Full_output full(10);
+    std::ostream nowhere(&full);
+    int engine_calls = 0;
+    const Engine_player counting = [&engine_calls](const Game_record&, int32_t) {
+        ++engine_calls;
+        return pass_point;
+    };
+    EXPECT_EQ(run_terminal_game(moves, nowhere, {5, 7.0, black_stone}, counting),
+              Terminal_end::write_error);
+    EXPECT_EQ(engine_calls, 0);
+    std::string rest;
+    EXPECT_TRUE(std::getline(moves, rest));
+    EXPECT_EQ(rest, "C3") << "no entry is read once the prompt cannot be written";
 }
 
 TEST(TerminalGame, CommandsReadInAnyCase) {
@@ -110,7 +208,7 @@ TEST(TerminalGame, UndoTakesBackTheEnginesAnswerToo) {
 
 TEST(TerminalGame, EngineMovesFirstForAWhitePersonAndEndOfInputEndsCleanly) {
     const Session s = play_session("", {9, 7.0, white_stone}, first_legal_engine);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.end, Terminal_end::finished);
     EXPECT_NE(s.output.find("Black (X) plays A9."), std::string::npos);
     EXPECT_NE(s.output.find("End of input"), std::string::npos);
 }

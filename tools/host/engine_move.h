@@ -20,8 +20,10 @@ using Move_source = std::function<int32_t(const int32_t* board, const int32_t* p
 // the colour's own move, at the start), which forbids nothing. Cost: O(1).
 const std::vector<int32_t>& ko_reference(const Game_record& game, int32_t colour);
 
-// True when point is empty and each of its on-board neighbours holds a stone of `colour`: one
-// of that colour's single-point eyes, which it never gains by filling. Cost: O(1).
+// True when point is empty, each of its on-board neighbours holds a stone of `colour`, and none
+// of those stones' groups is in atari: one of that colour's single-point eyes, which it never
+// gains by filling. A point whose filling would save or connect a group in atari is no such
+// eye. Cost: one group walk per neighbour, proportional to the groups' stones.
 bool fills_own_eye(const std::vector<int32_t>& board, int32_t n, int32_t point, int32_t colour);
 
 // Answers the host's move for `colour`: pass_point when the opponent's last move was a pass and

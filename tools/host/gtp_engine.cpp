@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -46,20 +46,6 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Answers a whole token as a finite real ("6.5", "+7", "-0.5", "1e1"), or nothing.
-std::optional<double> parse_float(std::string_view text) {
-    if (!text.empty() && text[0] == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
@@ -163,8 +149,8 @@ Gtp_reply clear_board(Gtp_engine& engine, const Arguments& args) {
 }
 
 Gtp_reply komi(Gtp_engine& engine, const Arguments& args) {
-    const std::optional<double> value = args.size() == 1 ? parse_float(args[0]) : std::nullopt;
-    if (!value || std::fabs(*value) > max_komi) {
+    const std::optional<double> value = args.size() == 1 ? parse_komi(args[0]) : std::nullopt;
+    if (!value) {
         return failure("syntax error");
     }
     engine.game.komi = *value;
@@ -673,7 +659,69 @@ std::string frame(const Gtp_reply& reply, const std::optional<int64_t>& id) {
     return response + "\n\n";
 }
 
+// Takes the id off the front of a line's words, when its first word is one: digits only, within
+// GTP's range; a longer run of digits stays as the command name. Answers the id.
+std::optional<int64_t> take_id(std::vector<std::string_view>& words) {
+    if (!std::all_of(words[0].begin(), words[0].end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> id =
+        parse_integer(words[0], 0, std::numeric_limits<int32_t>::max());
+    if (id) {
+        words.erase(words.begin());
+    }
+    return id;
+}
+
+// A line of input cleaned piece by piece as it is read, as clean_line cleans a whole line, but
+// with each run of spaces kept as one space and at most max_gtp_line_bytes of text kept in all.
+struct Cleaned_line {
+    std::string text;
+    bool comment = false;   // a '#' was read: the rest of the line is dropped
+    bool too_long = false;  // the text reached the bound with more to come, which was dropped
+};
+
+// Adds a piece of a line to what has been kept of it. Spaces are squeezed so that no length of
+// blanks between words, nor of control characters or comment, counts against the bound.
+void clean_piece(Cleaned_line& line, std::string_view piece) {
+    for (const char c : piece) {
+        if (c == '#' || line.comment) {
+            line.comment = true;
+            return;
+        }
+        const auto code = static_cast<unsigned char>(c);
+        const char kept = c == '\t' ? ' ' : c;
+        if ((code < 0x20 && c != '\t') || code == 0x7f ||
+            (kept == ' ' && (line.text.empty() || line.text.back() == ' '))) {
+            continue;
+        }
+        // One space may follow text that fills the bound: it ends the last word and counts for
+        // nothing, while any other byte after it would be text beyond the bound.
+        if (line.text.size() >= max_gtp_line_bytes &&
+            (kept != ' ' || line.text.size() > max_gtp_line_bytes)) {
+            line.too_long = true;
+            return;
+        }
+        line.text += kept;
+    }
+}
+
+// Answers a line too long to keep: a syntax error, with the id that begins it, if any.
+std::string refuse_long_line(std::string_view kept) {
+    std::vector<std::string_view> words = split_words(kept);
+    return frame(failure("syntax error"), take_id(words));
+}
+
 }  // namespace
+
+std::optional<double> parse_komi(std::string_view text) {
+    const std::optional<int64_t> tenths = parse_tenths(text);
+    if (!tenths || static_cast<double>(*tenths < 0 ? -*tenths : *tenths) > 10 * max_komi) {
+        return std::nullopt;
+    }
+    return static_cast<double>(*tenths) / 10.0;
+}
 
 const std::vector<std::string_view>& gtp_command_names() {
     static const std::vector<std::string_view> names = [] {
@@ -692,14 +740,7 @@ std::string gtp_respond(Gtp_engine& engine, std::string_view line) {
     if (words.empty()) {
         return {};
     }
-    std::optional<int64_t> id;
-    if (std::all_of(words[0].begin(), words[0].end(),
-                    [](char c) { return c >= '0' && c <= '9'; })) {
-        id = parse_integer(words[0], 0, std::numeric_limits<int32_t>::max());
-        if (id) {
-            words.erase(words.begin());
-        }
-    }
+    const std::optional<int64_t> id = take_id(words);
     if (words.empty()) {
         return frame(failure("syntax error"), id);
     }
@@ -712,14 +753,46 @@ std::string gtp_respond(Gtp_engine& engine, std::string_view line) {
     return frame(failure("unknown command"), id);
 }
 
-void run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out) {
-    std::string line;
-    while (!engine.quit && std::getline(in, line)) {
-        const std::string response = gtp_respond(engine, line);
-        if (!response.empty()) {
-            out << response << std::flush;
+Line_read read_line_pieces(std::istream& in, const std::function<void(std::string_view)>& take) {
+    char piece[4096];
+    bool read_any = false;
+    for (;;) {
+        in.getline(piece, sizeof piece);
+        // A stream that fails to read sets its bad bit; the end of input sets only eof (and
+        // fail when nothing came), and that difference is the whole point: a failed read is
+        // never taken for the end of input.
+        if (in.bad()) {
+            return Line_read::error;
+        }
+        const auto count = static_cast<std::size_t>(in.gcount());
+        // getline stops at a line feed, which it consumes and counts; at the end of input; or
+        // with the piece full and the line going on, which sets fail without eof.
+        const bool full = in.fail() && !in.eof();
+        const bool at_end = in.eof();
+        take(std::string_view(piece, full || at_end ? count : count - 1));
+        read_any = read_any || count > 0;
+        if (!full) {
+            return at_end && !read_any ? Line_read::end : Line_read::line;
+        }
+        in.clear();
+    }
+}
+
+Gtp_end run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out) {
+    while (!engine.quit) {
+        Cleaned_line line;
+        const Line_read read =
+            read_line_pieces(in, [&line](std::string_view piece) { clean_piece(line, piece); });
+        if (read != Line_read::line) {
+            return read == Line_read::end ? Gtp_end::end_of_input : Gtp_end::read_error;
+        }
+        const std::string response =
+            line.too_long ? refuse_long_line(line.text) : gtp_respond(engine, line.text);
+        if (!response.empty() && !(out << response << std::flush)) {
+            return Gtp_end::write_error;
         }
     }
+    return Gtp_end::quit;
 }
 
 }  // namespace mcts_ai

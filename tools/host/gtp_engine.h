@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -32,6 +34,12 @@ struct Gtp_engine {
     std::optional<double> resign_margin;
 };
 
+// Takes a komi as text, as the komi command and mcts-play's --komi read it: a number that
+// parse_tenths takes, within max_komi either way. Answers the komi, or nothing. A komi finer
+// than a tenth is refused because final_score and printsgf would show it rounded, even as 0,
+// while the engine plays by the unrounded value. Cost: O(length of text).
+std::optional<double> parse_komi(std::string_view text);
+
 // Answers the names of the commands the engine implements, in list_commands' order.
 const std::vector<std::string_view>& gtp_command_names();
 
@@ -43,8 +51,30 @@ const std::vector<std::string_view>& gtp_command_names();
 // not. Cost: that of the command; genmove calls the move source once at most.
 std::string gtp_respond(Gtp_engine& engine, std::string_view line);
 
+// The most text of one line that run_gtp keeps, counted after the cleaning gtp_respond does and
+// with each run of spaces as one: far beyond any command (a full set_free_handicap list on 25x25
+// is under 3 KB), and a bound on the memory a line can take whatever its length.
+constexpr std::size_t max_gtp_line_bytes = std::size_t{2} << 20;
+
+// How reading one line of input ended: with a line (the last one may lack its line feed), at
+// the end of input with no more bytes, or on an error of the stream.
+enum class Line_read { line, end, error };
+
+// Reads the next line of `in` up to its line feed, which is consumed and not passed on, handing
+// its bytes to `take` a piece of at most a few kilobytes at a time (a piece may hold NUL bytes
+// and may be empty). Only one piece is held at once, so a line of any length takes bounded
+// memory here; what `take` keeps is its own affair. A line is answered as soon as its line feed
+// arrives: nothing waits for a full piece. Cost: O(length of the line).
+Line_read read_line_pieces(std::istream& in, const std::function<void(std::string_view)>& take);
+
+// How run_gtp ended: quit answered, the end of input, or a stream that failed.
+enum class Gtp_end { quit, end_of_input, read_error, write_error };
+
 // Answers each line of `in` on `out`, flushing each response at once, until quit has been
-// answered or `in` ends. Cost: that of the commands.
-void run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out);
+// answered, `in` ends or fails, or a response cannot be written; answers which. A line whose
+// cleaned text passes max_gtp_line_bytes is read to its end and answered "syntax error" (with
+// its id); a line that is only a comment, spaces or control characters is nothing, at any
+// length. Cost: that of the commands; memory for a line is bounded by max_gtp_line_bytes.
+Gtp_end run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out);
 
 }  // namespace mcts_ai

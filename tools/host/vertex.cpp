@@ -1,5 +1,7 @@
 #include "host/vertex.h"
 
+#include <algorithm>
+
 namespace mcts_ai {
 
 char lower_ascii(char c) {
@@ -89,6 +91,125 @@ std::optional<int32_t> parse_colour(std::string_view text) {
         return white_stone;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The decimal digits of a number's mantissa without leading zeros, and the power of ten that
+// scales them: the value is digits * 10^scale.
+struct Decimal {
+    std::string digits;
+    int64_t scale = 0;
+};
+
+// Bounds the exponent read: far beyond what any value of 17 digits needs, and far from
+// overflowing the scale a line of any length gives.
+constexpr int64_t max_exponent = 1'000'000;
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads digits, with at most one point among them, from text at `at` into the decimal; answers
+// whether there was one digit at least.
+bool read_mantissa(std::string_view text, std::size_t& at, Decimal& number) {
+    bool point = false;
+    bool any = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!is_digit(c)) {
+            break;
+        }
+        any = true;
+        if (!number.digits.empty() || c != '0') {
+            number.digits += c;
+        }
+        number.scale -= point ? 1 : 0;
+    }
+    return any;
+}
+
+// Reads an optional exponent from text at `at` into the decimal's scale; false when one begins
+// but has no digits.
+bool read_exponent(std::string_view text, std::size_t& at, Decimal& number) {
+    if (at == text.size() || (text[at] != 'e' && text[at] != 'E')) {
+        return true;
+    }
+    ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    at += at < text.size() && (text[at] == '-' || text[at] == '+') ? 1 : 0;
+    const std::size_t first = at;
+    int64_t exponent = 0;
+    for (; at < text.size() && is_digit(text[at]); ++at) {
+        exponent = std::min(exponent * 10 + (text[at] - '0'), max_exponent);
+    }
+    number.scale += negative ? -exponent : exponent;
+    return at > first;
+}
+
+// Reads the whole of text as a number's sign, mantissa and exponent; false when it is not of
+// that form.
+bool read_decimal(std::string_view text, bool& negative, Decimal& number) {
+    std::size_t at = 0;
+    negative = !text.empty() && text[0] == '-';
+    at += !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return read_mantissa(text, at, number) && read_exponent(text, at, number) && at == text.size();
+}
+
+}  // namespace
+
+bool is_number_text(std::string_view text) {
+    bool negative = false;
+    Decimal number;
+    return read_decimal(text, negative, number);
+}
+
+std::optional<int64_t> parse_tenths(std::string_view text) {
+    bool negative = false;
+    Decimal number;
+    if (!read_decimal(text, negative, number)) {
+        return std::nullopt;
+    }
+    // In tenths, trailing zeros are whole powers of ten; a scale still below 0 is a fraction.
+    number.scale += 1;
+    while (!number.digits.empty() && number.digits.back() == '0') {
+        number.digits.pop_back();
+        number.scale += 1;
+    }
+    if (number.digits.empty()) {
+        return 0;
+    }
+    if (number.scale < 0 || static_cast<int64_t>(number.digits.size()) + number.scale > 17) {
+        return std::nullopt;
+    }
+    int64_t tenths = 0;
+    for (const char c : number.digits) {
+        tenths = tenths * 10 + (c - '0');
+    }
+    for (int64_t i = 0; i < number.scale; ++i) {
+        tenths *= 10;
+    }
+    return negative ? -tenths : tenths;
+}
+
+std::string printable(std::string_view text) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 0x20 && code < 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hex[code >> 4];
+            shown += hex[code & 0xf];
+        }
+    }
+    return shown;
 }
 
 std::string_view colour_name(int32_t colour) {

@@ -1,9 +1,11 @@
 // mcts-play: a game of Go against the engine at the terminal.
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "host/engine_move.h"
 #include "host/game_record.h"
+#include "host/gtp_engine.h"
+#include "host/vertex.h"
 #include "mcts_ai.h"
 #include "play/terminal_game.h"
 
@@ -24,23 +28,40 @@ constexpr const char* usage_text =
     "scored by area (stones plus surrounded points) with komi to white.\n"
     "\n"
     "  --size N       board side, 1 to 25 (default 9)\n"
-    "  --komi K       points given to white (default 7)\n"
+    "  --komi K       points given to white, with at most one decimal (default 7)\n"
     "  --color C      your colour, black or white, b or w (default black; black moves first)\n"
     "  --help         print this text and exit\n";
 
-// Reads the whole of text as a number of the kind parse gives; nothing on any leftover.
-template <typename Number, typename Parse>
-std::optional<Number> read_number(const std::string& text, Parse parse) {
-    if (text.empty()) {
+// Answers text as a board side: ASCII digits only (from_chars takes no space and no '+'), within
+// 1..max_board_size; nothing else.
+std::optional<int32_t> read_size(const std::string& text) {
+    int32_t size = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, size);
+    if (error != std::errc() || stop != end || size < 1 || size > mcts_ai::max_board_size) {
         return std::nullopt;
     }
-    char* end = nullptr;
-    errno = 0;
-    const auto value = parse(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size()) {
-        return std::nullopt;
+    return size;
+}
+
+// Answers the message for a komi that parse_komi refused: a number within the bound that has
+// too many decimals is told so; anything else is told the range.
+std::string komi_refusal(const std::string& text) {
+    const std::string bound = mcts_ai::format_real(mcts_ai::max_komi);
+    // The form is checked first, so that strtod reads no hex, infinity or leading space here.
+    if (mcts_ai::is_number_text(text) &&
+        std::fabs(std::strtod(text.c_str(), nullptr)) <= mcts_ai::max_komi) {
+        return "komi must be given with at most one decimal, not '" + text + "'";
     }
-    return static_cast<Number>(value);
+    return "komi must be a number from -" + bound + " to " + bound + ", not '" +
+           mcts_ai::printable(text) + "'";
+}
+
+// Writes the failure to read or write a standard stream on standard error, with the reason the
+// failed call left in errno; answers the exit status for it, 1.
+int stream_failure(const char* what) {
+    std::fprintf(stderr, "mcts-play: cannot %s: %s\n", what, std::strerror(errno));
+    return 1;
 }
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -48,40 +69,36 @@ std::optional<Number> read_number(const std::string& text, Parse parse) {
     std::exit(2);
 }
 
-// Fills options from the command line; false when --help was asked (its text is printed).
+// Fills options from the command line; false when --help was asked.
 bool parse_options(int argc, char** argv, mcts_ai::Terminal_options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
             return false;
         }
         if (arg != "--size" && arg != "--komi" && arg != "--color" && arg != "--colour") {
-            refuse("unknown option '" + std::string(arg) + "'");
+            refuse("unknown option '" + mcts_ai::printable(arg) + "'");
         }
         if (i + 1 >= argc) {
             refuse(std::string(arg) + " needs a value");
         }
         const std::string value = argv[++i];
         if (arg == "--size") {
-            const auto size = read_number<long>(
-                value, [](const char* s, char** end) { return std::strtol(s, end, 10); });
-            if (!size || *size < 1 || *size > mcts_ai::max_board_size) {
-                refuse("board size must be 1 to 25, not '" + value + "'");
+            const std::optional<int32_t> size = read_size(value);
+            if (!size) {
+                refuse("board size must be 1 to 25, not '" + mcts_ai::printable(value) + "'");
             }
-            options.size = static_cast<int32_t>(*size);
+            options.size = *size;
         } else if (arg == "--komi") {
-            const auto komi = read_number<double>(
-                value, [](const char* s, char** end) { return std::strtod(s, end); });
-            if (!komi || !std::isfinite(*komi) || std::fabs(*komi) > mcts_ai::max_komi) {
-                refuse("komi must be a number from -" + mcts_ai::format_real(mcts_ai::max_komi) +
-                       " to " + mcts_ai::format_real(mcts_ai::max_komi) + ", not '" + value + "'");
+            const std::optional<double> komi = mcts_ai::parse_komi(value);
+            if (!komi) {
+                refuse(komi_refusal(value));
             }
             options.komi = *komi;
         } else {
             const auto colour = mcts_ai::parse_colour(value);
             if (!colour) {
-                refuse("colour must be black or white, not '" + value + "'");
+                refuse("colour must be black or white, not '" + mcts_ai::printable(value) + "'");
             }
             options.human_colour = *colour;
         }
@@ -91,18 +108,34 @@ bool parse_options(int argc, char** argv, mcts_ai::Terminal_options& options) {
 
 }  // namespace
 
+// Plays one game at the terminal; exit status 2, with one line on standard error, for a command
+// line it refuses; 1, with one line, for a standard stream that fails; else 0.
 int main(int argc, char** argv) {
     mcts_ai::Terminal_options options;
     if (!parse_options(argc, argv, options)) {
-        return 0;
+        const bool written = std::fputs(usage_text, stdout) >= 0 && std::fflush(stdout) == 0;
+        return written ? 0 : stream_failure("write standard output");
     }
     const mcts_ai::Move_source engine = [](const int32_t* board, const int32_t* previous, int32_t n,
                                            int32_t player) {
         // The fourth argument is reserved and never read by the engine.
         return get_best_move(board, previous, n, 0, player);
     };
-    return mcts_ai::run_terminal_game(std::cin, std::cout, options,
-                                      [&engine](const mcts_ai::Game_record& game, int32_t colour) {
-                                          return mcts_ai::choose_engine_move(game, colour, engine);
-                                      });
+    // Unsynchronised, the standard streams read and write the descriptors themselves, and a
+    // read that fails sets the input's bad bit; through C's stdio it would look like the end.
+    std::ios::sync_with_stdio(false);
+    const mcts_ai::Terminal_end end = mcts_ai::run_terminal_game(
+        std::cin, std::cout, options, [&engine](const mcts_ai::Game_record& game, int32_t colour) {
+            return mcts_ai::choose_engine_move(game, colour, engine);
+        });
+    // errno is read at once, while it still holds the failed call's reason. A closed pipe
+    // normally ends the program by SIGPIPE, left at its default; where a parent ignores the
+    // signal, the write fails with EPIPE and is reported here.
+    if (end == mcts_ai::Terminal_end::read_error) {
+        return stream_failure("read standard input");
+    }
+    if (end == mcts_ai::Terminal_end::write_error || !std::cout.flush()) {
+        return stream_failure("write standard output");
+    }
+    return 0;
 }

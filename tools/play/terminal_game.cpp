@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/gtp_engine.h"
 #include "host/vertex.h"
 
 namespace mcts_ai {
@@ -113,6 +114,29 @@ bool take_back(Game_record& game, int32_t human) {
     return true;
 }
 
+// Answers the message for an entry that is no command, quoting its start with every byte a
+// terminal could take for a control code written as \xNN.
+std::string not_understood(const std::string& line) {
+    return "Not understood: '" + printable(line.substr(0, 40)) +
+           "'. Type 'help' for the commands.\n";
+}
+
+// One line of the person's input, of which at most max_entry_bytes are kept.
+struct Entry {
+    std::string text;
+    bool too_long = false;  // the line went on past what was kept
+};
+
+// Reads the next line of `in` into entry, keeping its first max_entry_bytes; answers how the
+// read ended.
+Line_read read_entry(std::istream& in, Entry& entry) {
+    return read_line_pieces(in, [&entry](std::string_view piece) {
+        const std::size_t room = max_entry_bytes - entry.text.size();
+        entry.too_long = entry.too_long || piece.size() > room;
+        entry.text.append(piece.substr(0, room));
+    });
+}
+
 }  // namespace
 
 std::string draw_board(const Game_record& game) {
@@ -137,8 +161,8 @@ std::string draw_board(const Game_record& game) {
     return text.str();
 }
 
-int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
-                      const Engine_player& engine) {
+Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
+                               const Engine_player& engine) {
     Game_record game = new_game(options.size, options.komi);
     const int32_t human = options.human_colour;
     out << "You play " << colour_title(human) << " on " << options.size << "x" << options.size
@@ -160,11 +184,20 @@ int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_option
             show_position(out, game);
             shown = true;
         }
-        out << "Your move, " << colour_title(human) << ": " << std::flush;
-        std::string line;
-        if (!std::getline(in, line)) {
-            out << "\nEnd of input: the game is left unfinished.\n";
-            return 0;
+        if (!(out << "Your move, " << colour_title(human) << ": " << std::flush)) {
+            return Terminal_end::write_error;
+        }
+        Entry entry;
+        const Line_read read = read_entry(in, entry);
+        if (read != Line_read::line) {
+            out << (read == Line_read::end ? "\nEnd of input: the game is left unfinished.\n"
+                                           : "\n");
+            return read == Line_read::end ? Terminal_end::finished : Terminal_end::read_error;
+        }
+        const std::string& line = entry.text;
+        if (entry.too_long) {
+            out << not_understood(line);
+            continue;
         }
         const std::string word = normalise(line);
         if (word.empty()) {
@@ -172,7 +205,7 @@ int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_option
         }
         if (word == "quit" || word == "exit") {
             out << "Game left unfinished.\n";
-            return 0;
+            return Terminal_end::finished;
         }
         if (word == "help" || word == "?") {
             out << help_text;
@@ -192,9 +225,9 @@ int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_option
         }
         const std::optional<int32_t> point = parse_vertex(word, game.size);
         if (!point) {
-            out << (is_vertex_text(word) ? "That point is not on the board."
-                                         : "Not understood: '" + line.substr(0, 40) + "'.")
-                << " Type 'help' for the commands.\n";
+            out << (is_vertex_text(word)
+                        ? "That point is not on the board. Type 'help' for the commands.\n"
+                        : not_understood(line));
             continue;
         }
         const Move_verdict verdict = play_move(game, human, *point);
@@ -207,7 +240,7 @@ int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_option
     }
     show_position(out, game);
     out << "Both players passed: the game is over.\n" << score_line(game);
-    return 0;
+    return Terminal_end::finished;
 }
 
 }  // namespace mcts_ai

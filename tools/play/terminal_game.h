@@ -1,6 +1,7 @@
 // A game of Go at the terminal: a person against an engine player, over text streams.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -21,14 +22,25 @@ struct Terminal_options {
     int32_t human_colour = black_stone;
 };
 
+// The most of one entry the game keeps: every command is a word of a few letters, and the rest of
+// a longer line is read and dropped, so that a line of any length takes bounded memory.
+constexpr std::size_t max_entry_bytes = 1024;
+
+// How a game at the terminal ended: played out, left by "quit" or at the end of input
+// (finished), or stopped because `in` failed to read or `out` to write.
+enum class Terminal_end { finished, read_error, write_error };
+
 // Plays one game: shows the board with coordinates and the last move marked, the captures and
 // whose turn it is; reads the person's commands from `in` (a vertex such as "D4", "pass",
 // "undo", "score", "quit", "help", in any case) and answers each engine turn with `engine`.
-// Illegal or malformed input is explained and asked again; it never ends the game. Two
-// passes in a row end the game with the area score; so do "quit" and the end of `in`, without
-// a score. Answers the process exit status: 0. Cost: one engine call per engine turn.
-int run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
-                      const Engine_player& engine);
+// Illegal or malformed input is explained and asked again; it never ends the game, nor does a
+// line longer than max_entry_bytes, which is one entry not understood. Two passes in a row end
+// the game with the area score; so do "quit" and the end of `in`, without a score. A read that
+// fails is no end of input, and a prompt that cannot be written leaves nobody to play: the game
+// stops at either. Answers which way it ended. Cost: one engine
+// call per engine turn.
+Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
+                               const Engine_player& engine);
 
 // Draws the position of `game` as the terminal shows it: column letters above and below, row
 // numbers at both sides (GTP's, 1 at the bottom), 'X' black, 'O' white, '.' empty, and the
