@@ -157,6 +157,7 @@ TEST(Sgf, MalformedRecordsGiveAClearError) {
         {"(;SZ[9][9])", "SZ takes exactly one value"},
         {"(;KM[six])", "KM[six] is not a number"},
         {"(;KM[1e5])", "KM[1e5] is not a number"},
+        {"(;KM[0.0000001])", "KM[0.0000001] has more than the six decimals a record keeps"},
         {"(;HA[-1])", "HA[-1] is not a stone count"},
         {"(;GM[2])", "not a Go record: GM[2]"},
         {"(;SZ[9];B[aa];W[aa])", "line 1: move 2 (white A9) is illegal: the point is occupied"},
