@@ -223,8 +223,8 @@ TEST(HostileGtp, RefusedLinesInMemoryChangeNothing) {
 }
 
 // A record's komi, however extreme, either loads and then prints as a record that loads again
-// with that komi, or is refused at the first load: printsgf keeps six decimals, and a komi whose
-// rounding gains a digit must not make a record that loadsgf refuses.
+// with that very komi, or is refused at the first load: printsgf keeps six decimals, so a finer
+// komi, which it would write rounded, is refused.
 TEST(HostileGtp, ExtremeKomiLoadsAndPrintsAgainOrIsRefused) {
     struct case_t {
         std::string komi;
@@ -232,9 +232,15 @@ TEST(HostileGtp, ExtremeKomiLoadsAndPrintsAgainOrIsRefused) {
     };
     const std::vector<case_t> cases = {
         {"6.5", "= "},
-        {"-999999.9999999", "= "},
+        {"-999999.999999", "= "},
         {"1000000", "= "},
-        {"999999.9999996", "= "},
+        {"0.000001", "= "},
+        {"999999.9999996",
+         "? cannot load file: line 1: KM[999999.9999996] has more than the six decimals a record "
+         "keeps"},
+        {"-0.0000001",
+         "? cannot load file: line 1: KM[-0.0000001] has more than the six decimals a record "
+         "keeps"},
         {"1000000.5",
          "? cannot load file: line 1: KM[1000000.5] is beyond a million points either way"},
         {"-999999999.9999999",
@@ -253,11 +259,11 @@ TEST(HostileGtp, ExtremeKomiLoadsAndPrintsAgainOrIsRefused) {
             continue;
         }
         const double komi = std::stod(c.komi);
-        EXPECT_NEAR(engine.game.komi, komi, 1e-6) << c.komi;
+        EXPECT_EQ(engine.game.komi, komi) << c.komi;
         ASSERT_EQ(gtp_respond(engine, "printsgf " + files.path("printed.sgf")), "= \n\n");
         Gtp_engine again;
         EXPECT_EQ(gtp_respond(again, "loadsgf " + files.path("printed.sgf")), "= \n\n") << c.komi;
-        EXPECT_NEAR(again.game.komi, komi, 1e-6) << c.komi;
+        EXPECT_EQ(again.game.komi, komi) << c.komi;
         EXPECT_EQ(host_test::positions_of(again.game), host_test::positions_of(engine.game))
             << c.komi;
     }

@@ -352,11 +352,17 @@ void take_property(Sgf_reader& reader, const Sgf_property& property, bool root, 
             throw Sgf_error{property.offset,
                             quote(property, property.values[0]) + " is not a number"};
         }
-        // The writer keeps six decimals, and rounding 999999999.9999999 gains a tenth digit
-        // that the reader refuses; within the host's bound on komi every value reads back.
         if (std::fabs(*komi) > max_komi) {
             throw Sgf_error{property.offset, quote(property, property.values[0]) +
                                                  " is beyond a million points either way"};
+        }
+        // The writer keeps six decimals: a finer komi would be written rounded, even as 0,
+        // while the engine scores by the value read. Within six decimals every komi reads back.
+        const std::string_view text = single_value(property).text;
+        const std::size_t point = text.find('.');
+        if (point != std::string_view::npos && text.size() - point - 1 > 6) {
+            throw Sgf_error{property.offset, quote(property, property.values[0]) +
+                                                 " has more than the six decimals a record keeps"};
         }
         game.komi = *komi;
     } else if (name == "HA") {
