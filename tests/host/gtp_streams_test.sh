@@ -134,5 +134,19 @@ check_error "closed pipe with SIGPIPE ignored" $?
 grep -q 'cannot write standard output: Broken pipe' "$work/err" ||
     fail "closed pipe with SIGPIPE ignored: message '$(cat "$work/err")'"
 
+# A record past the file-size limit: the write fails, printsgf says so, and the session goes on;
+# the limit's signal must not end the program. Standard output is a pipe, which no file-size
+# limit applies to.
+(
+    ulimit -f 1
+    {
+        for _ in $(seq 300); do printf 'play b pass\nplay w pass\n'; done
+        printf 'printsgf %s\nname\n' "$work/big.sgf"
+    } | "$tool" 2> "$work/err"
+    echo $? > "$work/status"
+) | tail -n 4 > "$work/out"
+check_answers "printsgf past the file-size limit" "$(cat "$work/status")" \
+    '? cannot write file\n\n= mcts_ai\n\n'
+
 finish
 echo "mcts-gtp streams: all checks passed"
