@@ -2,6 +2,7 @@
 // front ends, servers and match runners.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
                      mcts_ai::printable(arg).c_str());
         return 2;
     }
+    // Past the file-size limit a write raises SIGXFSZ, whose default ends the program; ignored,
+    // the write fails instead and printsgf answers it as the error it is.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Unsynchronised, the standard streams read and write the descriptors themselves, and a
     // read that fails sets the input's bad bit; through C's stdio it would look like the end.
     std::ios::sync_with_stdio(false);
