@@ -13,6 +13,7 @@ Faults, from the N-th genmove of the process (counted from 1):
   sleep     answers only after S seconds
   resign    resigns
   move      answers VERTEX every time (the same point twice is an illegal move)
+  raw       writes VERTEX as the whole first line of its answer, status and id included
   refuse    answers '?' to every play command (regardless of --at)
   unnamed   answers '?' to name and version
   stderr    writes B bytes to standard error before each answer to genmove
@@ -88,6 +89,9 @@ def main() -> None:
                 answer(ident, "resign")
             elif options.fault == "move":
                 answer(ident, options.move)
+            elif options.fault == "raw":
+                sys.stdout.write(f"{options.move}\n\n")
+                sys.stdout.flush()
         else:
             answer(ident, "")
 

@@ -4,6 +4,7 @@ programs they run, and a small SGF reader to check written records with."""
 from __future__ import annotations
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -45,8 +46,9 @@ def gnugo_command(gnugo: str, level: int) -> str:
 
 
 def fake_engine_command(*arguments: str) -> str:
-    """Returns the command line of the scripted test engine with ``arguments``."""
-    return " ".join([sys.executable, str(FAKE_ENGINE), *arguments])
+    """Returns the command line of the scripted test engine with ``arguments``, each quoted
+    as a shell would need it."""
+    return shlex.join([sys.executable, str(FAKE_ENGINE), *arguments])
 
 
 class SgfError(ValueError):

@@ -47,6 +47,11 @@ class GtpEngineTest(unittest.TestCase):
         (["--fault", "wrong-id"], "garbage", True),
         (["--fault", "die"], "died", True),
         (["--fault", "sleep", "--seconds", "120"], "timeout", True),
+        # Digits other than ASCII ones, in a vertex and in an answer's id.
+        (["--fault", "move", "--move", "D\u00b2"], "garbage", False),
+        (["--fault", "move", "--move", "D\u0663"], "garbage", False),
+        (["--fault", "raw", "--move", "=\u00b9 pass"], "garbage", True),
+        (["--fault", "raw", "--move", "=1\u00b2 pass"], "garbage", True),
     ]
 
     def test_genmove_faults(self):
@@ -142,6 +147,16 @@ class MisbehavingEngineMatchTest(unittest.TestCase):
         log = (self.out / "match.log").read_text()
         self.assertIn("forfeits: died", log)
         self.assertIn("restarting engine 1", log)
+
+    def test_answers_with_other_digits_forfeit_and_the_match_goes_on(self):
+        for answer in ("D\u00b2", "=\u00b9 pass"):
+            with self.subTest(answer=answer):
+                fault = "move" if answer[0] != "=" else "raw"
+                engine = support.fake_engine_command("--fault", fault, "--move", answer)
+                summary = self.match(engine, 2)
+                self.assertEqual([r["result"] for r in summary["results"]], ["W+F", "B+F"])
+                self.assertTrue(all("garbage" in r["note"] for r in summary["results"]))
+                self.assertIn("Games: 2", self.stdout)
 
     def test_a_silent_engine_forfeits_on_timeout(self):
         engine = support.fake_engine_command("--fault", "sleep", "--seconds", "120")
