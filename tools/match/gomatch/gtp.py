@@ -7,6 +7,7 @@ methods a game and a match call on it. A failure that forfeits the game is an En
 from __future__ import annotations
 
 import os
+import re
 import select
 import subprocess
 import time
@@ -18,6 +19,8 @@ from .moves import RESIGN, BadVertex, from_gtp, to_gtp
 
 # An answer longer than this is taken for garbage rather than buffered without end.
 _MAX_ANSWER_BYTES = 1 << 20
+# An answer's first line: its status, its id (ASCII digits, maybe none) and the rest.
+_ANSWER_HEAD = re.compile(r"([=?])([0-9]*)(.*)", re.DOTALL)
 # How long a well-behaved engine may take to leave after "quit" before it is killed.
 _QUIT_GRACE_SECONDS = 5.0
 
@@ -248,17 +251,17 @@ class GtpEngine:
             self._buffer += chunk
 
     def _parse_answer(self, lines: list[str], ident: int, text: str) -> tuple[bool, str]:
-        """Splits the first line into status, id and text; checks the id when present."""
+        """Splits the first line into status, id and text; checks the id when present. The
+        id is compared as text, leading zeros aside, so no length of digits costs more than
+        reading them."""
         first = lines[0]
-        digits = 1
-        while digits < len(first) and first[digits].isdigit():
-            digits += 1
-        if digits > 1 and int(first[1:digits]) != ident:
-            self._fail("garbage", f"answered {first!r} to {text!r}, which had id {ident}")
-        if digits < len(first) and first[digits] != " ":
+        head = _ANSWER_HEAD.fullmatch(first)
+        if not head or (head[3] and head[3][0] != " "):
             self._fail("garbage", f"sent {first!r} in answer to {text!r}")
-        body = "\n".join([first[digits:].strip()] + [line.rstrip() for line in lines[1:]])
-        return first[0] == "=", body.strip()
+        if head[2] and (head[2].lstrip("0") or "0") != str(ident):
+            self._fail("garbage", f"answered {first!r} to {text!r}, which had id {ident}")
+        body = "\n".join([head[3].strip()] + [line.rstrip() for line in lines[1:]])
+        return head[1] == "=", body.strip()
 
     def _fail(self, kind: FaultKind, detail: str) -> NoReturn:
         """Marks the engine broken and raises the fault."""
