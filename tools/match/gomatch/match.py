@@ -4,7 +4,6 @@ log lines in the output directory, and the summary at the end."""
 from __future__ import annotations
 
 import datetime
-import queue
 import shlex
 import threading
 from dataclasses import dataclass
@@ -135,13 +134,30 @@ def run_match(settings: MatchSettings, progress_stream: TextIO) -> Summary:
     return summarise(played, names, settings.commands, run)
 
 
+class GameNumbers:
+    """The numbers of the games still to play, handed out in order to several threads; it
+    holds only the next number, whatever the count of games."""
+
+    def __init__(self, games: int):
+        """Takes the count of games: numbers 1 to ``games`` will be handed out."""
+        self._next = 1
+        self._games = games
+        self._lock = threading.Lock()
+
+    def take(self) -> int | None:
+        """Returns the next game's number, or None once every game has been handed out."""
+        with self._lock:
+            if self._next > self._games:
+                return None
+            self._next += 1
+            return self._next - 1
+
+
 def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLog,
               progress: Progress) -> list[PlayedGame]:
     """Plays every game, each worker thread taking the next game number from a shared
-    queue; returns the finished games."""
-    numbers: queue.Queue[int] = queue.Queue()
-    for number in range(1, settings.games + 1):
-        numbers.put(number)
+    counter; returns the finished games."""
+    numbers = GameNumbers(settings.games)
     played: list[PlayedGame] = []
     failures: list[BaseException] = []
     lock = threading.Lock()
@@ -149,11 +165,7 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLo
 
     def work(players: list[Player]) -> None:
         try:
-            while True:
-                try:
-                    number = numbers.get_nowait()
-                except queue.Empty:
-                    return
+            while (number := numbers.take()) is not None:
                 game = _play_one(settings, players, number, width, log, progress)
                 with lock:
                     played.append(game)

@@ -217,6 +217,40 @@ def markdown_table(summaries: list[Summary]) -> str:
     return "\n".join(rows)
 
 
+def summary_problem(data: object) -> str | None:
+    """Takes JSON data read back from a file; returns what keeps it from being a summary
+    that ``markdown_table`` can read (its engines' names and wins, its games, draws, win
+    rate, interval and mean margin), or None when nothing does."""
+    if not isinstance(data, dict):
+        return "not a JSON object"
+    engines = data.get("engines")
+    if not (isinstance(engines, list) and len(engines) == 2
+            and all(isinstance(e, dict) and isinstance(e.get("name"), str)
+                    and _is_count(e.get("wins")) for e in engines)):
+        return "'engines' is not two engines with a name and a count of wins"
+    for key in ("games", "draws"):
+        if not _is_count(data.get(key)):
+            return f"{key!r} is not a count"
+    for key in ("win_rate", "mean_margin"):
+        if data.get(key) is not None and not _is_number(data.get(key)):
+            return f"{key!r} is neither a number nor null"
+    interval = data.get("interval")
+    if interval is not None and not (isinstance(interval, dict) and _is_number(
+            interval.get("low")) and _is_number(interval.get("high"))):
+        return "'interval' is neither null nor a low and a high number"
+    return None
+
+
+def _is_count(value: object) -> bool:
+    """Tells whether a JSON value is a whole number of at least 0."""
+    return isinstance(value, int) and not isinstance(value, bool) and value >= 0
+
+
+def _is_number(value: object) -> bool:
+    """Tells whether a JSON value is a number (true and false are not)."""
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
 def _cell(text: str) -> str:
     """Returns ``text`` safe inside a Markdown table cell."""
     return text.replace("|", "\\|")
