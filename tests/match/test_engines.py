@@ -11,7 +11,7 @@ from pathlib import Path
 
 import support
 from gomatch.board import BLACK, WHITE
-from gomatch.gtp import EngineFault, EngineStartError, GtpEngine
+from gomatch.gtp import STDERR_LOG_LIMIT, EngineFault, EngineStartError, GtpEngine
 from gomatch.moves import PASS, from_gtp, to_gtp
 
 
@@ -84,6 +84,26 @@ class GtpEngineTest(unittest.TestCase):
             self.assertEqual(engine.genmove(BLACK), PASS)
         engine.close()
         self.assertEqual((self.path / "stderr.log").stat().st_size, 6000000)
+
+    def test_standard_error_is_capped_and_still_drained(self):
+        # Three genmoves of 4 MB each pass the cap; the engine must go on answering, so
+        # the runner keeps reading what it writes after the cap.
+        engine = self.engine("--fault", "stderr", "--bytes", str(4 * 1000 * 1000))
+        engine.new_game(9, 7, game=1)
+        for _ in range(3):
+            self.assertEqual(engine.genmove(BLACK), PASS)
+        # The cap holds for the log file, not for one process: a restarted engine adds
+        # nothing more to it.
+        engine.restart()
+        engine.new_game(9, 7, game=2)
+        self.assertEqual(engine.genmove(BLACK), PASS)
+        engine.close()
+        log = (self.path / "stderr.log").read_bytes()
+        self.assertEqual(log[:STDERR_LOG_LIMIT], b"x" * STDERR_LOG_LIMIT)
+        # One note, on a line of its own, and nothing after it.
+        rest = log[STDERR_LOG_LIMIT:].decode()
+        self.assertRegex(rest, r"^\n[^\n]+\n$")
+        self.assertIn("dropped", rest)
 
     def test_restart_after_death(self):
         engine = self.engine("--fault", "die", "--at", "2")
