@@ -1,5 +1,5 @@
 """GTP engines as the runner meets them: answers read and checked, faults named, standard
-error kept off pipes, restarts, and the whole program's handling of misbehaving engines,
+error drained into a capped log, restarts, and the whole program's handling of misbehaving engines,
 with the scripted engine in fake_engine.py."""
 
 import json

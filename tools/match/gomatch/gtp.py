@@ -10,6 +10,7 @@ import os
 import re
 import select
 import subprocess
+import threading
 import time
 from pathlib import Path
 from typing import IO, Literal, NoReturn, Protocol
@@ -23,6 +24,8 @@ _MAX_ANSWER_BYTES = 1 << 20
 _ANSWER_HEAD = re.compile(r"([=?])([0-9]*)(.*)", re.DOTALL)
 # How long a well-behaved engine may take to leave after "quit" before it is killed.
 _QUIT_GRACE_SECONDS = 5.0
+# The most an engine's standard-error log file keeps; what comes after is read and dropped.
+STDERR_LOG_LIMIT = 10 * 1024 * 1024
 
 
 # How an engine failed: "refused" is a '?' answer, "garbage" one that is no GTP or no vertex.
@@ -81,22 +84,59 @@ def colour_word(colour: int) -> str:
     return "b" if colour == BLACK else "w"
 
 
+class StderrLog:
+    """A log file of an engine's standard error, kept below a size limit for all the
+    processes that write to it in turn: past the limit one note line says that the rest
+    was dropped, and the rest is read and dropped, so the engine never blocks on it."""
+
+    def __init__(self, path: Path, limit: int):
+        """Takes the file (appended to; what it already holds counts) and its limit in
+        bytes."""
+        self.path = path
+        self.limit = limit
+        self._written = path.stat().st_size if path.exists() else 0
+        self._lock = threading.Lock()
+
+    def drain(self, pipe: IO[bytes]) -> None:
+        """Copies ``pipe`` into the file until its end, as far as the limit allows; closes
+        the pipe. Meant for a thread of its own: it blocks while the engine is quiet."""
+        with open(self.path, "ab", buffering=0) as log, pipe:
+            while chunk := os.read(pipe.fileno(), 65536):
+                self._keep(log, chunk)
+
+    def _keep(self, log: IO[bytes], chunk: bytes) -> None:
+        """Writes what of ``chunk`` fits below the limit, and the note when it first
+        does not all fit."""
+        with self._lock:
+            room = self.limit - self._written
+            if room <= 0:
+                return
+            log.write(chunk[:room])
+            self._written += min(room, len(chunk))
+            if len(chunk) > room:
+                log.write(f"\n[mcts-match: the log reached {self.limit} bytes; the rest of "
+                          f"the engine's standard error was dropped]\n".encode())
+                self._written = self.limit
+
+
 class GtpEngine:
     """One GTP engine process, started once and reused game after game.
 
-    Its standard error goes straight to a log file, never to a pipe, so an engine that
-    writes a lot there cannot block on a pipe nobody reads.
+    Its standard error is read by a thread of its own into a capped log file (StderrLog),
+    so an engine that writes a lot there neither blocks nor fills the disk.
     """
 
     def __init__(self, argv: list[str], stderr_path: Path, timeout: float):
         """Takes the command line, the log file for the engine's standard error (appended
-        to) and the seconds any one answer may take. Starts nothing yet."""
+        to, up to STDERR_LOG_LIMIT bytes) and the seconds any one answer may take. Starts
+        nothing yet."""
         self.argv = argv
         self.timeout = timeout
-        self.stderr_path = stderr_path
+        self.stderr_log = StderrLog(stderr_path, STDERR_LOG_LIMIT)
         self.name = Path(argv[0]).name
         self.broken = False
         self._process: subprocess.Popen[bytes] | None = None
+        self._stderr_reader: threading.Thread | None = None
         self._buffer = bytearray()
         self._next_id = 1
         self._size = 0
@@ -122,14 +162,18 @@ class GtpEngine:
         self._spawn()
 
     def _spawn(self) -> None:
-        """Starts the process with clean conversation state."""
-        with open(self.stderr_path, "ab") as log:
-            try:
-                self._process = subprocess.Popen(
-                    self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
-                    bufsize=0)
-            except OSError as error:
-                raise EngineStartError(f"cannot run {' '.join(self.argv)}: {error}") from None
+        """Starts the process, and the thread that logs its standard error, with clean
+        conversation state."""
+        try:
+            self._process = subprocess.Popen(
+                self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, bufsize=0)
+        except OSError as error:
+            raise EngineStartError(f"cannot run {' '.join(self.argv)}: {error}") from None
+        assert self._process.stderr is not None, "started with a pipe for standard error"
+        self._stderr_reader = threading.Thread(
+            target=self.stderr_log.drain, args=(self._process.stderr,), daemon=True)
+        self._stderr_reader.start()
         self._buffer.clear()
         self.broken = False
 
@@ -182,8 +226,10 @@ class GtpEngine:
         self.kill()
 
     def kill(self) -> None:
-        """Ends the process at once if it still runs and releases its pipes."""
+        """Ends the process at once if it still runs, releases its pipes and waits a little
+        for the last of its standard error to be logged."""
         process, self._process = self._process, None
+        reader, self._stderr_reader = self._stderr_reader, None
         if process is None:
             return
         if process.poll() is None:
@@ -192,6 +238,8 @@ class GtpEngine:
         for pipe in (process.stdin, process.stdout):
             if pipe:
                 pipe.close()
+        if reader:
+            reader.join(_QUIT_GRACE_SECONDS)
 
     # The conversation
 
