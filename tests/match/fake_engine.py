@@ -14,6 +14,9 @@ Faults, from the N-th genmove of the process (counted from 1):
   resign    resigns
   move      answers VERTEX every time (the same point twice is an illegal move)
   raw       writes VERTEX as the whole first line of its answer, status and id included
+  deaf      stops reading its input and answers "= pass" without end, as fast as it is
+            read; its input pipe is made as small as the system allows (one page), so a
+            writer that does not wait on it blocks soon
   refuse    answers '?' to every play command (regardless of --at)
   unnamed   answers '?' to name and version
   stderr    writes B bytes to standard error before each answer to genmove
@@ -23,6 +26,7 @@ Faults, from the N-th genmove of the process (counted from 1):
 from __future__ import annotations
 
 import argparse
+import fcntl
 import sys
 import time
 
@@ -31,6 +35,20 @@ def answer(ident: str, text: str, success: bool = True) -> None:
     """Writes one GTP answer for the command with id ``ident`` (may be empty)."""
     sys.stdout.write(f"{'=' if success else '?'}{ident} {text}\n\n")
     sys.stdout.flush()
+
+
+def shrink_input_pipe() -> None:
+    """Makes the pipe on standard input hold as little as the system allows, if it is one."""
+    try:
+        fcntl.fcntl(sys.stdin.fileno(), fcntl.F_SETPIPE_SZ, 4096)
+    except OSError:
+        pass
+
+
+def answer_without_end() -> None:
+    """Answers "= pass" (no id: it reads no command) for as long as anyone reads it."""
+    while True:
+        answer("", "pass")
 
 
 def main() -> None:
@@ -43,6 +61,8 @@ def main() -> None:
     parser.add_argument("--move", default="pass")
     parser.add_argument("--transcript")
     options = parser.parse_args()
+    if options.fault == "deaf":
+        shrink_input_pipe()
     genmoves = 0
     for line in sys.stdin:
         words = line.split()
@@ -89,6 +109,8 @@ def main() -> None:
                 answer(ident, "resign")
             elif options.fault == "move":
                 answer(ident, options.move)
+            elif options.fault == "deaf":
+                answer_without_end()
             elif options.fault == "raw":
                 sys.stdout.write(f"{options.move}\n\n")
                 sys.stdout.flush()

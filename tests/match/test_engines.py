@@ -6,6 +6,7 @@ import json
 import shlex
 import sys
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
@@ -65,6 +66,35 @@ class GtpEngineTest(unittest.TestCase):
                     engine.genmove(BLACK)
                 self.assertEqual((fault.exception.kind, fault.exception.broken), (kind, broken))
                 self.assertEqual(engine.broken, broken)
+
+    def test_an_engine_that_stops_reading_times_out(self):
+        # The deaf engine answers every command at once but reads none, so its input pipe
+        # fills within a few hundred commands; the write that finds it full must give up
+        # at the timeout like a read would, and not block for good.
+        engine = self.engine("--fault", "deaf")
+        engine.new_game(9, 7, game=1)
+        self.assertEqual(engine.genmove(BLACK), PASS)
+        engine.timeout = 0.5
+        faults: list[EngineFault] = []
+
+        def play_until_a_fault() -> None:
+            try:
+                for _ in range(100000):
+                    engine.play(WHITE, 0)
+            except EngineFault as fault:
+                faults.append(fault)
+
+        player = threading.Thread(target=play_until_a_fault, daemon=True)
+        player.start()
+        player.join(30)
+        blocked = player.is_alive()
+        if blocked:
+            # Only killing the engine ends the blocked write.
+            engine.kill()
+            player.join()
+        self.assertFalse(blocked, "a write to the deaf engine blocked")
+        self.assertEqual([(f.kind, f.broken) for f in faults], [("timeout", True)])
+        self.assertTrue(engine.broken)
 
     def test_a_refused_play(self):
         engine = self.engine("--fault", "refuse")
