@@ -170,7 +170,11 @@ class GtpEngine:
                 stderr=subprocess.PIPE, bufsize=0)
         except OSError as error:
             raise EngineStartError(f"cannot run {' '.join(self.argv)}: {error}") from None
-        assert self._process.stderr is not None, "started with a pipe for standard error"
+        assert self._process.stdin is not None and self._process.stderr is not None, \
+            "started with pipes"
+        # Writes that would block fail at once, so that _send can wait for them with a
+        # deadline.
+        os.set_blocking(self._process.stdin.fileno(), False)
         self._stderr_reader = threading.Thread(
             target=self.stderr_log.drain, args=(self._process.stderr,), daemon=True)
         self._stderr_reader.start()
@@ -244,9 +248,10 @@ class GtpEngine:
     # The conversation
 
     def command(self, text: str, timeout: float | None = None) -> str:
-        """Sends one command and returns the text of its '=' answer. Raises EngineFault:
-        "refused" on '?', and, marking the engine broken, "timeout" when no full answer
-        comes within ``timeout`` seconds (the engine's own when None), "died" when the
+        """Sends one command and returns the text of its '=' answer, the sending and the
+        answer together taking at most ``timeout`` seconds (the engine's own when None).
+        Raises EngineFault: "refused" on '?', and, marking the engine broken, "timeout"
+        when the engine takes no command or gives no full answer in time, "died" when the
         process ends, "garbage" when the answer is not framed as GTP or carries another
         command's id."""
         process = self._process
@@ -255,22 +260,39 @@ class GtpEngine:
             raise EngineFault("died", "the engine is not running", broken=True)
         ident = self._next_id
         self._next_id += 1
-        try:
-            process.stdin.write(f"{ident} {text}\n".encode())
-        except OSError as error:
-            self._fail("died", f"could not send {text!r}: {error}; {_exit_status(process)}")
-        success, answer = self._read_answer(process, process.stdout, ident, text,
-                                            self.timeout if timeout is None else timeout)
+        limit = self.timeout if timeout is None else timeout
+        deadline = time.monotonic() + limit
+        self._send(process, process.stdin, f"{ident} {text}\n".encode(), text, deadline,
+                   limit)
+        success, answer = self._read_answer(process, process.stdout, ident, text, deadline,
+                                            limit)
         if not success:
             raise EngineFault("refused", f"answered '? {answer}' to {text!r}", broken=False)
         return answer
 
+    def _send(self, process: subprocess.Popen[bytes], pipe: IO[bytes], data: bytes,
+              text: str, deadline: float, limit: float) -> None:
+        """Writes ``data`` (command ``text``) to the process's input ``pipe``, which does
+        not block, by ``deadline`` (``limit`` seconds after the command began): an engine
+        that reads no more input cannot hold the runner."""
+        view = memoryview(data)
+        while view:
+            if not _ready(pipe, "write", deadline):
+                self._fail("timeout", f"took no input for {limit:g} s, sending {text!r}")
+            try:
+                view = view[os.write(pipe.fileno(), view):]
+            except BlockingIOError:
+                continue
+            except OSError as error:
+                self._fail("died", f"could not send {text!r}: {error}; "
+                                   f"{_exit_status(process)}")
+
     def _read_answer(self, process: subprocess.Popen[bytes], output: IO[bytes], ident: int,
-                     text: str, timeout: float) -> tuple[bool, str]:
+                     text: str, deadline: float, limit: float) -> tuple[bool, str]:
         """Reads lines from the process's ``output`` up to the blank line that ends an
-        answer, for at most ``timeout`` seconds; returns whether it was '=' and its text
-        (the first line after the id, then any further lines)."""
-        deadline = time.monotonic() + timeout
+        answer, until ``deadline`` (``limit`` seconds after the command began); returns
+        whether it was '=' and its text (the first line after the id, then any further
+        lines)."""
         lines: list[str] = []
         while True:
             while b"\n" in self._buffer:
@@ -289,9 +311,8 @@ class GtpEngine:
                     lines.append(line)
             if len(self._buffer) > _MAX_ANSWER_BYTES:
                 self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without an answer")
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or not select.select([output], [], [], remaining)[0]:
-                self._fail("timeout", f"no answer to {text!r} within {timeout:g} s")
+            if not _ready(output, "read", deadline):
+                self._fail("timeout", f"no answer to {text!r} within {limit:g} s")
             chunk = os.read(output.fileno(), 65536)
             if not chunk:
                 self._fail("died", f"closed its output before answering {text!r}; "
@@ -315,6 +336,17 @@ class GtpEngine:
         """Marks the engine broken and raises the fault."""
         self.broken = True
         raise EngineFault(kind, detail, broken=True)
+
+
+def _ready(pipe: IO[bytes], direction: Literal["read", "write"], deadline: float) -> bool:
+    """Waits until ``pipe`` can be read or written without blocking, or until ``deadline``
+    (on the monotonic clock); returns whether it can."""
+    remaining = deadline - time.monotonic()
+    if remaining <= 0:
+        return False
+    if direction == "read":
+        return bool(select.select([pipe], [], [], remaining)[0])
+    return bool(select.select([], [pipe], [], remaining)[1])
 
 
 def _exit_status(process: subprocess.Popen[bytes]) -> str:
