@@ -3,7 +3,7 @@
 every genmove, and misbehaves in one chosen way from a chosen genmove on.
 
 usage: fake_engine.py [--fault KIND] [--at N] [--seconds S] [--bytes B] [--move VERTEX]
-                      [--transcript FILE]
+                      [--transcript FILE] [--pid-file FILE] [--child]
 
 Faults, from the N-th genmove of the process (counted from 1):
   garbage   answers "= banana", a framed answer that is no vertex
@@ -21,12 +21,17 @@ Faults, from the N-th genmove of the process (counted from 1):
   unnamed   answers '?' to name and version
   stderr    writes B bytes to standard error before each answer to genmove
 --transcript appends every command received, one line each, to FILE.
+--pid-file appends the process's id, one line, to FILE when it starts.
+--child starts a helper process that sleeps for ten minutes, holding the engine's
+standard streams, and appends its id to the --pid-file too.
 """
 
 from __future__ import annotations
 
 import argparse
 import fcntl
+import os
+import subprocess
 import sys
 import time
 
@@ -51,6 +56,20 @@ def answer_without_end() -> None:
         answer("", "pass")
 
 
+def note_pid(path: str, pid: int) -> None:
+    """Appends ``pid`` as one line to the file at ``path``."""
+    with open(path, "a", encoding="utf-8") as pids:
+        pids.write(f"{pid}\n")
+
+
+def start_helper(pid_file: str | None) -> None:
+    """Starts a child that sleeps ten minutes with this process's standard streams, and
+    notes its id in ``pid_file`` when given."""
+    child = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)"])
+    if pid_file:
+        note_pid(pid_file, child.pid)
+
+
 def main() -> None:
     """Serves GTP on standard input and output until "quit" or the end of input."""
     parser = argparse.ArgumentParser()
@@ -60,7 +79,13 @@ def main() -> None:
     parser.add_argument("--bytes", type=int, default=0)
     parser.add_argument("--move", default="pass")
     parser.add_argument("--transcript")
+    parser.add_argument("--pid-file")
+    parser.add_argument("--child", action="store_true")
     options = parser.parse_args()
+    if options.pid_file:
+        note_pid(options.pid_file, os.getpid())
+    if options.child:
+        start_helper(options.pid_file)
     if options.fault == "deaf":
         shrink_input_pipe()
     genmoves = 0
