@@ -15,13 +15,16 @@ import datetime
 import json
 import secrets
 import shlex
+import signal
 import sys
 from pathlib import Path
+from types import FrameType
 
 from gomatch.gtp import EngineStartError
 from gomatch.match import MatchSettings, run_match
 from gomatch.numbers import parse_finite, parse_int
 from gomatch.stats import Summary, markdown_table, summary_problem, summary_text
+from gomatch.stopping import StopRequest
 
 _EPILOG = """\
 how a game ends:
@@ -191,7 +194,9 @@ def _read_summary(parser: argparse.ArgumentParser, path: Path) -> Summary:
 
 def main(argv: list[str] | None = None) -> int:
     """Runs the program on ``argv`` (default: the process's arguments); returns the exit
-    status: 0 when the match was played (forfeits included), 2 when it could not be."""
+    status: 0 when the match was played (forfeits included), 2 when it could not be, 128
+    plus the signal's number when SIGINT, SIGTERM or SIGHUP stopped it (the summary of the
+    finished games is printed and written all the same)."""
     arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
     if arguments.table:
         print(markdown_table(arguments.summaries))
@@ -202,15 +207,27 @@ def main(argv: list[str] | None = None) -> int:
     except OSError as error:
         print(f"mcts-match: error: cannot make the output directory: {error}", file=sys.stderr)
         return 2
+    stop = StopRequest()
+    _stop_on_signals(stop)
     try:
-        summary = run_match(settings, sys.stderr)
+        summary = run_match(settings, sys.stderr, stop)
     except EngineStartError as error:
         print(f"mcts-match: {error}", file=sys.stderr)
         return 2
-    print(summary_text(summary))
+    print(summary_text(summary), flush=True)
     if arguments.json and not _write_json(arguments.json, summary):
         return 2
-    return 0
+    return 0 if stop.signal is None else 128 + stop.signal
+
+
+def _stop_on_signals(stop: StopRequest) -> None:
+    """Makes SIGINT, SIGTERM and SIGHUP request ``stop`` instead of ending the program, so
+    that the match can stop cleanly and sum up its finished games."""
+    def handle(signum: int, frame: FrameType | None) -> None:
+        stop.request(signum)
+
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, handle)
 
 
 def _match_settings(arguments: argparse.Namespace) -> MatchSettings:

@@ -9,6 +9,7 @@ from __future__ import annotations
 import os
 import re
 import select
+import signal
 import subprocess
 import threading
 import time
@@ -17,6 +18,7 @@ from typing import IO, Literal, NoReturn, Protocol
 
 from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
+from .stopping import MatchInterrupted, StopRequest
 
 # An answer longer than this is taken for garbage rather than buffered without end.
 _MAX_ANSWER_BYTES = 1 << 20
@@ -123,15 +125,19 @@ class GtpEngine:
     """One GTP engine process, started once and reused game after game.
 
     Its standard error is read by a thread of its own into a capped log file (StderrLog),
-    so an engine that writes a lot there neither blocks nor fills the disk.
+    so an engine that writes a lot there neither blocks nor fills the disk. It runs in a
+    session and process group of its own: a signal meant for the runner, as a terminal's
+    Ctrl-C, does not reach it, and ending it ends every process it started.
     """
 
-    def __init__(self, argv: list[str], stderr_path: Path, timeout: float):
+    def __init__(self, argv: list[str], stderr_path: Path, timeout: float,
+                 stop: StopRequest | None = None):
         """Takes the command line, the log file for the engine's standard error (appended
-        to, up to STDERR_LOG_LIMIT bytes) and the seconds any one answer may take. Starts
-        nothing yet."""
+        to, up to STDERR_LOG_LIMIT bytes), the seconds any one answer may take, and the
+        match's stop request, which cuts any wait short. Starts nothing yet."""
         self.argv = argv
         self.timeout = timeout
+        self.stop = stop
         self.stderr_log = StderrLog(stderr_path, STDERR_LOG_LIMIT)
         self.name = Path(argv[0]).name
         self.broken = False
@@ -144,7 +150,8 @@ class GtpEngine:
     def start(self) -> None:
         """Starts the process and asks its name and version, keeping the program's file
         name when it knows no name. Raises EngineStartError when the program cannot be run
-        or does not answer as a GTP engine."""
+        or does not answer as a GTP engine, and MatchInterrupted, having ended it, when the
+        match is stopped meanwhile."""
         self._spawn()
         try:
             name = self._ask_optional("name")
@@ -152,6 +159,9 @@ class GtpEngine:
         except EngineFault as fault:
             self.kill()
             raise EngineStartError(f"{' '.join(self.argv)}: {fault}") from None
+        except MatchInterrupted:
+            self.kill()
+            raise
         if name:
             self.name = f"{name} {version}".strip()
 
@@ -167,7 +177,7 @@ class GtpEngine:
         try:
             self._process = subprocess.Popen(
                 self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                stderr=subprocess.PIPE, bufsize=0)
+                stderr=subprocess.PIPE, bufsize=0, start_new_session=True)
         except OSError as error:
             raise EngineStartError(f"cannot run {' '.join(self.argv)}: {error}") from None
         assert self._process.stdin is not None and self._process.stderr is not None, \
@@ -217,27 +227,28 @@ class GtpEngine:
         self.command(f"play {colour_word(colour)} {to_gtp(move, self._size)}")
 
     def close(self) -> None:
-        """Sends "quit" to a healthy engine and waits a little for it to leave; kills it
-        otherwise. Safe to call more than once."""
+        """Sends "quit" to a healthy engine and waits a little for it to leave, unless the
+        match is being stopped; then, or if it does not leave, kills it and what it
+        started. Safe to call more than once."""
         if self._process is None:
             return
         if not self.broken and self._process.poll() is None:
             try:
                 self.command("quit", timeout=min(self.timeout, _QUIT_GRACE_SECONDS))
                 self._process.wait(timeout=_QUIT_GRACE_SECONDS)
-            except (EngineFault, subprocess.TimeoutExpired):
+            except (EngineFault, MatchInterrupted, subprocess.TimeoutExpired):
                 pass
         self.kill()
 
     def kill(self) -> None:
-        """Ends the process at once if it still runs, releases its pipes and waits a little
-        for the last of its standard error to be logged."""
+        """Ends the process at once if it still runs, and every process left in its group,
+        waits for it, releases its pipes and waits a little for the last of its standard
+        error to be logged."""
         process, self._process = self._process, None
         reader, self._stderr_reader = self._stderr_reader, None
         if process is None:
             return
-        if process.poll() is None:
-            process.kill()
+        _kill_group(process.pid)
         process.wait()
         for pipe in (process.stdin, process.stdout):
             if pipe:
@@ -277,7 +288,7 @@ class GtpEngine:
         that reads no more input cannot hold the runner."""
         view = memoryview(data)
         while view:
-            if not _ready(pipe, "write", deadline):
+            if not _ready(pipe, "write", deadline, self.stop):
                 self._fail("timeout", f"took no input for {limit:g} s, sending {text!r}")
             try:
                 view = view[os.write(pipe.fileno(), view):]
@@ -311,7 +322,7 @@ class GtpEngine:
                     lines.append(line)
             if len(self._buffer) > _MAX_ANSWER_BYTES:
                 self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without an answer")
-            if not _ready(output, "read", deadline):
+            if not _ready(output, "read", deadline, self.stop):
                 self._fail("timeout", f"no answer to {text!r} within {limit:g} s")
             chunk = os.read(output.fileno(), 65536)
             if not chunk:
@@ -338,15 +349,30 @@ class GtpEngine:
         raise EngineFault(kind, detail, broken=True)
 
 
-def _ready(pipe: IO[bytes], direction: Literal["read", "write"], deadline: float) -> bool:
+def _ready(pipe: IO[bytes], direction: Literal["read", "write"], deadline: float,
+           stop: StopRequest | None) -> bool:
     """Waits until ``pipe`` can be read or written without blocking, or until ``deadline``
-    (on the monotonic clock); returns whether it can."""
+    (on the monotonic clock); returns whether it can. Raises MatchInterrupted as soon as
+    ``stop`` is requested."""
     remaining = deadline - time.monotonic()
     if remaining <= 0:
         return False
+    stops = [] if stop is None else [stop]
     if direction == "read":
-        return bool(select.select([pipe], [], [], remaining)[0])
-    return bool(select.select([], [pipe], [], remaining)[1])
+        readable, writable, _ = select.select([pipe, *stops], [], [], remaining)
+    else:
+        readable, writable, _ = select.select(stops, [pipe], [], remaining)
+    if stop is not None:
+        stop.check()
+    return pipe in readable or pipe in writable
+
+
+def _kill_group(group: int) -> None:
+    """Kills every process of process group ``group``, if there are any left."""
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
 
 
 def _exit_status(process: subprocess.Popen[bytes]) -> str:

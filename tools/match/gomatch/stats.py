@@ -90,10 +90,20 @@ class GameResult(TypedDict):
     sgf: str
 
 
+class Interruption(TypedDict):
+    """How a match was stopped early: the signal's name ("SIGINT"), the games under way
+    then, dropped without a record, and the games never started."""
+
+    signal: str
+    dropped: int
+    not_started: int
+
+
 class Summary(TypedDict):
     """A match's summary, as ``summarise`` makes it and its JSON file holds it.
     ``engines`` holds engine 1, then engine 2; the win rate and its interval are None when
-    no game was played, the mean margin when none was decided by score."""
+    no game was played, the mean margin when none was decided by score; ``interrupted`` is
+    None for a match played to its end."""
 
     settings: RunSettings
     games: int
@@ -104,12 +114,14 @@ class Summary(TypedDict):
     scored_games: int
     mean_margin: float | None
     results: list[GameResult]
+    interrupted: Interruption | None
 
 
 def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
-              settings: RunSettings) -> Summary:
-    """Takes the finished games, both engines' names and command lines, and the match's
-    settings; returns the summary, a JSON-ready dictionary.
+              settings: RunSettings, interrupted: Interruption | None = None) -> Summary:
+    """Takes the finished games, both engines' names and command lines, the match's
+    settings, and how it was stopped early if it was; returns the summary, a JSON-ready
+    dictionary.
 
     Wins are counted per engine and per colour. The first engine's win rate counts a draw
     as half a win, with its 95% Wilson score interval; its mean margin is its score minus
@@ -155,6 +167,7 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
                      "white": names[1 - g.black_engine], "result": g.record.result(),
                      "moves": len(g.record.moves), "note": g.record.note, "sgf": g.sgf}
                     for g in sorted(games, key=lambda g: g.number)],
+        "interrupted": interrupted,
     }
     if played:
         wins = engines[0]["wins"] + draws / 2
@@ -192,6 +205,10 @@ def summary_text(summary: Summary) -> str:
     else:
         lines.append(f"Mean margin of engine 1: {summary['mean_margin']:+.1f} points over "
                      f"{summary['scored_games']} games decided by score")
+    stopped = summary["interrupted"]
+    if stopped is not None:
+        lines.append(f"Stopped by {stopped['signal']}: {stopped['dropped']} unfinished games "
+                     f"dropped, {stopped['not_started']} never started")
     return "\n".join(lines)
 
 
