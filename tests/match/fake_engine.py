@@ -14,6 +14,8 @@ Faults, from the N-th genmove of the process (counted from 1):
   resign    resigns
   move      answers VERTEX every time (the same point twice is an illegal move)
   raw       writes VERTEX as the whole first line of its answer, status and id included
+  huge      answers "= " and B bytes of "x" on one line
+  endless   answers "= pass" and then lines of "x" without end, never the blank line
   deaf      stops reading its input and answers "= pass" without end, as fast as it is
             read; its input pipe is made as small as the system allows (one page), so a
             writer that does not wait on it blocks soon
@@ -134,6 +136,12 @@ def main() -> None:
                 answer(ident, "resign")
             elif options.fault == "move":
                 answer(ident, options.move)
+            elif options.fault == "huge":
+                answer(ident, "x" * options.bytes)
+            elif options.fault == "endless":
+                sys.stdout.write(f"={ident} pass\n")
+                while True:
+                    sys.stdout.write("x\n" * 4096)
             elif options.fault == "deaf":
                 answer_without_end()
             elif options.fault == "raw":

@@ -53,6 +53,9 @@ class GtpEngineTest(unittest.TestCase):
         (["--fault", "move", "--move", "D\u0663"], "garbage", False),
         (["--fault", "raw", "--move", "=\u00b9 pass"], "garbage", True),
         (["--fault", "raw", "--move", "=1\u00b2 pass"], "garbage", True),
+        # Answers too long to keep: one huge line, and lines that never end the answer.
+        (["--fault", "huge", "--bytes", "3000000"], "garbage", True),
+        (["--fault", "endless"], "garbage", True),
     ]
 
     def test_genmove_faults(self):
