@@ -20,7 +20,8 @@ from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
 from .stopping import MatchInterrupted, StopRequest
 
-# An answer longer than this is taken for garbage rather than buffered without end.
+# An answer longer than this, counted from the end of the previous one, is taken for garbage
+# rather than kept without end.
 _MAX_ANSWER_BYTES = 1 << 20
 # An answer's first line: its status, its id (ASCII digits, maybe none) and the rest.
 _ANSWER_HEAD = re.compile(r"([=?])([0-9]*)(.*)", re.DOTALL)
@@ -143,7 +144,9 @@ class GtpEngine:
         self.broken = False
         self._process: subprocess.Popen[bytes] | None = None
         self._stderr_reader: threading.Thread | None = None
+        # What the engine sent that is not yet read as lines; lines before _read_at are.
         self._buffer = bytearray()
+        self._read_at = 0
         self._next_id = 1
         self._size = 0
 
@@ -189,6 +192,7 @@ class GtpEngine:
             target=self.stderr_log.drain, args=(self._process.stderr,), daemon=True)
         self._stderr_reader.start()
         self._buffer.clear()
+        self._read_at = 0
         self.broken = False
 
     def _ask_optional(self, text: str) -> str:
@@ -305,11 +309,9 @@ class GtpEngine:
         whether it was '=' and its text (the first line after the id, then any further
         lines)."""
         lines: list[str] = []
+        self._compact()
         while True:
-            while b"\n" in self._buffer:
-                raw, _, rest = self._buffer.partition(b"\n")
-                self._buffer = bytearray(rest)
-                line = raw.decode("utf-8", "replace").replace("\r", "").replace("\t", " ")
+            while (line := self._next_line()) is not None:
                 if not lines:
                     # Blank lines before an answer are tolerated, as GTP controllers do.
                     if line.strip():
@@ -321,7 +323,8 @@ class GtpEngine:
                 else:
                     lines.append(line)
             if len(self._buffer) > _MAX_ANSWER_BYTES:
-                self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without an answer")
+                self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without ending "
+                                      f"an answer to {text!r}")
             if not _ready(output, "read", deadline, self.stop):
                 self._fail("timeout", f"no answer to {text!r} within {limit:g} s")
             chunk = os.read(output.fileno(), 65536)
@@ -329,6 +332,23 @@ class GtpEngine:
                 self._fail("died", f"closed its output before answering {text!r}; "
                                    f"{_exit_status(process)}")
             self._buffer += chunk
+
+    def _next_line(self) -> str | None:
+        """Returns the next whole line the engine sent, without its newline, carriage
+        returns, and with tabs as spaces; None when no whole line is buffered. Costs the
+        line's length."""
+        end = self._buffer.find(b"\n", self._read_at)
+        if end < 0:
+            return None
+        raw = bytes(self._buffer[self._read_at:end])
+        self._read_at = end + 1
+        return raw.decode("utf-8", "replace").replace("\r", "").replace("\t", " ")
+
+    def _compact(self) -> None:
+        """Drops the lines already read from the buffer, so that what it holds is what
+        the coming answer has sent so far."""
+        del self._buffer[:self._read_at]
+        self._read_at = 0
 
     def _parse_answer(self, lines: list[str], ident: int, text: str) -> tuple[bool, str]:
         """Splits the first line into status, id and text; checks the id when present. The
