@@ -22,6 +22,7 @@ Faults, from the N-th genmove of the process (counted from 1):
   refuse    answers '?' to every play command (regardless of --at)
   unnamed   answers '?' to name and version
   stderr    writes B bytes to standard error before each answer to genmove
+  stay      answers "quit" but stays, sleeping for ten minutes (regardless of --at)
 --transcript appends every command received, one line each, to FILE.
 --pid-file appends the process's id, one line, to FILE when it starts.
 --child starts a helper process that sleeps for ten minutes, holding the engine's
@@ -103,6 +104,8 @@ def main() -> None:
         name = command[0] if command else ""
         if name == "quit":
             answer(ident, "")
+            if options.fault == "stay":
+                time.sleep(600)
             return
         if name in ("name", "version") and options.fault == "unnamed":
             answer(ident, "unknown command", success=False)
@@ -118,7 +121,7 @@ def main() -> None:
             if options.fault == "stderr":
                 sys.stderr.write("x" * options.bytes)
                 sys.stderr.flush()
-            if not faulty or options.fault in ("none", "refuse", "stderr"):
+            if not faulty or options.fault in ("none", "refuse", "stderr", "stay"):
                 answer(ident, "pass")
             elif options.fault == "garbage":
                 answer(ident, "banana")
