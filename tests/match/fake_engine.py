@@ -22,6 +22,7 @@ Faults, from the N-th genmove of the process (counted from 1):
   refuse    answers '?' to every play command (regardless of --at)
   unnamed   answers '?' to name and version
   stderr    writes B bytes to standard error before each answer to genmove
+  mute      answers nothing at all, sleeping for ten minutes at its first command
   stay      answers "quit" but stays, sleeping for ten minutes (regardless of --at)
 --transcript appends every command received, one line each, to FILE.
 --pid-file appends the process's id, one line, to FILE when it starts.
@@ -102,6 +103,8 @@ def main() -> None:
             with open(options.transcript, "a", encoding="utf-8") as transcript:
                 transcript.write(" ".join(command) + "\n")
         name = command[0] if command else ""
+        if options.fault == "mute":
+            time.sleep(600)
         if name == "quit":
             answer(ident, "")
             if options.fault == "stay":

@@ -30,18 +30,22 @@ def wait_for(condition, seconds: float) -> bool:
 
 class SignalTest(unittest.TestCase):
     CASES = [
-        # what, fake engine arguments, signal, to the group (else the runner alone),
-        # whether to wait for a finished game before the signal
+        # what, fake engine arguments, signal, to the group (else the runner alone), when
+        # to send it: once a game has finished ("game"), once the engines are started and
+        # stuck in a game ("stuck"), or while the first engine starts ("start")
         ("SIGINT to the group between moves", ["--fault", "sleep", "--seconds", "0.01"],
-         signal.SIGINT, True, True),
+         signal.SIGINT, True, "game"),
         ("SIGTERM to the runner between moves", ["--fault", "sleep", "--seconds", "0.01"],
-         signal.SIGTERM, False, True),
+         signal.SIGTERM, False, "game"),
         ("SIGINT to the runner while engines think for minutes",
-         ["--fault", "sleep", "--seconds", "600", "--at", "3"], signal.SIGINT, False, False),
+         ["--fault", "sleep", "--seconds", "600", "--at", "3"], signal.SIGINT, False,
+         "stuck"),
         ("SIGTERM to the group, engines with helper processes",
-         ["--fault", "sleep", "--seconds", "0.01", "--child"], signal.SIGTERM, True, True),
+         ["--fault", "sleep", "--seconds", "0.01", "--child"], signal.SIGTERM, True, "game"),
         ("SIGHUP to the runner", ["--fault", "sleep", "--seconds", "0.01"], signal.SIGHUP,
-         False, True),
+         False, "game"),
+        ("SIGTERM to the runner while an engine starts", ["--fault", "mute"],
+         signal.SIGTERM, False, "start"),
     ]
 
     def setUp(self):
@@ -75,24 +79,29 @@ class SignalTest(unittest.TestCase):
         return [int(line) for line in path.read_text().split()] if path.exists() else []
 
     def test_signals(self):
-        for what, engine, signum, to_group, after_a_game in self.CASES:
+        for what, engine, signum, to_group, when in self.CASES:
             with self.subTest(what):
                 path = Path(self.directory.name) / what.replace(" ", "-")
                 path.mkdir()
                 runner = self.start(path, engine)
-                helpers = 2 if "--child" in engine else 1
-                self.assertTrue(wait_for(lambda: len(self.pids(path / "pids")) >= 3 * helpers,
-                                         60), "the engines did not start")
-                if after_a_game:
-                    log = path / "out" / "match.log"
-                    self.assertTrue(wait_for(lambda: support.LOG_GAME_LINE.search(
-                        log.read_text()), 60), "no game finished")
-                else:
-                    # The engines' third genmoves, which never end, have begun.
-                    time.sleep(1)
+                self.wait_until(path, when, 2 if "--child" in engine else 1)
                 (os.killpg if to_group else os.kill)(runner.pid, signum)
                 stdout, stderr = runner.communicate(timeout=60)
                 self.check_stopped(path, runner.returncode, signum, stdout, stderr)
+
+    def wait_until(self, path: Path, when: str, processes: int) -> None:
+        """Waits for the moment ``when`` of a case, each engine having started
+        ``processes`` processes."""
+        started = 1 if when == "start" else 3
+        self.assertTrue(wait_for(lambda: len(self.pids(path / "pids")) >= started * processes,
+                                 60), "the engines did not start")
+        if when == "game":
+            log = path / "out" / "match.log"
+            self.assertTrue(wait_for(lambda: support.LOG_GAME_LINE.search(log.read_text()),
+                                     60), "no game finished")
+        else:
+            # The engine is now stuck: at its first command, or at its third genmove.
+            time.sleep(1)
 
     def check_stopped(self, path: Path, status: int, signum: int, stdout: str,
                       stderr: str) -> None:
