@@ -21,6 +21,7 @@ Faults, from the N-th genmove of the process (counted from 1):
             writer that does not wait on it blocks soon
   refuse    answers '?' to every play command (regardless of --at)
   unnamed   answers '?' to name and version
+  odd-name  answers name with two lines and terminal control sequences
   stderr    writes B bytes to standard error before each answer to genmove
   mute      answers nothing at all, sleeping for ten minutes at its first command
   stay      answers "quit" but stays, sleeping for ten minutes (regardless of --at)
@@ -112,6 +113,8 @@ def main() -> None:
             return
         if name in ("name", "version") and options.fault == "unnamed":
             answer(ident, "unknown command", success=False)
+        elif name == "name" and options.fault == "odd-name":
+            answer(ident, "Fake\x1b[31m\nEngine\x07")
         elif name == "name":
             answer(ident, "Fake")
         elif name == "version":

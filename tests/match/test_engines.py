@@ -156,6 +156,12 @@ class GtpEngineTest(unittest.TestCase):
         engine = self.engine("--fault", "unnamed")
         self.assertEqual(engine.name, Path(sys.executable).name)
 
+    def test_a_name_becomes_one_printable_line(self):
+        # The name goes into every match.log line and SGF file, one line each.
+        engine = self.engine("--fault", "odd-name")
+        self.assertTrue(engine.name.isprintable(), repr(engine.name))
+        self.assertEqual(engine.name.split(), ["Fake", "[31m", "Engine", "1"])
+
     def test_programs_that_cannot_start(self):
         for argv in (["no-such-engine-program"], [sys.executable, "-c", "pass"]):
             with self.subTest(argv=argv):
