@@ -82,6 +82,12 @@ class Player(Protocol):
         """Releases what the player holds; safe to call more than once."""
 
 
+def one_line(text: str) -> str:
+    """Returns ``text`` as one printable line: each control character (line breaks and
+    escapes included) a space, runs of spaces one, none at either end."""
+    return " ".join("".join(c if c.isprintable() else " " for c in text).split())
+
+
 def colour_word(colour: int) -> str:
     """Returns the GTP colour argument for BLACK or WHITE."""
     return "b" if colour == BLACK else "w"
@@ -140,7 +146,7 @@ class GtpEngine:
         self.timeout = timeout
         self.stop = stop
         self.stderr_log = StderrLog(stderr_path, STDERR_LOG_LIMIT)
-        self.name = Path(argv[0]).name
+        self.name = one_line(Path(argv[0]).name)
         self.broken = False
         self._process: subprocess.Popen[bytes] | None = None
         self._stderr_reader: threading.Thread | None = None
@@ -151,8 +157,8 @@ class GtpEngine:
         self._size = 0
 
     def start(self) -> None:
-        """Starts the process and asks its name and version, keeping the program's file
-        name when it knows no name. Raises EngineStartError when the program cannot be run
+        """Starts the process and asks its name and version, made one printable line,
+        keeping the program's file name when it knows no name. Raises EngineStartError when the program cannot be run
         or does not answer as a GTP engine, and MatchInterrupted, having ended it, when the
         match is stopped meanwhile."""
         self._spawn()
@@ -166,7 +172,7 @@ class GtpEngine:
             self.kill()
             raise
         if name:
-            self.name = f"{name} {version}".strip()
+            self.name = one_line(f"{name} {version}")
 
     def restart(self) -> None:
         """Ends the process, whatever its state, and starts a fresh one. Raises
