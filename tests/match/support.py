@@ -178,13 +178,15 @@ LOG_GAME_LINE = re.compile(r"^\S+ game (\d+): .* \(W\): (\S+) after (\d+) moves;
 def check_records_agree(test, out_dir: Path, summary: dict) -> None:
     """Checks, for the unittest case ``test``, that a match's records tell one story: the
     SGF files in ``out_dir`` are exactly those of the JSON ``summary``'s games, match.log
-    has one game line for each of them and no other, with the same result and length, and
-    the summary's counts add up over its games."""
+    has one game line for each of them and no other, with the same result and length, every
+    line of it is one timestamped event, and the summary's counts add up over its games."""
     results = {result["game"]: result for result in summary["results"]}
     test.assertEqual(len(results), summary["games"])
     test.assertEqual(sorted(path.name for path in out_dir.glob("*.sgf")),
                      sorted(result["sgf"] for result in results.values()))
     log = (out_dir / "match.log").read_text(encoding="utf-8")
+    for line in log.splitlines():
+        test.assertRegex(line, r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d ", "a line of match.log")
     logged = [(int(number), result, int(moves))
               for number, result, moves in LOG_GAME_LINE.findall(log)]
     test.assertEqual(sorted(logged),

@@ -15,6 +15,8 @@ from gomatch.gtp import STDERR_LOG_LIMIT
 GAMES = 4
 # Room for the one note line a capped log ends with.
 NOTE_BYTES = 200
+# The most a forfeit's note may hold: it quotes what the engine sent, but not at any length.
+MAX_NOTE = 1000
 
 
 class BrokenEngineMatchTest(unittest.TestCase):
@@ -34,6 +36,10 @@ class BrokenEngineMatchTest(unittest.TestCase):
         ("superscript id", ["--fault", "raw", "--move", "=\u00b9 pass", "--at", "2"], 0,
          True, "garbage", 5),
         ("huge line", ["--fault", "huge", "--bytes", "3000000"], 0, True, "garbage", 5),
+        ("long unframed line", ["--fault", "raw", "--move", "x" * 100000], 0, True,
+         "garbage", 5),
+        ("refusal of two lines", ["--fault", "raw", "--move", "? no\nway", "--at", "2"], 0,
+         True, "refused", 5),
         ("endless answer", ["--fault", "endless", "--at", "2"], 0, True, "garbage", 5),
         ("chatty standard error", ["--fault", "stderr", "--bytes", "2000000"], 0, False,
          "", 5),
@@ -92,6 +98,7 @@ class BrokenEngineMatchTest(unittest.TestCase):
         notes = [result["note"] for result in summary["results"] if "forfeits" in result["note"]]
         self.assertEqual(len(notes), count)
         for note in notes:
+            self.assertLess(len(note), MAX_NOTE)
             self.assertIn("(Fake 1) forfeits", note)
             self.assertIn(word, note)
 
