@@ -27,6 +27,8 @@ _MAX_ANSWER_BYTES = 1 << 20
 _ANSWER_HEAD = re.compile(r"([=?])([0-9]*)(.*)", re.DOTALL)
 # How long a well-behaved engine may take to leave after "quit" before it is killed.
 _QUIT_GRACE_SECONDS = 5.0
+# How much of what an engine sent a fault's description quotes.
+_QUOTE_CHARS = 200
 # The most an engine's standard-error log file keeps; what comes after is read and dropped.
 STDERR_LOG_LIMIT = 10 * 1024 * 1024
 
@@ -227,7 +229,7 @@ class GtpEngine:
         try:
             return from_gtp(answer, self._size)
         except BadVertex as error:
-            raise EngineFault("garbage", f"answered {answer!r} to genmove: {error}",
+            raise EngineFault("garbage", f"answered {_quoted(answer)} to genmove: {error}",
                               broken=False) from None
 
     def play(self, colour: int, move: int) -> None:
@@ -288,7 +290,8 @@ class GtpEngine:
         success, answer = self._read_answer(process, process.stdout, ident, text, deadline,
                                             limit)
         if not success:
-            raise EngineFault("refused", f"answered '? {answer}' to {text!r}", broken=False)
+            raise EngineFault("refused", f"answered {_quoted('? ' + answer)} to {text!r}",
+                              broken=False)
         return answer
 
     def _send(self, process: subprocess.Popen[bytes], pipe: IO[bytes], data: bytes,
@@ -322,7 +325,8 @@ class GtpEngine:
                     # Blank lines before an answer are tolerated, as GTP controllers do.
                     if line.strip():
                         if line[0] not in "=?":
-                            self._fail("garbage", f"sent {line!r} in answer to {text!r}")
+                            self._fail("garbage",
+                                       f"sent {_quoted(line)} in answer to {text!r}")
                         lines.append(line)
                 elif not line.strip():
                     return self._parse_answer(lines, ident, text)
@@ -363,9 +367,10 @@ class GtpEngine:
         first = lines[0]
         head = _ANSWER_HEAD.fullmatch(first)
         if not head or (head[3] and head[3][0] != " "):
-            self._fail("garbage", f"sent {first!r} in answer to {text!r}")
+            self._fail("garbage", f"sent {_quoted(first)} in answer to {text!r}")
         if head[2] and (head[2].lstrip("0") or "0") != str(ident):
-            self._fail("garbage", f"answered {first!r} to {text!r}, which had id {ident}")
+            self._fail("garbage",
+                       f"answered {_quoted(first)} to {text!r}, which had id {ident}")
         body = "\n".join([head[3].strip()] + [line.rstrip() for line in lines[1:]])
         return head[1] == "=", body.strip()
 
@@ -373,6 +378,14 @@ class GtpEngine:
         """Marks the engine broken and raises the fault."""
         self.broken = True
         raise EngineFault(kind, detail, broken=True)
+
+
+def _quoted(sent: str) -> str:
+    """Returns text an engine sent as a Python literal, escapes for line breaks and
+    control characters, cut after _QUOTE_CHARS characters with a count of the rest."""
+    if len(sent) <= _QUOTE_CHARS:
+        return repr(sent)
+    return f"{sent[:_QUOTE_CHARS]!r}... ({len(sent) - _QUOTE_CHARS} characters more)"
 
 
 def _ready(pipe: IO[bytes], direction: Literal["read", "write"], deadline: float,

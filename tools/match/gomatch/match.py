@@ -55,10 +55,12 @@ class MatchLog:
         self._lock = threading.Lock()
 
     def write(self, text: str) -> None:
-        """Adds one line; safe from several threads."""
+        """Adds ``text`` as one line, each line break or other control character in it
+        written as its escape (\\n, \\x1b); safe from several threads."""
         stamp = datetime.datetime.now().isoformat(timespec="seconds")
+        line = "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
         with self._lock:
-            self._file.write(f"{stamp} {text}\n")
+            self._file.write(f"{stamp} {line}\n")
             self._file.flush()
 
     def close(self) -> None:
