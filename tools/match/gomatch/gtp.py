@@ -160,9 +160,9 @@ class GtpEngine:
 
     def start(self) -> None:
         """Starts the process and asks its name and version, made one printable line,
-        keeping the program's file name when it knows no name. Raises EngineStartError when the program cannot be run
-        or does not answer as a GTP engine, and MatchInterrupted, having ended it, when the
-        match is stopped meanwhile."""
+        keeping the program's file name when it knows no name. Raises EngineStartError when
+        the program cannot be run or does not answer as a GTP engine, and MatchInterrupted,
+        having ended it, when the match is stopped meanwhile."""
         self._spawn()
         try:
             name = self._ask_optional("name")
