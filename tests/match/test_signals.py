@@ -116,6 +116,9 @@ class SignalTest(unittest.TestCase):
                          GAMES)
         self.assertLessEqual(interrupted["dropped"], 3)
         self.assertIn(f"{interrupted['dropped']} unfinished", stdout)
+        log = (path / "out" / "match.log").read_text()
+        self.assertEqual(log.count("was under way when the match was stopped"),
+                         interrupted["dropped"])
         # The engines were healthy: any forfeit would be one the runner made up.
         self.assertEqual([engine["forfeits"] for engine in summary["engines"]], [0, 0],
                          [result["note"] for result in summary["results"]])
