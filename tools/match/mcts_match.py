@@ -31,13 +31,19 @@ how a game ends:
   two passes in a row (scored by area: stones plus empty regions bordered by one colour only,
   komi to white), a resignation, the move limit (scored as it stands), or a forfeit: an
   illegal move, a '?' answer to genmove or play (or to setting up the game), an answer that
-  is no GTP, an engine that dies, or one that does not answer within --timeout seconds.
+  is no GTP, an engine that dies, or one that does not take a command and answer it within
+  --timeout seconds.
   A forfeit is logged in match.log and in the SGF file's GC property; an engine that died,
   timed out or sent garbage is restarted before its next game.
 
 summary:
   wins per engine and colour, the win rate of engine 1 (a draw counts half) with its 95%
   Wilson score interval, and engine 1's mean margin over the games decided by score.
+
+stopping early:
+  SIGINT (Ctrl-C), SIGTERM or SIGHUP starts no further game and drops the games under way
+  without a record; the engines are killed, the summary of the finished games says how many
+  were dropped, and the exit status is 128 plus the signal's number (130, 143, 129).
 
 examples:
   mcts-match --engine1 "gnugo --mode gtp --chinese-rules --capture-all-dead --level 0" \\

@@ -130,15 +130,21 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
                 player.close()
         interruption = _interruption(settings, stop, len(played), dropped)
         if interruption:
-            log.write(f"match stopped by {interruption['signal']}: {len(played)} games "
-                      f"finished, {dropped} unfinished dropped, {interruption['not_started']} "
-                      f"never started")
+            _log_interruption(log, interruption, len(played))
         log.close()
     run: RunSettings = {
         "size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
         "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
         "out_dir": str(settings.out_dir)}
     return summarise(played, names, settings.commands, run, interruption)
+
+
+def _log_interruption(log: MatchLog, interruption: Interruption, finished: int) -> None:
+    """Logs how a stopped match ended: the signal and the games finished, dropped and
+    never started."""
+    log.write(f"match stopped by {interruption['signal']}: {finished} games finished, "
+              f"{interruption['dropped']} unfinished dropped, "
+              f"{interruption['not_started']} never started")
 
 
 def _start_workers(settings: MatchSettings, workers: list[list[Player]],
