@@ -10,6 +10,37 @@ import unittest
 from pathlib import Path
 
 import support
+from gomatch.numbers import parse_finite, parse_int
+
+
+class NumberTest(unittest.TestCase):
+    """The readers behind every number on the command line."""
+
+    WHOLE = [("7", 7), (" 12 ", 12), ("+3", 3), ("-0", 0), ("007", 7), ("9" * 18, 10**18 - 1)]
+    NOT_WHOLE = ["", " ", "7.0", "1e3", "0x10", "1_000", "\u0663", "\uff17", "\u00b2", "--1",
+                 "9" * 19, "7 7"]
+    FINITE = [("7", 7.0), ("-0.5", -0.5), (".5", 0.5), ("6.", 6.0), ("+1e3", 1000.0),
+              ("65E-1", 6.5), ("1e308", 1e308)]
+    NOT_FINITE = ["", "nan", "NaN", "inf", "-Infinity", "1e400", "-1e309", "1_0", ".", "e5",
+                  "1e", "\uff17", "7\u00b2", "0x1p3", "1.5.2"]
+
+    def test_whole_numbers(self):
+        for text, value in self.WHOLE:
+            with self.subTest(text=text):
+                self.assertEqual(parse_int(text), value)
+        for text in self.NOT_WHOLE:
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError):
+                    parse_int(text)
+
+    def test_finite_numbers(self):
+        for text, value in self.FINITE:
+            with self.subTest(text=text):
+                self.assertEqual(parse_finite(text), value)
+        for text in self.NOT_FINITE:
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError):
+                    parse_finite(text)
 
 
 class OptionTest(unittest.TestCase):
