@@ -3,6 +3,8 @@ error drained into a capped log, restarts, and the whole program's handling of m
 with the scripted engine in fake_engine.py."""
 
 import json
+import os
+import resource
 import shlex
 import sys
 import tempfile
@@ -98,6 +100,24 @@ class GtpEngineTest(unittest.TestCase):
         self.assertFalse(blocked, "a write to the deaf engine blocked")
         self.assertEqual([(f.kind, f.broken) for f in faults], [("timeout", True)])
         self.assertTrue(engine.broken)
+
+    def test_pipes_numbered_past_select_limit(self):
+        # Many engines at once (--jobs) hold many pipes: one beyond FD_SETSIZE (1024)
+        # must be waited on like any other.
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        wanted = 1200
+        if soft < wanted and (hard == resource.RLIM_INFINITY or hard >= wanted):
+            resource.setrlimit(resource.RLIMIT_NOFILE, (wanted, hard))
+            self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
+        elif soft < wanted:
+            self.skipTest(f"no more than {soft} open files allowed")
+        with open(os.devnull, "rb") as null:
+            fillers = [os.dup(null.fileno()) for _ in range(1100)]
+        self.addCleanup(lambda: [os.close(fd) for fd in fillers])
+        engine = self.engine()
+        engine.new_game(9, 7, game=1)
+        engine.play(BLACK, from_gtp("E5", 9))
+        self.assertEqual(engine.genmove(WHITE), PASS)
 
     def test_a_refused_play(self):
         engine = self.engine("--fault", "refuse")
