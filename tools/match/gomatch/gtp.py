@@ -6,6 +6,7 @@ methods a game and a match call on it. A failure that forfeits the game is an En
 
 from __future__ import annotations
 
+import math
 import os
 import re
 import select
@@ -390,20 +391,21 @@ def _quoted(sent: str) -> str:
 
 def _ready(pipe: IO[bytes], direction: Literal["read", "write"], deadline: float,
            stop: StopRequest | None) -> bool:
-    """Waits until ``pipe`` can be read or written without blocking, or until ``deadline``
-    (on the monotonic clock); returns whether it can. Raises MatchInterrupted as soon as
-    ``stop`` is requested."""
+    """Waits until ``pipe`` can be read or written without blocking (or its other end is
+    closed), or until ``deadline`` (on the monotonic clock); returns whether it can. Raises
+    MatchInterrupted as soon as ``stop`` is requested. Uses poll, which unlike select takes
+    descriptors of any number."""
     remaining = deadline - time.monotonic()
     if remaining <= 0:
         return False
-    stops = [] if stop is None else [stop]
-    if direction == "read":
-        readable, writable, _ = select.select([pipe, *stops], [], [], remaining)
-    else:
-        readable, writable, _ = select.select(stops, [pipe], [], remaining)
+    poller = select.poll()
+    poller.register(pipe, select.POLLIN if direction == "read" else select.POLLOUT)
+    if stop is not None:
+        poller.register(stop, select.POLLIN)
+    events = poller.poll(math.ceil(remaining * 1000))
     if stop is not None:
         stop.check()
-    return pipe in readable or pipe in writable
+    return any(fd == pipe.fileno() for fd, _ in events)
 
 
 def _kill_group(group: int) -> None:
