@@ -16,8 +16,9 @@ class StopRequest:
     """Whether the match has been asked to stop, and by which signal.
 
     ``request`` is safe in a signal handler. Once it is made, the read end of a pipe
-    (``fileno``) stays readable, so a thread waiting in select on it together with an
-    engine's pipe wakes at once.
+    (``fileno``) stays readable, so a thread waiting in poll on it together with an
+    engine's pipe wakes at once. The pipe lives as long as the process: a signal may come
+    at any moment.
     """
 
     def __init__(self) -> None:
@@ -53,8 +54,3 @@ class StopRequest:
         """Raises MatchInterrupted if the match has been asked to stop."""
         if self._requested:
             raise MatchInterrupted()
-
-    def close(self) -> None:
-        """Closes the pipe."""
-        os.close(self._read_end)
-        os.close(self._write_end)
