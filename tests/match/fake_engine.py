@@ -3,7 +3,7 @@
 every genmove, and misbehaves in one chosen way from a chosen genmove on.
 
 usage: fake_engine.py [--fault KIND] [--at N] [--seconds S] [--bytes B] [--move VERTEX]
-                      [--transcript FILE]
+                      [--transcript FILE] [--pid-file FILE] [--child]
 
 Faults, from the N-th genmove of the process (counted from 1):
   garbage   answers "= banana", a framed answer that is no vertex
@@ -13,15 +13,30 @@ Faults, from the N-th genmove of the process (counted from 1):
   sleep     answers only after S seconds
   resign    resigns
   move      answers VERTEX every time (the same point twice is an illegal move)
+  raw       writes VERTEX as the whole first line of its answer, status and id included
+  huge      answers "= " and B bytes of "x" on one line
+  endless   answers "= pass" and then lines of "x" without end, never the blank line
+  deaf      stops reading its input and answers "= pass" without end, as fast as it is
+            read; its input pipe is made as small as the system allows (one page), so a
+            writer that does not wait on it blocks soon
   refuse    answers '?' to every play command (regardless of --at)
   unnamed   answers '?' to name and version
+  odd-name  answers name with two lines and terminal control sequences
   stderr    writes B bytes to standard error before each answer to genmove
+  mute      answers nothing at all, sleeping for ten minutes at its first command
+  stay      answers "quit" but stays, sleeping for ten minutes (regardless of --at)
 --transcript appends every command received, one line each, to FILE.
+--pid-file appends the process's id, one line, to FILE when it starts.
+--child starts a helper process that sleeps for ten minutes, holding the engine's
+standard streams, and appends its id to the --pid-file too.
 """
 
 from __future__ import annotations
 
 import argparse
+import fcntl
+import os
+import subprocess
 import sys
 import time
 
@@ -30,6 +45,34 @@ def answer(ident: str, text: str, success: bool = True) -> None:
     """Writes one GTP answer for the command with id ``ident`` (may be empty)."""
     sys.stdout.write(f"{'=' if success else '?'}{ident} {text}\n\n")
     sys.stdout.flush()
+
+
+def shrink_input_pipe() -> None:
+    """Makes the pipe on standard input hold as little as the system allows, if it is one."""
+    try:
+        fcntl.fcntl(sys.stdin.fileno(), fcntl.F_SETPIPE_SZ, 4096)
+    except OSError:
+        pass
+
+
+def answer_without_end() -> None:
+    """Answers "= pass" (no id: it reads no command) for as long as anyone reads it."""
+    while True:
+        answer("", "pass")
+
+
+def note_pid(path: str, pid: int) -> None:
+    """Appends ``pid`` as one line to the file at ``path``."""
+    with open(path, "a", encoding="utf-8") as pids:
+        pids.write(f"{pid}\n")
+
+
+def start_helper(pid_file: str | None) -> None:
+    """Starts a child that sleeps ten minutes with this process's standard streams, and
+    notes its id in ``pid_file`` when given."""
+    child = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)"])
+    if pid_file:
+        note_pid(pid_file, child.pid)
 
 
 def main() -> None:
@@ -41,7 +84,15 @@ def main() -> None:
     parser.add_argument("--bytes", type=int, default=0)
     parser.add_argument("--move", default="pass")
     parser.add_argument("--transcript")
+    parser.add_argument("--pid-file")
+    parser.add_argument("--child", action="store_true")
     options = parser.parse_args()
+    if options.pid_file:
+        note_pid(options.pid_file, os.getpid())
+    if options.child:
+        start_helper(options.pid_file)
+    if options.fault == "deaf":
+        shrink_input_pipe()
     genmoves = 0
     for line in sys.stdin:
         words = line.split()
@@ -53,11 +104,17 @@ def main() -> None:
             with open(options.transcript, "a", encoding="utf-8") as transcript:
                 transcript.write(" ".join(command) + "\n")
         name = command[0] if command else ""
+        if options.fault == "mute":
+            time.sleep(600)
         if name == "quit":
             answer(ident, "")
+            if options.fault == "stay":
+                time.sleep(600)
             return
         if name in ("name", "version") and options.fault == "unnamed":
             answer(ident, "unknown command", success=False)
+        elif name == "name" and options.fault == "odd-name":
+            answer(ident, "Fake\x1b[31m\nEngine\x07")
         elif name == "name":
             answer(ident, "Fake")
         elif name == "version":
@@ -70,7 +127,7 @@ def main() -> None:
             if options.fault == "stderr":
                 sys.stderr.write("x" * options.bytes)
                 sys.stderr.flush()
-            if not faulty or options.fault in ("none", "refuse", "stderr"):
+            if not faulty or options.fault in ("none", "refuse", "stderr", "stay"):
                 answer(ident, "pass")
             elif options.fault == "garbage":
                 answer(ident, "banana")
@@ -88,6 +145,17 @@ def main() -> None:
                 answer(ident, "resign")
             elif options.fault == "move":
                 answer(ident, options.move)
+            elif options.fault == "huge":
+                answer(ident, "x" * options.bytes)
+            elif options.fault == "endless":
+                sys.stdout.write(f"={ident} pass\n")
+                while True:
+                    sys.stdout.write("x\n" * 4096)
+            elif options.fault == "deaf":
+                answer_without_end()
+            elif options.fault == "raw":
+                sys.stdout.write(f"{options.move}\n\n")
+                sys.stdout.flush()
         else:
             answer(ident, "")
 

@@ -4,6 +4,8 @@ programs they run, and a small SGF reader to check written records with."""
 from __future__ import annotations
 
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -45,8 +47,9 @@ def gnugo_command(gnugo: str, level: int) -> str:
 
 
 def fake_engine_command(*arguments: str) -> str:
-    """Returns the command line of the scripted test engine with ``arguments``."""
-    return " ".join([sys.executable, str(FAKE_ENGINE), *arguments])
+    """Returns the command line of the scripted test engine with ``arguments``, each quoted
+    as a shell would need it."""
+    return shlex.join([sys.executable, str(FAKE_ENGINE), *arguments])
 
 
 class SgfError(ValueError):
@@ -166,3 +169,42 @@ def check_match_records(test, out_dir: Path, summary: dict, names: list[str]) ->
             expected_result = "0" if margin == 0 else (
                 f"{'B' if margin > 0 else 'W'}+{abs(margin):g}")
             test.assertEqual(result["result"], expected_result, f"score of game {number}")
+
+
+# A game's line in match.log: "<time> game <number>: <black> (B) vs <white> (W): <result> ..."
+LOG_GAME_LINE = re.compile(r"^\S+ game (\d+): .* \(W\): (\S+) after (\d+) moves; ", re.M)
+
+
+def check_records_agree(test, out_dir: Path, summary: dict) -> None:
+    """Checks, for the unittest case ``test``, that a match's records tell one story: the
+    SGF files in ``out_dir`` are exactly those of the JSON ``summary``'s games, match.log
+    has one game line for each of them and no other, with the same result and length, every
+    line of it is one timestamped event, and the summary's counts add up over its games."""
+    results = {result["game"]: result for result in summary["results"]}
+    test.assertEqual(len(results), summary["games"])
+    test.assertEqual(sorted(path.name for path in out_dir.glob("*.sgf")),
+                     sorted(result["sgf"] for result in results.values()))
+    log = (out_dir / "match.log").read_text(encoding="utf-8")
+    for line in log.splitlines():
+        test.assertRegex(line, r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d ", "a line of match.log")
+    logged = [(int(number), result, int(moves))
+              for number, result, moves in LOG_GAME_LINE.findall(log)]
+    test.assertEqual(sorted(logged),
+                     sorted((number, result["result"], result["moves"])
+                            for number, result in results.items()))
+    engines = summary["engines"]
+    test.assertEqual(engines[0]["wins"] + engines[1]["wins"] + summary["draws"],
+                     summary["games"])
+    test.assertEqual(engines[0]["forfeits"], engines[1]["wins_by_forfeit"])
+    test.assertEqual(engines[1]["forfeits"], engines[0]["wins_by_forfeit"])
+
+
+def process_alive(pid: int) -> bool:
+    """Tells whether process ``pid`` exists and has not yet ended (a zombie, ended but not
+    yet reaped by its parent, counts as ended)."""
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return False
+    # The state follows the parenthesised command name.
+    return stat.rpartition(")")[2].split()[0] != "Z"

@@ -1,17 +1,20 @@
 """GTP engines as the runner meets them: answers read and checked, faults named, standard
-error kept off pipes, restarts, and the whole program's handling of misbehaving engines,
+error drained into a capped log, restarts, and the whole program's handling of misbehaving engines,
 with the scripted engine in fake_engine.py."""
 
 import json
+import os
+import resource
 import shlex
 import sys
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
 import support
 from gomatch.board import BLACK, WHITE
-from gomatch.gtp import EngineFault, EngineStartError, GtpEngine
+from gomatch.gtp import STDERR_LOG_LIMIT, EngineFault, EngineStartError, GtpEngine
 from gomatch.moves import PASS, from_gtp, to_gtp
 
 
@@ -47,6 +50,14 @@ class GtpEngineTest(unittest.TestCase):
         (["--fault", "wrong-id"], "garbage", True),
         (["--fault", "die"], "died", True),
         (["--fault", "sleep", "--seconds", "120"], "timeout", True),
+        # Digits other than ASCII ones, in a vertex and in an answer's id.
+        (["--fault", "move", "--move", "D\u00b2"], "garbage", False),
+        (["--fault", "move", "--move", "D\u0663"], "garbage", False),
+        (["--fault", "raw", "--move", "=\u00b9 pass"], "garbage", True),
+        (["--fault", "raw", "--move", "=1\u00b2 pass"], "garbage", True),
+        # Answers too long to keep: one huge line, and lines that never end the answer.
+        (["--fault", "huge", "--bytes", "3000000"], "garbage", True),
+        (["--fault", "endless"], "garbage", True),
     ]
 
     def test_genmove_faults(self):
@@ -60,6 +71,53 @@ class GtpEngineTest(unittest.TestCase):
                     engine.genmove(BLACK)
                 self.assertEqual((fault.exception.kind, fault.exception.broken), (kind, broken))
                 self.assertEqual(engine.broken, broken)
+
+    def test_an_engine_that_stops_reading_times_out(self):
+        # The deaf engine answers every command at once but reads none, so its input pipe
+        # fills within a few hundred commands; the write that finds it full must give up
+        # at the timeout like a read would, and not block for good.
+        engine = self.engine("--fault", "deaf")
+        engine.new_game(9, 7, game=1)
+        self.assertEqual(engine.genmove(BLACK), PASS)
+        engine.timeout = 0.5
+        faults: list[EngineFault] = []
+
+        def play_until_a_fault() -> None:
+            try:
+                for _ in range(100000):
+                    engine.play(WHITE, 0)
+            except EngineFault as fault:
+                faults.append(fault)
+
+        player = threading.Thread(target=play_until_a_fault, daemon=True)
+        player.start()
+        player.join(30)
+        blocked = player.is_alive()
+        if blocked:
+            # Only killing the engine ends the blocked write.
+            engine.kill()
+            player.join()
+        self.assertFalse(blocked, "a write to the deaf engine blocked")
+        self.assertEqual([(f.kind, f.broken) for f in faults], [("timeout", True)])
+        self.assertTrue(engine.broken)
+
+    def test_pipes_numbered_past_select_limit(self):
+        # Many engines at once (--jobs) hold many pipes: one beyond FD_SETSIZE (1024)
+        # must be waited on like any other.
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        wanted = 1200
+        if soft < wanted and (hard == resource.RLIM_INFINITY or hard >= wanted):
+            resource.setrlimit(resource.RLIMIT_NOFILE, (wanted, hard))
+            self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
+        elif soft < wanted:
+            self.skipTest(f"no more than {soft} open files allowed")
+        with open(os.devnull, "rb") as null:
+            fillers = [os.dup(null.fileno()) for _ in range(1100)]
+        self.addCleanup(lambda: [os.close(fd) for fd in fillers])
+        engine = self.engine()
+        engine.new_game(9, 7, game=1)
+        engine.play(BLACK, from_gtp("E5", 9))
+        self.assertEqual(engine.genmove(WHITE), PASS)
 
     def test_a_refused_play(self):
         engine = self.engine("--fault", "refuse")
@@ -80,6 +138,26 @@ class GtpEngineTest(unittest.TestCase):
         engine.close()
         self.assertEqual((self.path / "stderr.log").stat().st_size, 6000000)
 
+    def test_standard_error_is_capped_and_still_drained(self):
+        # Three genmoves of 4 MB each pass the cap; the engine must go on answering, so
+        # the runner keeps reading what it writes after the cap.
+        engine = self.engine("--fault", "stderr", "--bytes", str(4 * 1000 * 1000))
+        engine.new_game(9, 7, game=1)
+        for _ in range(3):
+            self.assertEqual(engine.genmove(BLACK), PASS)
+        # The cap holds for the log file, not for one process: a restarted engine adds
+        # nothing more to it.
+        engine.restart()
+        engine.new_game(9, 7, game=2)
+        self.assertEqual(engine.genmove(BLACK), PASS)
+        engine.close()
+        log = (self.path / "stderr.log").read_bytes()
+        self.assertEqual(log[:STDERR_LOG_LIMIT], b"x" * STDERR_LOG_LIMIT)
+        # One note, on a line of its own, and nothing after it.
+        rest = log[STDERR_LOG_LIMIT:].decode()
+        self.assertRegex(rest, r"^\n[^\n]+\n$")
+        self.assertIn("dropped", rest)
+
     def test_restart_after_death(self):
         engine = self.engine("--fault", "die", "--at", "2")
         engine.new_game(5, 7, game=1)
@@ -97,6 +175,12 @@ class GtpEngineTest(unittest.TestCase):
     def test_an_engine_without_a_name_keeps_its_file_name(self):
         engine = self.engine("--fault", "unnamed")
         self.assertEqual(engine.name, Path(sys.executable).name)
+
+    def test_a_name_becomes_one_printable_line(self):
+        # The name goes into every match.log line and SGF file, one line each.
+        engine = self.engine("--fault", "odd-name")
+        self.assertTrue(engine.name.isprintable(), repr(engine.name))
+        self.assertEqual(engine.name.split(), ["Fake", "[31m", "Engine", "1"])
 
     def test_programs_that_cannot_start(self):
         for argv in (["no-such-engine-program"], [sys.executable, "-c", "pass"]):
@@ -142,6 +226,16 @@ class MisbehavingEngineMatchTest(unittest.TestCase):
         log = (self.out / "match.log").read_text()
         self.assertIn("forfeits: died", log)
         self.assertIn("restarting engine 1", log)
+
+    def test_answers_with_other_digits_forfeit_and_the_match_goes_on(self):
+        for answer in ("D\u00b2", "=\u00b9 pass"):
+            with self.subTest(answer=answer):
+                fault = "move" if answer[0] != "=" else "raw"
+                engine = support.fake_engine_command("--fault", fault, "--move", answer)
+                summary = self.match(engine, 2)
+                self.assertEqual([r["result"] for r in summary["results"]], ["W+F", "B+F"])
+                self.assertTrue(all("garbage" in r["note"] for r in summary["results"]))
+                self.assertIn("Games: 2", self.stdout)
 
     def test_a_silent_engine_forfeits_on_timeout(self):
         engine = support.fake_engine_command("--fault", "sleep", "--seconds", "120")

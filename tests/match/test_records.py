@@ -42,7 +42,9 @@ class VertexTest(unittest.TestCase):
         self.assertEqual(to_sgf(PASS, 9), "")
 
     def test_bad_vertices(self):
-        for text in ("I5", "A0", "A10", "K1", "Z9", "5A", "A", "", "A-1", "AA1", "e5x"):
+        # Digits other than ASCII ones (superscript, Arabic-Indic, full-width) are no row.
+        for text in ("I5", "A0", "A10", "K1", "Z9", "5A", "A", "", "A-1", "AA1", "e5x",
+                     "D\u00b2", "D\u0663", "D\uff15", "D+4", "D 4", "D4_0", "D\u00b9\u00b2"):
             with self.subTest(text=text):
                 with self.assertRaises(BadVertex):
                     from_gtp(text, 9)

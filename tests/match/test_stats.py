@@ -1,12 +1,15 @@
 """The match summary: the Wilson score interval on known values, and wins, forfeits, draws
 and margins counted from the right engine's point of view."""
 
+import copy
+import json
 import unittest
 
 import support  # noqa: F401  (puts the runner's package on the import path)
 from gomatch.board import BLACK, WHITE
 from gomatch.game import GameRecord
-from gomatch.stats import PlayedGame, markdown_table, summarise, summary_text, wilson_interval
+from gomatch.stats import (PlayedGame, markdown_table, summarise, summary_problem, summary_text,
+                           wilson_interval)
 
 
 class WilsonIntervalTest(unittest.TestCase):
@@ -110,6 +113,55 @@ class SummaryTest(unittest.TestCase):
         self.assertEqual(table[2], f"| B | 6 | 3 | 1 | 58.3% ({100 * low:.1f}% to "
                                    f"{100 * high:.1f}%) | +2.0 |")
         self.assertEqual(table[3], "| B\\|C | 0 | 0 | 0 | n/a | n/a |")
+
+    def test_a_stopped_match_says_so(self):
+        stopped = summarise(list(self.GAMES), ["A", "B"], ["a", "b"], SETTINGS,
+                            {"signal": "SIGINT", "dropped": 2, "not_started": 5})
+        self.assertIsNone(self.summary["interrupted"])
+        self.assertNotIn("Stopped", summary_text(self.summary))
+        self.assertIn("Stopped by SIGINT: 2 unfinished games dropped, 5 never started",
+                      summary_text(stopped))
+
+
+class SummaryProblemTest(unittest.TestCase):
+    """What --table accepts: a summary as written, and nothing its table could not read."""
+
+    def setUp(self):
+        # As a JSON file holds it.
+        self.summary = json.loads(json.dumps(summarise(
+            list(SummaryTest.GAMES), ["A", "B"], ["a", "b"], SETTINGS)))
+
+    def changed(self, change) -> dict:
+        summary = copy.deepcopy(self.summary)
+        change(summary)
+        return summary
+
+    CASES = [
+        # what, change, a word of the problem
+        ("an empty object", lambda s: s.clear(), "engines"),
+        ("one engine", lambda s: s["engines"].pop(), "engines"),
+        ("an engine without a name", lambda s: s["engines"][0].pop("name"), "engines"),
+        ("wins as text", lambda s: s["engines"][1].update(wins="3"), "engines"),
+        ("negative games", lambda s: s.update(games=-1), "games"),
+        ("true as draws", lambda s: s.update(draws=True), "draws"),
+        ("a win rate as text", lambda s: s.update(win_rate="50%"), "win_rate"),
+        ("a margin as a list", lambda s: s.update(mean_margin=[1]), "mean_margin"),
+        ("an interval without its high end", lambda s: s["interval"].pop("high"),
+         "interval"),
+    ]
+
+    def test_a_written_summary_has_no_problem(self):
+        self.assertIsNone(summary_problem(self.summary))
+        self.assertIsNone(summary_problem(json.loads(json.dumps(
+            summarise([], ["A", "B"], ["a", "b"], SETTINGS)))))
+
+    def test_problems(self):
+        self.assertEqual(summary_problem([self.summary]), "not a JSON object")
+        for what, change, word in self.CASES:
+            with self.subTest(what):
+                problem = summary_problem(self.changed(change))
+                self.assertIsNotNone(problem)
+                self.assertIn(word, problem)
 
 
 if __name__ == "__main__":

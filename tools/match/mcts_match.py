@@ -14,25 +14,36 @@ import argparse
 import datetime
 import json
 import secrets
+import shlex
+import signal
 import sys
 from pathlib import Path
+from types import FrameType
 
 from gomatch.gtp import EngineStartError
 from gomatch.match import MatchSettings, run_match
-from gomatch.stats import Summary, markdown_table, summary_text
+from gomatch.numbers import parse_finite, parse_int
+from gomatch.stats import Summary, markdown_table, summary_problem, summary_text
+from gomatch.stopping import StopRequest
 
 _EPILOG = """\
 how a game ends:
   two passes in a row (scored by area: stones plus empty regions bordered by one colour only,
   komi to white), a resignation, the move limit (scored as it stands), or a forfeit: an
   illegal move, a '?' answer to genmove or play (or to setting up the game), an answer that
-  is no GTP, an engine that dies, or one that does not answer within --timeout seconds.
+  is no GTP, an engine that dies, or one that does not take a command and answer it within
+  --timeout seconds.
   A forfeit is logged in match.log and in the SGF file's GC property; an engine that died,
   timed out or sent garbage is restarted before its next game.
 
 summary:
   wins per engine and colour, the win rate of engine 1 (a draw counts half) with its 95%
   Wilson score interval, and engine 1's mean margin over the games decided by score.
+
+stopping early:
+  SIGINT (Ctrl-C), SIGTERM or SIGHUP starts no further game and drops the games under way
+  without a record; the engines are killed, the summary of the finished games says how many
+  were dropped, and the exit status is 128 plus the signal's number (130, 143, 129).
 
 examples:
   mcts-match --engine1 "gnugo --mode gtp --chinese-rules --capture-all-dead --level 0" \\
@@ -41,9 +52,32 @@ examples:
 """
 
 
-def parse_arguments(argv: list[str]) -> argparse.Namespace:
-    """Takes the command-line arguments (without the program name); returns them parsed,
-    exiting with a usage message when they make no match."""
+# Bounds of the options: more workers than this is no machine's number of cores, a komi
+# beyond it exceeds any board's area, and a longer wait is no timeout.
+MAX_JOBS = 256
+MAX_KOMI = 1000.0
+MAX_TIMEOUT = 86400.0
+
+
+def _whole_number(text: str) -> int:
+    """argparse type: a whole number in ASCII digits."""
+    try:
+        return parse_int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"not a whole number in ASCII digits: {text!r}") from None
+
+
+def _finite_number(text: str) -> float:
+    """argparse type: a finite decimal number in ASCII digits."""
+    try:
+        return parse_finite(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a finite decimal number: {text!r}") from None
+
+
+def _make_parser() -> argparse.ArgumentParser:
+    """Returns the parser of the program's options."""
     parser = argparse.ArgumentParser(
         prog="mcts-match", description=__doc__.split("\n\n")[0],
         epilog=_EPILOG, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -52,11 +86,13 @@ def parse_arguments(argv: list[str]) -> argparse.Namespace:
     parser.add_argument("--engine2", metavar="COMMAND", help="second engine, likewise")
     parser.add_argument("--name1", help="name of engine 1 in records (default: its GTP name)")
     parser.add_argument("--name2", help="name of engine 2 in records (default: its GTP name)")
-    parser.add_argument("--games", type=int, default=2,
+    parser.add_argument("--games", type=_whole_number, default=2,
                         help="games to play; engine 1 has black in odd games (default 2)")
-    parser.add_argument("--size", type=int, default=9, help="board side, 1 to 25 (default 9)")
-    parser.add_argument("--komi", type=float, default=7.0, help="komi for white (default 7)")
-    parser.add_argument("--max-moves", type=int, metavar="N",
+    parser.add_argument("--size", type=_whole_number, default=9,
+                        help="board side, 1 to 25 (default 9)")
+    parser.add_argument("--komi", type=_finite_number, default=7.0,
+                        help=f"komi for white, at most {MAX_KOMI:g} either way (default 7)")
+    parser.add_argument("--max-moves", type=_whole_number, metavar="N",
                         help="moves, passes included, after which a game is scored as it "
                              "stands (default 3 * size * size)")
     parser.add_argument("--out", type=Path, metavar="DIR",
@@ -64,39 +100,147 @@ def parse_arguments(argv: list[str]) -> argparse.Namespace:
                              "(default match-YYYYMMDD-HHMMSS)")
     parser.add_argument("--json", type=Path, metavar="FILE", help="also write the summary as JSON")
     parser.add_argument("--seed", help="seed of the random player (default: drawn, and reported)")
-    parser.add_argument("--timeout", type=float, default=120.0, metavar="SECONDS",
-                        help="longest wait for any one answer before a forfeit (default 120)")
-    parser.add_argument("--jobs", type=int, default=1,
-                        help="games played at once, each worker with its own engine processes "
-                             "(default 1)")
+    parser.add_argument("--timeout", type=_finite_number, default=120.0, metavar="SECONDS",
+                        help="longest wait for any one answer, or for an engine to take a "
+                             f"command, before a forfeit: above 0, at most {MAX_TIMEOUT:g} "
+                             "(default 120)")
+    parser.add_argument("--jobs", type=_whole_number, default=1,
+                        help="games played at once, each worker with its own engine processes, "
+                             f"1 to {MAX_JOBS} (default 1)")
     parser.add_argument("--table", type=Path, nargs="+", metavar="JSON",
                         help="instead of playing, print a Markdown table of earlier matches' "
                              "JSON summaries, one row each, engine 1 being the one measured")
+    return parser
+
+
+def parse_arguments(argv: list[str]) -> argparse.Namespace:
+    """Takes the command-line arguments (without the program name); returns them parsed and
+    checked, with ``summaries`` holding what --table names. Exits with status 2 and a usage
+    message when they make no match: a value out of range, a number that is no plain
+    decimal, a command line that does not split, a path that cannot be written, a --table
+    file that holds no summary."""
+    parser = _make_parser()
     arguments = parser.parse_args(argv)
     if arguments.table:
+        arguments.summaries = [_read_summary(parser, path) for path in arguments.table]
         return arguments
-    if not arguments.engine1 or not arguments.engine2:
-        parser.error("both --engine1 and --engine2 are needed")
+    _check_engines(parser, arguments)
+    _check_numbers(parser, arguments)
+    _check_paths(parser, arguments)
+    return arguments
+
+
+def _check_engines(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:
+    """Exits with a usage error unless both engine command lines split into words and both
+    names, when given, are printable text on one line."""
+    for option in ("engine1", "engine2"):
+        command = getattr(arguments, option)
+        if command is None:
+            parser.error("both --engine1 and --engine2 are needed")
+        try:
+            words = shlex.split(command)
+        except ValueError as error:
+            parser.error(f"--{option} {command!r} does not split into words: {error}")
+        if not words:
+            parser.error(f"--{option} is an empty command line")
+    for option in ("name1", "name2"):
+        name = getattr(arguments, option)
+        if name is not None and not name.isprintable():
+            parser.error(f"--{option} {name!r} holds a line break or another control character")
+
+
+def _check_numbers(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:
+    """Exits with a usage error unless every number is in its range."""
     if not 1 <= arguments.size <= 25:
         parser.error("--size must be from 1 to 25")
-    if arguments.games < 0 or arguments.jobs < 1 or arguments.timeout <= 0:
-        parser.error("--games must be at least 0, --jobs at least 1, --timeout positive")
+    if arguments.games < 0:
+        parser.error("--games must be at least 0")
+    if not 1 <= arguments.jobs <= MAX_JOBS:
+        parser.error(f"--jobs must be from 1 to {MAX_JOBS}")
+    if not 0 < arguments.timeout <= MAX_TIMEOUT:
+        parser.error(f"--timeout must be above 0 and at most {MAX_TIMEOUT:g} seconds")
+    if abs(arguments.komi) > MAX_KOMI:
+        parser.error(f"--komi must be from {-MAX_KOMI:g} to {MAX_KOMI:g}")
     if arguments.max_moves is not None and arguments.max_moves < 0:
         parser.error("--max-moves must be at least 0")
-    return arguments
+
+
+def _check_paths(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:
+    """Exits with a usage error when --out is no directory and cannot become one, or --json
+    names a directory or a place under a file. Creates nothing."""
+    if arguments.out is not None and not _can_be_directory(arguments.out):
+        parser.error(f"--out {str(arguments.out)!r} is a file or lies under one")
+    if arguments.json is not None and (arguments.json.is_dir()
+                                       or not _can_be_directory(arguments.json.parent)):
+        parser.error(f"--json {str(arguments.json)!r} is a directory or lies under a file")
+
+
+def _can_be_directory(path: Path) -> bool:
+    """Tells whether ``path`` is a directory, or could be made one: its nearest existing
+    ancestor is a directory. Reads only."""
+    for place in (path, *path.parents):
+        if place.exists():
+            return place.is_dir()
+    return True
+
+
+def _read_summary(parser: argparse.ArgumentParser, path: Path) -> Summary:
+    """Returns the JSON summary in ``path``; exits with a usage error when it cannot be
+    read or holds no summary."""
+    try:
+        data = json.loads(path.read_text(encoding="utf-8"))
+    except (OSError, ValueError) as error:
+        parser.error(f"--table {str(path)!r} cannot be read as JSON: {error}")
+    problem = summary_problem(data)
+    if problem:
+        parser.error(f"--table {str(path)!r} holds no match summary: {problem}")
+    summary: Summary = data
+    return summary
 
 
 def main(argv: list[str] | None = None) -> int:
     """Runs the program on ``argv`` (default: the process's arguments); returns the exit
-    status: 0 when the match was played (forfeits included), 2 when it could not be."""
+    status: 0 when the match was played (forfeits included), 2 when it could not be, 128
+    plus the signal's number when SIGINT, SIGTERM or SIGHUP stopped it (the summary of the
+    finished games is printed and written all the same)."""
     arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
     if arguments.table:
-        summaries: list[Summary] = [json.loads(path.read_text(encoding="utf-8"))
-                                    for path in arguments.table]
-        print(markdown_table(summaries))
+        print(markdown_table(arguments.summaries))
         return 0
+    settings = _match_settings(arguments)
+    try:
+        settings.out_dir.mkdir(parents=True, exist_ok=True)
+    except OSError as error:
+        print(f"mcts-match: error: cannot make the output directory: {error}", file=sys.stderr)
+        return 2
+    stop = StopRequest()
+    _stop_on_signals(stop)
+    try:
+        summary = run_match(settings, sys.stderr, stop)
+    except EngineStartError as error:
+        print(f"mcts-match: {error}", file=sys.stderr)
+        return 2
+    print(summary_text(summary), flush=True)
+    if arguments.json and not _write_json(arguments.json, summary):
+        return 2
+    return 0 if stop.signal is None else 128 + stop.signal
+
+
+def _stop_on_signals(stop: StopRequest) -> None:
+    """Makes SIGINT, SIGTERM and SIGHUP request ``stop`` instead of ending the program, so
+    that the match can stop cleanly and sum up its finished games."""
+    def handle(signum: int, frame: FrameType | None) -> None:
+        stop.request(signum)
+
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, handle)
+
+
+def _match_settings(arguments: argparse.Namespace) -> MatchSettings:
+    """Returns the match's settings from checked arguments, drawing what was left out: the
+    output directory's name from the clock, the seed at random."""
     stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
-    settings = MatchSettings(
+    return MatchSettings(
         commands=[arguments.engine1, arguments.engine2],
         names=[arguments.name1, arguments.name2],
         games=arguments.games,
@@ -109,16 +253,18 @@ def main(argv: list[str] | None = None) -> int:
         timeout=arguments.timeout,
         jobs=arguments.jobs,
     )
+
+
+def _write_json(path: Path, summary: Summary) -> bool:
+    """Writes ``summary`` as JSON to ``path``, making its directory; returns whether it
+    could, having said why not on standard error."""
     try:
-        summary = run_match(settings, sys.stderr)
-    except EngineStartError as error:
-        print(f"mcts-match: {error}", file=sys.stderr)
-        return 2
-    print(summary_text(summary))
-    if arguments.json:
-        arguments.json.parent.mkdir(parents=True, exist_ok=True)
-        arguments.json.write_text(json.dumps(summary, indent=2) + "\n", encoding="utf-8")
-    return 0
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(json.dumps(summary, indent=2) + "\n", encoding="utf-8")
+    except OSError as error:
+        print(f"mcts-match: error: cannot write the JSON summary: {error}", file=sys.stderr)
+        return False
+    return True
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ from typing import Callable, Literal
 from .board import BLACK, COLOUR_LETTERS, WHITE, Board, IllegalMove, opponent
 from .gtp import EngineFault, Player
 from .moves import PASS, RESIGN, to_gtp
+from .stopping import StopRequest
 
 COLOUR_NAMES = {BLACK: "black", WHITE: "white"}
 
@@ -50,7 +51,8 @@ class GameRecord:
 
 
 def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int, game: int,
-              on_move: Callable[[int], None] | None = None) -> GameRecord:
+              on_move: Callable[[int], None] | None = None,
+              stop: StopRequest | None = None) -> GameRecord:
     """Plays game number ``game`` between ``players[BLACK]`` and ``players[WHITE]``, black
     first, until two passes in a row, a resignation, a fault or ``max_moves`` moves (passes
     included), and returns its record.
@@ -59,6 +61,9 @@ def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int
     (an EngineFault, or a move the board refuses) forfeits the game for the player at
     fault. A game stopped by the move limit is scored as it stands. ``on_move``, when given,
     is called with the number of moves played after each move.
+
+    Raises MatchInterrupted, leaving the game unfinished, once ``stop`` is requested:
+    before each move here, and within any wait of a GTP engine that shares it.
     """
     record = GameRecord(size=size, komi=komi, black=players[BLACK].name,
                         white=players[WHITE].name, date=datetime.date.today().isoformat())
@@ -71,6 +76,8 @@ def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int
         return record
 
     for colour in (BLACK, WHITE):
+        if stop:
+            stop.check()
         try:
             players[colour].new_game(size, komi, game)
         except EngineFault as fault:
@@ -79,6 +86,8 @@ def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int
     colour = BLACK
     passes = 0
     while len(record.moves) < max_moves:
+        if stop:
+            stop.check()
         try:
             move = players[colour].genmove(colour)
         except EngineFault as fault:

@@ -6,20 +6,32 @@ methods a game and a match call on it. A failure that forfeits the game is an En
 
 from __future__ import annotations
 
+import math
 import os
+import re
 import select
+import signal
 import subprocess
+import threading
 import time
 from pathlib import Path
 from typing import IO, Literal, NoReturn, Protocol
 
 from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
+from .stopping import MatchInterrupted, StopRequest
 
-# An answer longer than this is taken for garbage rather than buffered without end.
+# An answer longer than this, counted from the end of the previous one, is taken for garbage
+# rather than kept without end.
 _MAX_ANSWER_BYTES = 1 << 20
+# An answer's first line: its status, its id (ASCII digits, maybe none) and the rest.
+_ANSWER_HEAD = re.compile(r"([=?])([0-9]*)(.*)", re.DOTALL)
 # How long a well-behaved engine may take to leave after "quit" before it is killed.
 _QUIT_GRACE_SECONDS = 5.0
+# How much of what an engine sent a fault's description quotes.
+_QUOTE_CHARS = 200
+# The most an engine's standard-error log file keeps; what comes after is read and dropped.
+STDERR_LOG_LIMIT = 10 * 1024 * 1024
 
 
 # How an engine failed: "refused" is a '?' answer, "garbage" one that is no GTP or no vertex.
@@ -73,35 +85,85 @@ class Player(Protocol):
         """Releases what the player holds; safe to call more than once."""
 
 
+def one_line(text: str) -> str:
+    """Returns ``text`` as one printable line: each control character (line breaks and
+    escapes included) a space, runs of spaces one, none at either end."""
+    return " ".join("".join(c if c.isprintable() else " " for c in text).split())
+
+
 def colour_word(colour: int) -> str:
     """Returns the GTP colour argument for BLACK or WHITE."""
     return "b" if colour == BLACK else "w"
 
 
+class StderrLog:
+    """A log file of an engine's standard error, kept below a size limit for all the
+    processes that write to it in turn: past the limit one note line says that the rest
+    was dropped, and the rest is read and dropped, so the engine never blocks on it."""
+
+    def __init__(self, path: Path, limit: int):
+        """Takes the file (appended to; what it already holds counts) and its limit in
+        bytes."""
+        self.path = path
+        self.limit = limit
+        self._written = path.stat().st_size if path.exists() else 0
+        self._lock = threading.Lock()
+
+    def drain(self, pipe: IO[bytes]) -> None:
+        """Copies ``pipe`` into the file until its end, as far as the limit allows; closes
+        the pipe. Meant for a thread of its own: it blocks while the engine is quiet."""
+        with open(self.path, "ab", buffering=0) as log, pipe:
+            while chunk := os.read(pipe.fileno(), 65536):
+                self._keep(log, chunk)
+
+    def _keep(self, log: IO[bytes], chunk: bytes) -> None:
+        """Writes what of ``chunk`` fits below the limit, and the note when it first
+        does not all fit."""
+        with self._lock:
+            room = self.limit - self._written
+            if room <= 0:
+                return
+            log.write(chunk[:room])
+            self._written += min(room, len(chunk))
+            if len(chunk) > room:
+                log.write(f"\n[mcts-match: the log reached {self.limit} bytes; the rest of "
+                          f"the engine's standard error was dropped]\n".encode())
+                self._written = self.limit
+
+
 class GtpEngine:
     """One GTP engine process, started once and reused game after game.
 
-    Its standard error goes straight to a log file, never to a pipe, so an engine that
-    writes a lot there cannot block on a pipe nobody reads.
+    Its standard error is read by a thread of its own into a capped log file (StderrLog),
+    so an engine that writes a lot there neither blocks nor fills the disk. It runs in a
+    session and process group of its own: a signal meant for the runner, as a terminal's
+    Ctrl-C, does not reach it, and ending it ends every process it started.
     """
 
-    def __init__(self, argv: list[str], stderr_path: Path, timeout: float):
+    def __init__(self, argv: list[str], stderr_path: Path, timeout: float,
+                 stop: StopRequest | None = None):
         """Takes the command line, the log file for the engine's standard error (appended
-        to) and the seconds any one answer may take. Starts nothing yet."""
+        to, up to STDERR_LOG_LIMIT bytes), the seconds any one answer may take, and the
+        match's stop request, which cuts any wait short. Starts nothing yet."""
         self.argv = argv
         self.timeout = timeout
-        self.stderr_path = stderr_path
-        self.name = Path(argv[0]).name
+        self.stop = stop
+        self.stderr_log = StderrLog(stderr_path, STDERR_LOG_LIMIT)
+        self.name = one_line(Path(argv[0]).name)
         self.broken = False
         self._process: subprocess.Popen[bytes] | None = None
+        self._stderr_reader: threading.Thread | None = None
+        # What the engine sent that is not yet read as lines; lines before _read_at are.
         self._buffer = bytearray()
+        self._read_at = 0
         self._next_id = 1
         self._size = 0
 
     def start(self) -> None:
-        """Starts the process and asks its name and version, keeping the program's file
-        name when it knows no name. Raises EngineStartError when the program cannot be run
-        or does not answer as a GTP engine."""
+        """Starts the process and asks its name and version, made one printable line,
+        keeping the program's file name when it knows no name. Raises EngineStartError when
+        the program cannot be run or does not answer as a GTP engine, and MatchInterrupted,
+        having ended it, when the match is stopped meanwhile."""
         self._spawn()
         try:
             name = self._ask_optional("name")
@@ -109,8 +171,11 @@ class GtpEngine:
         except EngineFault as fault:
             self.kill()
             raise EngineStartError(f"{' '.join(self.argv)}: {fault}") from None
+        except MatchInterrupted:
+            self.kill()
+            raise
         if name:
-            self.name = f"{name} {version}".strip()
+            self.name = one_line(f"{name} {version}")
 
     def restart(self) -> None:
         """Ends the process, whatever its state, and starts a fresh one. Raises
@@ -119,15 +184,24 @@ class GtpEngine:
         self._spawn()
 
     def _spawn(self) -> None:
-        """Starts the process with clean conversation state."""
-        with open(self.stderr_path, "ab") as log:
-            try:
-                self._process = subprocess.Popen(
-                    self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
-                    bufsize=0)
-            except OSError as error:
-                raise EngineStartError(f"cannot run {' '.join(self.argv)}: {error}") from None
+        """Starts the process, and the thread that logs its standard error, with clean
+        conversation state."""
+        try:
+            self._process = subprocess.Popen(
+                self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, bufsize=0, start_new_session=True)
+        except OSError as error:
+            raise EngineStartError(f"cannot run {' '.join(self.argv)}: {error}") from None
+        assert self._process.stdin is not None and self._process.stderr is not None, \
+            "started with pipes"
+        # Writes that would block fail at once, so that _send can wait for them with a
+        # deadline.
+        os.set_blocking(self._process.stdin.fileno(), False)
+        self._stderr_reader = threading.Thread(
+            target=self.stderr_log.drain, args=(self._process.stderr,), daemon=True)
+        self._stderr_reader.start()
         self._buffer.clear()
+        self._read_at = 0
         self.broken = False
 
     def _ask_optional(self, text: str) -> str:
@@ -156,7 +230,7 @@ class GtpEngine:
         try:
             return from_gtp(answer, self._size)
         except BadVertex as error:
-            raise EngineFault("garbage", f"answered {answer!r} to genmove: {error}",
+            raise EngineFault("garbage", f"answered {_quoted(answer)} to genmove: {error}",
                               broken=False) from None
 
     def play(self, colour: int, move: int) -> None:
@@ -166,36 +240,42 @@ class GtpEngine:
         self.command(f"play {colour_word(colour)} {to_gtp(move, self._size)}")
 
     def close(self) -> None:
-        """Sends "quit" to a healthy engine and waits a little for it to leave; kills it
-        otherwise. Safe to call more than once."""
+        """Sends "quit" to a healthy engine and waits a little for it to leave, unless the
+        match is being stopped; then, or if it does not leave, kills it and what it
+        started. Safe to call more than once."""
         if self._process is None:
             return
         if not self.broken and self._process.poll() is None:
             try:
                 self.command("quit", timeout=min(self.timeout, _QUIT_GRACE_SECONDS))
                 self._process.wait(timeout=_QUIT_GRACE_SECONDS)
-            except (EngineFault, subprocess.TimeoutExpired):
+            except (EngineFault, MatchInterrupted, subprocess.TimeoutExpired):
                 pass
         self.kill()
 
     def kill(self) -> None:
-        """Ends the process at once if it still runs and releases its pipes."""
+        """Ends the process at once if it still runs, and every process left in its group,
+        waits for it, releases its pipes and waits a little for the last of its standard
+        error to be logged."""
         process, self._process = self._process, None
+        reader, self._stderr_reader = self._stderr_reader, None
         if process is None:
             return
-        if process.poll() is None:
-            process.kill()
+        _kill_group(process.pid)
         process.wait()
         for pipe in (process.stdin, process.stdout):
             if pipe:
                 pipe.close()
+        if reader:
+            reader.join(_QUIT_GRACE_SECONDS)
 
     # The conversation
 
     def command(self, text: str, timeout: float | None = None) -> str:
-        """Sends one command and returns the text of its '=' answer. Raises EngineFault:
-        "refused" on '?', and, marking the engine broken, "timeout" when no full answer
-        comes within ``timeout`` seconds (the engine's own when None), "died" when the
+        """Sends one command and returns the text of its '=' answer, the sending and the
+        answer together taking at most ``timeout`` seconds (the engine's own when None).
+        Raises EngineFault: "refused" on '?', and, marking the engine broken, "timeout"
+        when the engine takes no command or gives no full answer in time, "died" when the
         process ends, "garbage" when the answer is not framed as GTP or carries another
         command's id."""
         process = self._process
@@ -204,66 +284,136 @@ class GtpEngine:
             raise EngineFault("died", "the engine is not running", broken=True)
         ident = self._next_id
         self._next_id += 1
-        try:
-            process.stdin.write(f"{ident} {text}\n".encode())
-        except OSError as error:
-            self._fail("died", f"could not send {text!r}: {error}; {_exit_status(process)}")
-        success, answer = self._read_answer(process, process.stdout, ident, text,
-                                            self.timeout if timeout is None else timeout)
+        limit = self.timeout if timeout is None else timeout
+        deadline = time.monotonic() + limit
+        self._send(process, process.stdin, f"{ident} {text}\n".encode(), text, deadline,
+                   limit)
+        success, answer = self._read_answer(process, process.stdout, ident, text, deadline,
+                                            limit)
         if not success:
-            raise EngineFault("refused", f"answered '? {answer}' to {text!r}", broken=False)
+            raise EngineFault("refused", f"answered {_quoted('? ' + answer)} to {text!r}",
+                              broken=False)
         return answer
 
+    def _send(self, process: subprocess.Popen[bytes], pipe: IO[bytes], data: bytes,
+              text: str, deadline: float, limit: float) -> None:
+        """Writes ``data`` (command ``text``) to the process's input ``pipe``, which does
+        not block, by ``deadline`` (``limit`` seconds after the command began): an engine
+        that reads no more input cannot hold the runner."""
+        view = memoryview(data)
+        while view:
+            if not _ready(pipe, "write", deadline, self.stop):
+                self._fail("timeout", f"took no input for {limit:g} s, sending {text!r}")
+            try:
+                view = view[os.write(pipe.fileno(), view):]
+            except BlockingIOError:
+                continue
+            except OSError as error:
+                self._fail("died", f"could not send {text!r}: {error}; "
+                                   f"{_exit_status(process)}")
+
     def _read_answer(self, process: subprocess.Popen[bytes], output: IO[bytes], ident: int,
-                     text: str, timeout: float) -> tuple[bool, str]:
+                     text: str, deadline: float, limit: float) -> tuple[bool, str]:
         """Reads lines from the process's ``output`` up to the blank line that ends an
-        answer, for at most ``timeout`` seconds; returns whether it was '=' and its text
-        (the first line after the id, then any further lines)."""
-        deadline = time.monotonic() + timeout
+        answer, until ``deadline`` (``limit`` seconds after the command began); returns
+        whether it was '=' and its text (the first line after the id, then any further
+        lines)."""
         lines: list[str] = []
+        self._compact()
         while True:
-            while b"\n" in self._buffer:
-                raw, _, rest = self._buffer.partition(b"\n")
-                self._buffer = bytearray(rest)
-                line = raw.decode("utf-8", "replace").replace("\r", "").replace("\t", " ")
+            while (line := self._next_line()) is not None:
                 if not lines:
                     # Blank lines before an answer are tolerated, as GTP controllers do.
                     if line.strip():
                         if line[0] not in "=?":
-                            self._fail("garbage", f"sent {line!r} in answer to {text!r}")
+                            self._fail("garbage",
+                                       f"sent {_quoted(line)} in answer to {text!r}")
                         lines.append(line)
                 elif not line.strip():
                     return self._parse_answer(lines, ident, text)
                 else:
                     lines.append(line)
             if len(self._buffer) > _MAX_ANSWER_BYTES:
-                self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without an answer")
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or not select.select([output], [], [], remaining)[0]:
-                self._fail("timeout", f"no answer to {text!r} within {timeout:g} s")
+                self._fail("garbage", f"sent over {_MAX_ANSWER_BYTES} bytes without ending "
+                                      f"an answer to {text!r}")
+            if not _ready(output, "read", deadline, self.stop):
+                self._fail("timeout", f"no answer to {text!r} within {limit:g} s")
             chunk = os.read(output.fileno(), 65536)
             if not chunk:
                 self._fail("died", f"closed its output before answering {text!r}; "
                                    f"{_exit_status(process)}")
             self._buffer += chunk
 
+    def _next_line(self) -> str | None:
+        """Returns the next whole line the engine sent, without its newline, carriage
+        returns, and with tabs as spaces; None when no whole line is buffered. Costs the
+        line's length."""
+        end = self._buffer.find(b"\n", self._read_at)
+        if end < 0:
+            return None
+        raw = bytes(self._buffer[self._read_at:end])
+        self._read_at = end + 1
+        return raw.decode("utf-8", "replace").replace("\r", "").replace("\t", " ")
+
+    def _compact(self) -> None:
+        """Drops the lines already read from the buffer, so that what it holds is what
+        the coming answer has sent so far."""
+        del self._buffer[:self._read_at]
+        self._read_at = 0
+
     def _parse_answer(self, lines: list[str], ident: int, text: str) -> tuple[bool, str]:
-        """Splits the first line into status, id and text; checks the id when present."""
+        """Splits the first line into status, id and text; checks the id when present. The
+        id is compared as text, leading zeros aside, so no length of digits costs more than
+        reading them."""
         first = lines[0]
-        digits = 1
-        while digits < len(first) and first[digits].isdigit():
-            digits += 1
-        if digits > 1 and int(first[1:digits]) != ident:
-            self._fail("garbage", f"answered {first!r} to {text!r}, which had id {ident}")
-        if digits < len(first) and first[digits] != " ":
-            self._fail("garbage", f"sent {first!r} in answer to {text!r}")
-        body = "\n".join([first[digits:].strip()] + [line.rstrip() for line in lines[1:]])
-        return first[0] == "=", body.strip()
+        head = _ANSWER_HEAD.fullmatch(first)
+        if not head or (head[3] and head[3][0] != " "):
+            self._fail("garbage", f"sent {_quoted(first)} in answer to {text!r}")
+        if head[2] and (head[2].lstrip("0") or "0") != str(ident):
+            self._fail("garbage",
+                       f"answered {_quoted(first)} to {text!r}, which had id {ident}")
+        body = "\n".join([head[3].strip()] + [line.rstrip() for line in lines[1:]])
+        return head[1] == "=", body.strip()
 
     def _fail(self, kind: FaultKind, detail: str) -> NoReturn:
         """Marks the engine broken and raises the fault."""
         self.broken = True
         raise EngineFault(kind, detail, broken=True)
+
+
+def _quoted(sent: str) -> str:
+    """Returns text an engine sent as a Python literal, escapes for line breaks and
+    control characters, cut after _QUOTE_CHARS characters with a count of the rest."""
+    if len(sent) <= _QUOTE_CHARS:
+        return repr(sent)
+    return f"{sent[:_QUOTE_CHARS]!r}... ({len(sent) - _QUOTE_CHARS} characters more)"
+
+
+def _ready(pipe: IO[bytes], direction: Literal["read", "write"], deadline: float,
+           stop: StopRequest | None) -> bool:
+    """Waits until ``pipe`` can be read or written without blocking (or its other end is
+    closed), or until ``deadline`` (on the monotonic clock); returns whether it can. Raises
+    MatchInterrupted as soon as ``stop`` is requested. Uses poll, which unlike select takes
+    descriptors of any number."""
+    remaining = deadline - time.monotonic()
+    if remaining <= 0:
+        return False
+    poller = select.poll()
+    poller.register(pipe, select.POLLIN if direction == "read" else select.POLLOUT)
+    if stop is not None:
+        poller.register(stop, select.POLLIN)
+    events = poller.poll(math.ceil(remaining * 1000))
+    if stop is not None:
+        stop.check()
+    return any(fd == pipe.fileno() for fd, _ in events)
+
+
+def _kill_group(group: int) -> None:
+    """Kills every process of process group ``group``, if there are any left."""
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
 
 
 def _exit_status(process: subprocess.Popen[bytes]) -> str:

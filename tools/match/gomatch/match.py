@@ -4,7 +4,6 @@ log lines in the output directory, and the summary at the end."""
 from __future__ import annotations
 
 import datetime
-import queue
 import shlex
 import threading
 from dataclasses import dataclass
@@ -17,7 +16,8 @@ from .gtp import EngineStartError, GtpEngine, Player
 from .progress import Progress
 from .random_player import RandomPlayer
 from .sgf import to_sgf_text
-from .stats import PlayedGame, RunSettings, Summary, summarise
+from .stats import Interruption, PlayedGame, RunSettings, Summary, summarise
+from .stopping import MatchInterrupted, StopRequest
 
 APPLICATION = "mcts-match"
 RANDOM_ENGINE = "random"
@@ -55,10 +55,12 @@ class MatchLog:
         self._lock = threading.Lock()
 
     def write(self, text: str) -> None:
-        """Adds one line; safe from several threads."""
+        """Adds ``text`` as one line, each line break or other control character in it
+        written as its escape (\\n, \\x1b); safe from several threads."""
         stamp = datetime.datetime.now().isoformat(timespec="seconds")
+        line = "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
         with self._lock:
-            self._file.write(f"{stamp} {text}\n")
+            self._file.write(f"{stamp} {line}\n")
             self._file.flush()
 
     def close(self) -> None:
@@ -66,10 +68,12 @@ class MatchLog:
         self._file.close()
 
 
-def make_player(settings: MatchSettings, engine: int, worker: int) -> Player:
+def make_player(settings: MatchSettings, engine: int, worker: int,
+                stop: StopRequest) -> Player:
     """Returns the started player for engine 0 or 1 of ``worker``: the random player for the
     word "random", else a GTP engine whose standard error goes to ``engineN.stderr.log``
-    (``engineN-wK.stderr.log`` for workers after the first). Raises EngineStartError."""
+    (``engineN-wK.stderr.log`` for workers after the first) and whose waits end when
+    ``stop`` is requested. Raises EngineStartError, and MatchInterrupted."""
     command = settings.commands[engine]
     if command.strip() == RANDOM_ENGINE:
         return RandomPlayer(f"{settings.seed}:{engine + 1}")
@@ -78,7 +82,7 @@ def make_player(settings: MatchSettings, engine: int, worker: int) -> Player:
         raise EngineStartError(f"engine {engine + 1} has an empty command line")
     suffix = "" if worker == 0 else f"-w{worker + 1}"
     engine_process = GtpEngine(argv, settings.out_dir / f"engine{engine + 1}{suffix}.stderr.log",
-                               settings.timeout)
+                               settings.timeout, stop)
     engine_process.start()
     return engine_process
 
@@ -92,69 +96,130 @@ def engine_names(settings: MatchSettings, players: list[Player]) -> list[str]:
     return names
 
 
-def run_match(settings: MatchSettings, progress_stream: TextIO) -> Summary:
+def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopRequest) -> Summary:
     """Plays the match and returns its summary (see stats.summarise). Game k (from 1) gives
     black to engine 1 when k is odd and to engine 2 when even. Engines are started once,
     restarted only after a game that left one broken, and sent "quit" at the end. Raises
-    EngineStartError, before any game, when an engine cannot be started."""
+    EngineStartError, before any game, when an engine cannot be started.
+
+    Once ``stop`` is requested (by a signal handler, say) no further game starts, the games
+    under way are dropped without a record, every engine and the processes it started are
+    killed and waited for, and the summary of the finished games tells how many were
+    dropped and how many never started.
+    """
     settings.out_dir.mkdir(parents=True, exist_ok=True)
     log = MatchLog(settings.out_dir / "match.log")
     workers: list[list[Player]] = []
+    names = [settings.names[i] or f"engine {i + 1}" for i in range(2)]
+    played: list[PlayedGame] = []
+    dropped = 0
     try:
-        for worker in range(max(1, min(settings.jobs, settings.games))):
-            workers.append([])
-            for engine in range(2):
-                workers[-1].append(make_player(settings, engine, worker))
-        names = engine_names(settings, workers[0])
-        for players in workers:
-            for engine, player in enumerate(players):
-                player.name = names[engine]
+        _start_workers(settings, workers, stop)
+        names = _name_players(settings, workers)
         log.write(f"match of {settings.games} games on {settings.size}x{settings.size}, "
                   f"komi {settings.komi:g}, seed {settings.seed}: engine 1 {names[0]!r} "
                   f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]})")
-        progress = Progress(progress_stream, settings.games, names)
-        try:
-            played = _play_all(settings, workers, log, progress)
-        except KeyboardInterrupt:
-            # Games are still being played: their engines are killed, not asked to quit.
-            for players in workers:
-                for player in players:
-                    player.broken = True
-            raise
-        finally:
-            progress.close()
+        played, dropped = _play_all(settings, workers, log, Progress(
+            progress_stream, settings.games, names), stop)
+    except MatchInterrupted:
+        # Stopped while the engines were being started: no game began.
+        pass
     finally:
         for players in workers:
             for player in players:
                 player.close()
+        interruption = _interruption(settings, stop, len(played), dropped)
+        if interruption:
+            _log_interruption(log, interruption, len(played))
         log.close()
     run: RunSettings = {
         "size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
         "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
         "out_dir": str(settings.out_dir)}
-    return summarise(played, names, settings.commands, run)
+    return summarise(played, names, settings.commands, run, interruption)
+
+
+def _log_interruption(log: MatchLog, interruption: Interruption, finished: int) -> None:
+    """Logs how a stopped match ended: the signal and the games finished, dropped and
+    never started."""
+    log.write(f"match stopped by {interruption['signal']}: {finished} games finished, "
+              f"{interruption['dropped']} unfinished dropped, "
+              f"{interruption['not_started']} never started")
+
+
+def _start_workers(settings: MatchSettings, workers: list[list[Player]],
+                   stop: StopRequest) -> None:
+    """Starts both players of each worker (one worker per game played at once), adding
+    each to ``workers`` as it starts, so that whatever started can be closed however this
+    ends. Raises EngineStartError and MatchInterrupted."""
+    for worker in range(max(1, min(settings.jobs, settings.games))):
+        workers.append([])
+        for engine in range(2):
+            workers[-1].append(make_player(settings, engine, worker, stop))
+
+
+def _name_players(settings: MatchSettings, workers: list[list[Player]]) -> list[str]:
+    """Gives every player the name the records use (see engine_names); returns the two."""
+    names = engine_names(settings, workers[0])
+    for players in workers:
+        for engine, player in enumerate(players):
+            player.name = names[engine]
+    return names
+
+
+def _interruption(settings: MatchSettings, stop: StopRequest, finished: int,
+                  dropped: int) -> Interruption | None:
+    """Returns what the summary says of a stop: the signal, the games dropped unfinished
+    and those never started; None when the match was not stopped."""
+    name = stop.signal_name()
+    if name is None:
+        return None
+    return {"signal": name, "dropped": dropped,
+            "not_started": settings.games - finished - dropped}
+
+
+class GameNumbers:
+    """The numbers of the games still to play, handed out in order to several threads; it
+    holds only the next number, whatever the count of games."""
+
+    def __init__(self, games: int):
+        """Takes the count of games: numbers 1 to ``games`` will be handed out."""
+        self._next = 1
+        self._games = games
+        self._lock = threading.Lock()
+
+    def take(self) -> int | None:
+        """Returns the next game's number, or None once every game has been handed out."""
+        with self._lock:
+            if self._next > self._games:
+                return None
+            self._next += 1
+            return self._next - 1
 
 
 def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLog,
-              progress: Progress) -> list[PlayedGame]:
+              progress: Progress, stop: StopRequest) -> tuple[list[PlayedGame], int]:
     """Plays every game, each worker thread taking the next game number from a shared
-    queue; returns the finished games."""
-    numbers: queue.Queue[int] = queue.Queue()
-    for number in range(1, settings.games + 1):
-        numbers.put(number)
+    counter until ``stop`` is requested; returns the finished games and the count of games
+    dropped unfinished by the stop. Closes ``progress``."""
+    numbers = GameNumbers(settings.games)
     played: list[PlayedGame] = []
+    dropped: list[int] = []
     failures: list[BaseException] = []
     lock = threading.Lock()
     width = max(3, len(str(settings.games)))
 
     def work(players: list[Player]) -> None:
         try:
-            while True:
+            while not stop.requested() and (number := numbers.take()) is not None:
                 try:
-                    number = numbers.get_nowait()
-                except queue.Empty:
+                    game = _play_one(settings, players, number, width, log, progress, stop)
+                except MatchInterrupted:
+                    with lock:
+                        dropped.append(number)
+                    log.write(f"game {number} was under way when the match was stopped: "
+                              f"dropped, not recorded")
                     return
-                game = _play_one(settings, players, number, width, log, progress)
                 with lock:
                     played.append(game)
         except BaseException as error:
@@ -162,23 +227,27 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLo
 
     threads = [threading.Thread(target=work, args=(players,), daemon=True)
                for players in workers]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    try:
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    finally:
+        progress.close()
     if failures:
         raise failures[0]
-    return played
+    return played, len(dropped)
 
 
 def _play_one(settings: MatchSettings, players: list[Player], number: int, width: int,
-              log: MatchLog, progress: Progress) -> PlayedGame:
+              log: MatchLog, progress: Progress, stop: StopRequest) -> PlayedGame:
     """Plays game ``number`` with one worker's players, writes its SGF file, logs how it
-    ended, and restarts any engine the game left broken."""
+    ended, and restarts any engine the game left broken unless the match is stopping.
+    Raises MatchInterrupted, having written nothing, when ``stop`` cuts the game short."""
     black_engine = 0 if number % 2 == 1 else 1
     by_colour = {BLACK: players[black_engine], WHITE: players[1 - black_engine]}
     record = play_game(by_colour, settings.size, settings.komi, settings.max_moves, number,
-                       on_move=lambda moves: progress.moved(number, moves))
+                       on_move=lambda moves: progress.moved(number, moves), stop=stop)
     sgf_name = f"game-{number:0{width}d}.sgf"
     (settings.out_dir / sgf_name).write_text(to_sgf_text(record, APPLICATION), encoding="utf-8")
     game = PlayedGame(number=number, black_engine=black_engine, record=record, sgf=sgf_name)
@@ -187,6 +256,14 @@ def _play_one(settings: MatchSettings, players: list[Player], number: int, width
     winner = None if record.winner is None else game.engine_of(record.winner)
     progress.finished(number, record.black, record.white, record.result(), winner,
                       len(record.moves))
+    if not stop.requested():
+        _restart_broken(players, log)
+    return game
+
+
+def _restart_broken(players: list[Player], log: MatchLog) -> None:
+    """Restarts every player a game left broken, logging it; one that cannot be restarted
+    stays broken and so forfeits its next game."""
     for engine, player in enumerate(players):
         if player.broken:
             log.write(f"restarting engine {engine + 1} ({player.name})")
@@ -195,4 +272,3 @@ def _play_one(settings: MatchSettings, players: list[Player], number: int, width
             except EngineStartError as error:
                 log.write(f"engine {engine + 1} could not be restarted, so it forfeits its "
                           f"next game: {error}")
-    return game

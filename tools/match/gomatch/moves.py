@@ -6,11 +6,15 @@ answer to ``genmove`` can be.
 
 from __future__ import annotations
 
+import re
+
 PASS = -1
 RESIGN = -2
 
 # GTP columns skip the letter I.
 _GTP_COLUMNS = "ABCDEFGHJKLMNOPQRSTUVWXYZ"
+# A vertex: a column letter and a row of ASCII digits (str.isdigit takes superscripts too).
+_VERTEX = re.compile(r"([A-HJ-Z])([0-9]{1,2})")
 
 
 class BadVertex(ValueError):
@@ -36,10 +40,11 @@ def from_gtp(text: str, size: int) -> int:
         return PASS
     if word == "RESIGN":
         return RESIGN
-    if len(word) < 2 or word[0] not in _GTP_COLUMNS or not word[1:].isdigit():
+    vertex = _VERTEX.fullmatch(word)
+    if not vertex:
         raise BadVertex(f"not a vertex: {text!r}")
-    x = _GTP_COLUMNS.index(word[0])
-    row = int(word[1:])
+    x = _GTP_COLUMNS.index(vertex[1])
+    row = int(vertex[2])
     if x >= size or not 1 <= row <= size:
         raise BadVertex(f"vertex {text!r} is off a {size}x{size} board")
     return (size - row) * size + x

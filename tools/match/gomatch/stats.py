@@ -90,10 +90,20 @@ class GameResult(TypedDict):
     sgf: str
 
 
+class Interruption(TypedDict):
+    """How a match was stopped early: the signal's name ("SIGINT"), the games under way
+    then, dropped without a record, and the games never started."""
+
+    signal: str
+    dropped: int
+    not_started: int
+
+
 class Summary(TypedDict):
     """A match's summary, as ``summarise`` makes it and its JSON file holds it.
     ``engines`` holds engine 1, then engine 2; the win rate and its interval are None when
-    no game was played, the mean margin when none was decided by score."""
+    no game was played, the mean margin when none was decided by score; ``interrupted`` is
+    None for a match played to its end."""
 
     settings: RunSettings
     games: int
@@ -104,12 +114,14 @@ class Summary(TypedDict):
     scored_games: int
     mean_margin: float | None
     results: list[GameResult]
+    interrupted: Interruption | None
 
 
 def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
-              settings: RunSettings) -> Summary:
-    """Takes the finished games, both engines' names and command lines, and the match's
-    settings; returns the summary, a JSON-ready dictionary.
+              settings: RunSettings, interrupted: Interruption | None = None) -> Summary:
+    """Takes the finished games, both engines' names and command lines, the match's
+    settings, and how it was stopped early if it was; returns the summary, a JSON-ready
+    dictionary.
 
     Wins are counted per engine and per colour. The first engine's win rate counts a draw
     as half a win, with its 95% Wilson score interval; its mean margin is its score minus
@@ -155,6 +167,7 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
                      "white": names[1 - g.black_engine], "result": g.record.result(),
                      "moves": len(g.record.moves), "note": g.record.note, "sgf": g.sgf}
                     for g in sorted(games, key=lambda g: g.number)],
+        "interrupted": interrupted,
     }
     if played:
         wins = engines[0]["wins"] + draws / 2
@@ -192,6 +205,10 @@ def summary_text(summary: Summary) -> str:
     else:
         lines.append(f"Mean margin of engine 1: {summary['mean_margin']:+.1f} points over "
                      f"{summary['scored_games']} games decided by score")
+    stopped = summary["interrupted"]
+    if stopped is not None:
+        lines.append(f"Stopped by {stopped['signal']}: {stopped['dropped']} unfinished games "
+                     f"dropped, {stopped['not_started']} never started")
     return "\n".join(lines)
 
 
@@ -215,6 +232,40 @@ def markdown_table(summaries: list[Summary]) -> str:
                     f"{summary['engines'][0]['wins']} | {summary['draws']} | {rate} | "
                     f"{margin} |")
     return "\n".join(rows)
+
+
+def summary_problem(data: object) -> str | None:
+    """Takes JSON data read back from a file; returns what keeps it from being a summary
+    that ``markdown_table`` can read (its engines' names and wins, its games, draws, win
+    rate, interval and mean margin), or None when nothing does."""
+    if not isinstance(data, dict):
+        return "not a JSON object"
+    engines = data.get("engines")
+    if not (isinstance(engines, list) and len(engines) == 2
+            and all(isinstance(e, dict) and isinstance(e.get("name"), str)
+                    and _is_count(e.get("wins")) for e in engines)):
+        return "'engines' is not two engines with a name and a count of wins"
+    for key in ("games", "draws"):
+        if not _is_count(data.get(key)):
+            return f"{key!r} is not a count"
+    for key in ("win_rate", "mean_margin"):
+        if data.get(key) is not None and not _is_number(data.get(key)):
+            return f"{key!r} is neither a number nor null"
+    interval = data.get("interval")
+    if interval is not None and not (isinstance(interval, dict) and _is_number(
+            interval.get("low")) and _is_number(interval.get("high"))):
+        return "'interval' is neither null nor a low and a high number"
+    return None
+
+
+def _is_count(value: object) -> bool:
+    """Tells whether a JSON value is a whole number of at least 0."""
+    return isinstance(value, int) and not isinstance(value, bool) and value >= 0
+
+
+def _is_number(value: object) -> bool:
+    """Tells whether a JSON value is a number (true and false are not)."""
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
 
 
 def _cell(text: str) -> str:
