@@ -69,6 +69,7 @@ class OptionTest(unittest.TestCase):
             ("komi beyond any board", ["--komi", "1e300"], "--komi"),
             ("komi in full-width digits", ["--komi", "\uff17"], "--komi"),
             ("komi empty", ["--komi", ""], "--komi"),
+            ("komi finer than a tenth", ["--komi", "6.25"], "--komi"),
             ("timeout nan", ["--timeout", "nan"], "--timeout"),
             ("timeout inf", ["--timeout", "inf"], "--timeout"),
             ("timeout zero", ["--timeout", "0"], "--timeout"),
