@@ -91,7 +91,8 @@ def _make_parser() -> argparse.ArgumentParser:
     parser.add_argument("--size", type=_whole_number, default=9,
                         help="board side, 1 to 25 (default 9)")
     parser.add_argument("--komi", type=_finite_number, default=7.0,
-                        help=f"komi for white, at most {MAX_KOMI:g} either way (default 7)")
+                        help=f"komi for white, at most {MAX_KOMI:g} either way and to a tenth "
+                             "(default 7)")
     parser.add_argument("--max-moves", type=_whole_number, metavar="N",
                         help="moves, passes included, after which a game is scored as it "
                              "stands (default 3 * size * size)")
@@ -161,6 +162,10 @@ def _check_numbers(parser: argparse.ArgumentParser, arguments: argparse.Namespac
         parser.error(f"--timeout must be above 0 and at most {MAX_TIMEOUT:g} seconds")
     if abs(arguments.komi) > MAX_KOMI:
         parser.error(f"--komi must be from {-MAX_KOMI:g} to {MAX_KOMI:g}")
+    # Games are played at a komi of whole points or halves; mcts-gtp takes it to a tenth at
+    # most, and a finer komi would turn every game against it into a set-up forfeit.
+    if round(arguments.komi, 1) != arguments.komi:
+        parser.error("--komi takes at most one decimal")
     if arguments.max_moves is not None and arguments.max_moves < 0:
         parser.error("--max-moves must be at least 0")
 
