@@ -5,6 +5,7 @@ range is taken as written."""
 
 import json
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -142,6 +143,28 @@ class OptionTest(unittest.TestCase):
         finished = self.run_with("--games", "0")
         self.assertEqual(finished.returncode, 0, finished.stderr)
         self.assertIn("Games: 0", finished.stdout)
+
+
+class OutputTest(unittest.TestCase):
+    """A summary that cannot be printed is an error, not a traceback and not a success; the
+    JSON summary is written all the same."""
+
+    def test_summary_to_a_full_device(self):
+        with tempfile.TemporaryDirectory() as directory:
+            summary_path = Path(directory) / "summary.json"
+            with open("/dev/full", "w") as full:
+                finished = subprocess.run(
+                    support.runner_command() + [
+                        "--engine1", "random", "--engine2", "random", "--games", "2",
+                        "--size", "5", "--out", str(Path(directory) / "out"),
+                        "--json", str(summary_path)],
+                    stdout=full, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True,
+                    timeout=60)
+            self.assertEqual(finished.returncode, 1, finished.stderr)
+            self.assertNotIn("Traceback", finished.stderr)
+            self.assertRegex(finished.stderr,
+                             r"\nmcts-match: error: cannot write standard output: .+\n$")
+            self.assertEqual(json.loads(summary_path.read_text())["games"], 2)
 
 
 if __name__ == "__main__":
