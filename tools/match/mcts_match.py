@@ -13,6 +13,7 @@ from __future__ import annotations
 import argparse
 import datetime
 import json
+import os
 import secrets
 import shlex
 import signal
@@ -207,11 +208,11 @@ def main(argv: list[str] | None = None) -> int:
     """Runs the program on ``argv`` (default: the process's arguments); returns the exit
     status: 0 when the match was played (forfeits included), 2 when it could not be, 128
     plus the signal's number when SIGINT, SIGTERM or SIGHUP stopped it (the summary of the
-    finished games is printed and written all the same)."""
+    finished games is printed and written all the same), 1 when standard output could not
+    take the summary (the JSON summary is written all the same)."""
     arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
     if arguments.table:
-        print(markdown_table(arguments.summaries))
-        return 0
+        return 0 if _print_output(markdown_table(arguments.summaries)) else 1
     settings = _match_settings(arguments)
     try:
         settings.out_dir.mkdir(parents=True, exist_ok=True)
@@ -225,10 +226,26 @@ def main(argv: list[str] | None = None) -> int:
     except EngineStartError as error:
         print(f"mcts-match: {error}", file=sys.stderr)
         return 2
-    print(summary_text(summary), flush=True)
+    printed = _print_output(summary_text(summary))
     if arguments.json and not _write_json(arguments.json, summary):
         return 2
+    if not printed:
+        return 1
     return 0 if stop.signal is None else 128 + stop.signal
+
+
+def _print_output(text: str) -> bool:
+    """Prints ``text`` on standard output; returns whether it could, having said why not on
+    standard error. After a failure standard output is pointed at the null device, so that
+    the interpreter's last flush at exit cannot fail again."""
+    try:
+        print(text, flush=True)
+    except OSError as error:
+        print(f"mcts-match: error: cannot write standard output: {error.strerror}",
+              file=sys.stderr)
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return False
+    return True
 
 
 def _stop_on_signals(stop: StopRequest) -> None:
