@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "failing_streams.h"
+
 namespace mcts_ai {
 namespace {
 
@@ -126,28 +128,8 @@ TEST(TerminalGame, EntriesPastTheBoundAreNotUnderstood) {
     EXPECT_NE(over.output.find("Game left unfinished."), std::string::npos);
 }
 
-// A stream buffer that serves its text and then fails, as a read from a directory does.
-struct Failing_input : std::streambuf {
-    std::string text;
-    explicit Failing_input(std::string served) : text(std::move(served)) {
-        setg(text.data(), text.data(), text.data() + text.size());
-    }
-    int_type underflow() override { throw std::runtime_error("read failed"); }
-};
-
-// A stream buffer that takes `room` bytes and then refuses more, as a full device does.
-struct Full_output : std::streambuf {
-    std::string taken;
-    std::size_t room = 0;
-    explicit Full_output(std::size_t bytes) : room(bytes) {}
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof() || taken.size() >= room) {
-            return traits_type::eof();
-        }
-        taken += traits_type::to_char_type(c);
-        return c;
-    }
-};
+using stream_test::Failing_input;
+using stream_test::Full_output;
 
 // A read that fails is no end of input, and output that cannot be written stops the game at
 // the next prompt, before any more input is read or the engine is asked again.
