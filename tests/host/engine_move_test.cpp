@@ -22,17 +22,17 @@ struct Eye_case {
     std::vector<std::string> rows;
 };
 
+// Black's eye in the A5 corner.
+const std::vector<std::string> corner_eye = {
+    ".X...",  //
+    "XX...",  //
+    ".....",  //
+    ".....",  //
+    ".....",  //
+};
+
 const std::vector<Eye_case> eye_cases = {
-    {"a corner eye",
-     "A5",
-     black_stone,
-     true,
-     "pass",
-     {".X...",  //
-      "XX...",  //
-      ".....",  //
-      ".....",  //
-      "....."}},
+    {"a corner eye", "A5", black_stone, true, "pass", corner_eye},
     {"the eye in the middle of one group",
      "C3",
      white_stone,
@@ -87,16 +87,7 @@ const std::vector<Eye_case> eye_cases = {
       ".....",  //
       ".....",  //
       "....."}},
-    {"the opponent's eye",
-     "A5",
-     white_stone,
-     false,
-     "pass",
-     {".X...",  //
-      "XX...",  //
-      ".....",  //
-      ".....",  //
-      "....."}},
+    {"the opponent's eye", "A5", white_stone, false, "pass", corner_eye},
 };
 
 TEST(EngineMove, OwnEyesAreKeptUnlessAGroupBesideThemIsInAtari) {
