@@ -346,7 +346,7 @@ std::string format_score(double score) {
 
 std::string format_real(double value) {
     char text[512];  // room for any double in fixed notation
-    std::snprintf(text, sizeof text, "%.6f", value);
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(real_decimals), value);
     return trim_decimals(text);
 }
 

@@ -131,8 +131,11 @@ double area_score(const std::vector<int32_t>& board, int32_t n, double komi);
 // at most six decimals, trailing zeros dropped. Cost: O(1).
 std::string format_score(double score);
 
-// Answers a komi or other real as SGF and GTP write it: "6.5", "0", "-3", at most six
-// decimals. Cost: O(1).
+// The decimals format_real keeps, and so the finest komi a record can hold.
+constexpr std::size_t real_decimals = 6;  // "six" in the SGF reader's message
+
+// Answers a komi or other real as SGF and GTP write it: "6.5", "0", "-3", at most
+// real_decimals decimals. Cost: O(1).
 std::string format_real(double value);
 
 }  // namespace mcts_ai

@@ -605,6 +605,17 @@ constexpr Gtp_command commands[] = {
     {"printsgf", printsgf},
 };
 
+// Answers a byte of a line as GTP reads it: a tab as a space, any other control character or
+// DEL as '\0' (removed), anything else as itself. A '#', which starts a comment, is the
+// caller's to see first.
+char gtp_byte(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\t') {
+        return ' ';
+    }
+    return code < 0x20 || code == 0x7f ? '\0' : c;
+}
+
 // The line as GTP reads it: control characters except tab removed, tabs as spaces, nothing
 // from '#' on.
 std::string clean_line(std::string_view line) {
@@ -613,11 +624,8 @@ std::string clean_line(std::string_view line) {
         if (c == '#') {
             break;
         }
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '\t') {
-            clean += ' ';
-        } else if (code >= 0x20 && code != 0x7f) {
-            clean += c;
+        if (const char kept = gtp_byte(c); kept != '\0') {
+            clean += kept;
         }
     }
     return clean;
@@ -690,10 +698,8 @@ void clean_piece(Cleaned_line& line, std::string_view piece) {
             line.comment = true;
             return;
         }
-        const auto code = static_cast<unsigned char>(c);
-        const char kept = c == '\t' ? ' ' : c;
-        if ((code < 0x20 && c != '\t') || code == 0x7f ||
-            (kept == ' ' && (line.text.empty() || line.text.back() == ' '))) {
+        const char kept = gtp_byte(c);
+        if (kept == '\0' || (kept == ' ' && (line.text.empty() || line.text.back() == ' '))) {
             continue;
         }
         // One space may follow text that fills the bound: it ends the last word and counts for

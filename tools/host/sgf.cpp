@@ -243,6 +243,27 @@ std::string board_name(int32_t n) {
     return std::to_string(n) + "x" + std::to_string(n);
 }
 
+// Reads KM: a real within max_komi either way, with at most the decimals the writer keeps. A
+// finer komi would be written rounded, even as 0, while the engine scores by the value read;
+// within them every komi reads back.
+double read_komi(const Sgf_property& property) {
+    const std::string_view text = single_value(property).text;
+    const std::optional<double> komi = parse_real(text);
+    if (!komi) {
+        throw Sgf_error{property.offset, quote(property, property.values[0]) + " is not a number"};
+    }
+    if (std::fabs(*komi) > max_komi) {
+        throw Sgf_error{property.offset, quote(property, property.values[0]) +
+                                             " is beyond a million points either way"};
+    }
+    const std::size_t point = text.find('.');
+    if (point != std::string_view::npos && text.size() - point - 1 > real_decimals) {
+        throw Sgf_error{property.offset, quote(property, property.values[0]) +
+                                             " has more than the six decimals a record keeps"};
+    }
+    return *komi;
+}
+
 // Reads SZ: "19", or "19:19" as FF[4] writes a board's columns and rows.
 int32_t read_size(const Sgf_property& property) {
     const Sgf_value& value = single_value(property);
@@ -347,24 +368,7 @@ void take_property(Sgf_reader& reader, const Sgf_property& property, bool root, 
     } else if (name == "GM" && single_value(property).text != "1") {
         throw Sgf_error{property.offset, "not a Go record: " + quote(property, property.values[0])};
     } else if (name == "KM") {
-        const std::optional<double> komi = parse_real(single_value(property).text);
-        if (!komi) {
-            throw Sgf_error{property.offset,
-                            quote(property, property.values[0]) + " is not a number"};
-        }
-        if (std::fabs(*komi) > max_komi) {
-            throw Sgf_error{property.offset, quote(property, property.values[0]) +
-                                                 " is beyond a million points either way"};
-        }
-        // The writer keeps six decimals: a finer komi would be written rounded, even as 0,
-        // while the engine scores by the value read. Within six decimals every komi reads back.
-        const std::string_view text = single_value(property).text;
-        const std::size_t point = text.find('.');
-        if (point != std::string_view::npos && text.size() - point - 1 > 6) {
-            throw Sgf_error{property.offset, quote(property, property.values[0]) +
-                                                 " has more than the six decimals a record keeps"};
-        }
-        game.komi = *komi;
+        game.komi = read_komi(property);
     } else if (name == "HA") {
         const std::optional<int32_t> handicap = parse_small_int(single_value(property).text);
         if (!handicap || *handicap > game.size * game.size) {

@@ -137,6 +137,68 @@ Line_read read_entry(std::istream& in, Entry& entry) {
     });
 }
 
+// What one entry of the person's did: nothing to the game, changed its position, or ended it.
+enum class Entry_outcome { nothing, position_changed, quit };
+
+// Plays the engine's answer for `colour`, or a pass when the rules refuse the answer, and says
+// what was played. Cost: one engine call and one move.
+void play_engine_turn(std::ostream& out, Game_record& game, int32_t colour,
+                      const Engine_player& engine) {
+    const int32_t point = engine(game, colour);
+    if (play_move(game, colour, point) != Move_verdict::legal) {
+        play_move(game, colour, pass_point);  // an engine answer the rules refuse counts as a pass
+    }
+    out << describe_move(game.moves.back(), game.size) << '\n';
+}
+
+// Carries out one entry of the person playing `human`: a command, a move, or text it explains
+// it does not understand. Cost: that of the command or move.
+Entry_outcome carry_out_entry(std::ostream& out, Game_record& game, int32_t human,
+                              const Entry& entry) {
+    const std::string& line = entry.text;
+    if (entry.too_long) {
+        out << not_understood(line);
+        return Entry_outcome::nothing;
+    }
+    const std::string word = normalise(line);
+    if (word.empty()) {
+        return Entry_outcome::nothing;
+    }
+    if (word == "quit" || word == "exit") {
+        out << "Game left unfinished.\n";
+        return Entry_outcome::quit;
+    }
+    if (word == "help" || word == "?") {
+        out << help_text;
+        return Entry_outcome::nothing;
+    }
+    if (word == "score") {
+        out << score_line(game);
+        return Entry_outcome::nothing;
+    }
+    if (word == "undo") {
+        if (take_back(game, human)) {
+            return Entry_outcome::position_changed;
+        }
+        out << "There is no move of yours to take back.\n";
+        return Entry_outcome::nothing;
+    }
+    const std::optional<int32_t> point = parse_vertex(word, game.size);
+    if (!point) {
+        out << (is_vertex_text(word)
+                    ? "That point is not on the board. Type 'help' for the commands.\n"
+                    : not_understood(line));
+        return Entry_outcome::nothing;
+    }
+    const Move_verdict verdict = play_move(game, human, *point);
+    if (verdict != Move_verdict::legal) {
+        out << describe_refusal(verdict) << '\n';
+        return Entry_outcome::nothing;
+    }
+    out << describe_move(game.moves.back(), game.size) << '\n';
+    return Entry_outcome::position_changed;
+}
+
 }  // namespace
 
 std::string draw_board(const Game_record& game) {
@@ -171,12 +233,7 @@ Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Termin
     while (!game_over(game)) {
         const int32_t colour = colour_to_move(game);
         if (colour != human) {
-            int32_t point = engine(game, colour);
-            if (play_move(game, colour, point) != Move_verdict::legal) {
-                point = pass_point;  // an engine answer the rules refuse counts as a pass
-                play_move(game, colour, point);
-            }
-            out << describe_move(game.moves.back(), game.size) << '\n';
+            play_engine_turn(out, game, colour, engine);
             shown = false;
             continue;
         }
@@ -194,49 +251,13 @@ Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Termin
                                            : "\n");
             return read == Line_read::end ? Terminal_end::finished : Terminal_end::read_error;
         }
-        const std::string& line = entry.text;
-        if (entry.too_long) {
-            out << not_understood(line);
-            continue;
-        }
-        const std::string word = normalise(line);
-        if (word.empty()) {
-            continue;
-        }
-        if (word == "quit" || word == "exit") {
-            out << "Game left unfinished.\n";
+        const Entry_outcome outcome = carry_out_entry(out, game, human, entry);
+        if (outcome == Entry_outcome::quit) {
             return Terminal_end::finished;
         }
-        if (word == "help" || word == "?") {
-            out << help_text;
-            continue;
+        if (outcome == Entry_outcome::position_changed) {
+            shown = false;
         }
-        if (word == "score") {
-            out << score_line(game);
-            continue;
-        }
-        if (word == "undo") {
-            if (take_back(game, human)) {
-                shown = false;
-            } else {
-                out << "There is no move of yours to take back.\n";
-            }
-            continue;
-        }
-        const std::optional<int32_t> point = parse_vertex(word, game.size);
-        if (!point) {
-            out << (is_vertex_text(word)
-                        ? "That point is not on the board. Type 'help' for the commands.\n"
-                        : not_understood(line));
-            continue;
-        }
-        const Move_verdict verdict = play_move(game, human, *point);
-        if (verdict != Move_verdict::legal) {
-            out << describe_refusal(verdict) << '\n';
-            continue;
-        }
-        out << describe_move(game.moves.back(), game.size) << '\n';
-        shown = false;
     }
     show_position(out, game);
     out << "Both players passed: the game is over.\n" << score_line(game);
