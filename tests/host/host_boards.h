@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/game_record.h"
+#include "game/game_record.h"
+#include "host/vertex.h"
 
 namespace mcts_ai::host_test {
 

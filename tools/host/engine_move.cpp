@@ -1,4 +1,5 @@
 #include "host/engine_move.h"
+#include "host/vertex.h"
 
 #include "rules/board.h"
 

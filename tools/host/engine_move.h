@@ -5,7 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "host/game_record.h"
+#include "game/game_record.h"
+#include "host/vertex.h"
 
 namespace mcts_ai {
 

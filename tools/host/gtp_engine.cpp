@@ -1,4 +1,5 @@
 #include "host/gtp_engine.h"
+#include "host/vertex.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/game_record.h"
 #include "host/engine_move.h"
-#include "host/game_record.h"
+#include "host/vertex.h"
 
 namespace mcts_ai {
 

@@ -1,4 +1,5 @@
 #include "host/sgf.h"
+#include "host/vertex.h"
 
 #include <charconv>
 #include <cmath>

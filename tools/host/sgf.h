@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/game_record.h"
+#include "game/game_record.h"
+#include "host/vertex.h"
 
 namespace mcts_ai {
 

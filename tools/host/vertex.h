@@ -11,20 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "game/stones.h"
+
 namespace mcts_ai {
-
-// The colours as the engine encodes them.
-constexpr int32_t black_stone = 1;
-constexpr int32_t white_stone = 2;
-
-// The point of a pass, in moves and vertex conversions; no point of any board has it.
-constexpr int32_t pass_point = -1;
 
 // Column letters: A..Z without I, which GTP leaves out so that it is never read as J or 1.
 constexpr std::string_view vertex_columns = "ABCDEFGHJKLMNOPQRSTUVWXYZ";
 
-// The widest board a vertex can name: one column per letter.
-constexpr int32_t max_board_size = static_cast<int32_t>(vertex_columns.size());
+static_assert(vertex_columns.size() == max_board_size, "one column letter per column");
 
 // Takes vertex text in any case ("d4", "Q16", "PASS") and a board side n in 1..25; answers the
 // point it names on that board, pass_point for "pass", or nothing when the text is not a vertex

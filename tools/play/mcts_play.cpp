@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/game_record.h"
 #include "host/engine_move.h"
-#include "host/game_record.h"
 #include "host/gtp_engine.h"
 #include "host/vertex.h"
 #include "mcts_ai.h"

@@ -7,7 +7,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "host/game_record.h"
+#include "game/game_record.h"
+#include "host/vertex.h"
 
 namespace mcts_ai {
 

@@ -3,14 +3,14 @@
 // game passed through but only a few of the boards: memory grows by a few bytes a move.
 //
 // Boards are the engine's: n*n int32 cells, index y*n + x, 0 empty, black_stone, white_stone, row
-// 0 at the top. Moves are a colour and a point, or pass_point (see host/vertex.h).
+// 0 at the top. Moves are a colour and a point, or pass_point (see game/stones.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/vertex.h"
+#include "game/stones.h"
 
 namespace mcts_ai {
 

@@ -1,22 +1,15 @@
-#include "host/game_record.h"
+#include "game/game_record.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "rules/board.h"
 #include "rules/rules.h"
+#include "rules/zobrist.h"
 
 namespace mcts_ai {
 
 namespace {
-
-// The mixing step of splitmix64: a fixed, well-spread key for each (point, colour).
-uint64_t mix(uint64_t value) {
-    value += 0x9e3779b97f4a7c15ULL;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
-}
 
 // A Zobrist hash of the whole board: equal boards hash alike, and unequal ones almost never do,
 // so only an equal hash calls for a full comparison.
@@ -24,7 +17,7 @@ uint64_t hash_board(const std::vector<int32_t>& board) {
     uint64_t hash = 0;
     for (std::size_t i = 0; i < board.size(); ++i) {
         if (board[i] != empty_point) {
-            hash ^= mix(i * 3 + static_cast<uint64_t>(board[i]));
+            hash ^= zobrist_key(static_cast<int32_t>(i), board[i]);
         }
     }
     return hash;

@@ -1,0 +1,93 @@
+// The strong search behind the game library's levels: a Monte-Carlo tree search whose playouts
+// run to the end of the game and are scored by area with komi, with RAVE, priors from the
+// playout policy's move classes, positional superko in the tree, a pass judged like any move,
+// tree reuse between the moves of one game and root-parallel threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mcts_ai {
+
+// The point of a pass in the search's moves and results.
+constexpr int32_t tree_pass = -1;
+
+// How long a search runs and how it draws. At least one of playouts and seconds is set.
+struct Tree_search_limits {
+    int64_t playouts = 0;  // playouts over all threads; 0 sets no bound by count
+    double seconds = 0.0;  // wall-clock seconds; 0 sets no bound by time
+    int32_t threads = 1;   // 1 to max_tree_threads
+    // 0 seeds every thread's stream from the system; any other value seeds them from it, so
+    // that a one-thread search bounded by playouts alone repeats exactly.
+    uint64_t seed = 0;
+    // The most bytes the trees of all threads may take; past it a search stops growing its tree
+    // and goes on with playouts from its leaves. 0 takes default_tree_bytes.
+    int64_t max_tree_bytes = 0;
+    // When given, the search ends soon after it turns true (another thread sets it).
+    const std::atomic<bool>* stop = nullptr;
+};
+
+constexpr int32_t max_tree_threads = 64;
+constexpr int64_t default_tree_bytes = int64_t{1} << 30;
+
+// The game as the search reads it. Positions are n*n cells, 0 empty, 1 black, 2 white.
+struct Tree_search_game {
+    const int32_t* board = nullptr;  // the current position
+    int32_t n = 0;                   // 1 to 25
+    int32_t to_move = 1;
+    double komi = 0.0;
+    // The hash of every position of the game, the current one last (zobrist_hash): no move of
+    // the search recreates one of them.
+    const uint64_t* hashes = nullptr;
+    int64_t hash_count = 0;
+    // The moves of the game in order (point or tree_pass), one fewer than its positions: the
+    // search finds in them the moves since its last search, to reuse its tree.
+    const int32_t* moves = nullptr;
+    int64_t move_count = 0;
+};
+
+// One move of the root as the search judged it.
+struct Tree_candidate {
+    int32_t point = tree_pass;
+    int64_t visits = 0;
+    float win_rate = 0.5F;                     // for the colour to move
+    float prior = 0.0F;                        // the policy's share of the root's prior
+    std::vector<int32_t> principal_variation;  // the move itself first
+};
+
+struct Tree_search_result {
+    int32_t point = tree_pass;  // the most visited legal move, or tree_pass
+    float win_rate = 0.5F;      // of the colour to move, for that move
+    int64_t playouts = 0;       // by this search, all threads
+    double seconds = 0.0;
+    // Black's area minus white's minus komi, averaged over the search's playouts.
+    float mean_score = 0.0F;
+    std::vector<Tree_candidate> candidates;  // most visited first
+    // Per point: the share of the search's playouts that ended with the point black's minus
+    // the share that ended with it white's, in [-1, 1].
+    std::vector<float> ownership;
+};
+
+struct Tree_worker;
+
+// What persists from one search of a game to the next: each thread's tree and storage.
+struct Tree_search_state {
+    std::vector<std::unique_ptr<Tree_worker>> workers;
+    Tree_search_state();
+    Tree_search_state(Tree_search_state&&) noexcept;
+    Tree_search_state& operator=(Tree_search_state&&) noexcept;
+    ~Tree_search_state();
+};
+
+// Searches `game` for its colour to move within `limits`, reusing the trees of `state` when
+// the game continues the one they were built for. Throws std::bad_alloc when memory runs out
+// (the state is then cleared). Cost: the playouts the limits allow, each to the end of the game.
+Tree_search_result tree_search(Tree_search_state& state, const Tree_search_game& game,
+                               const Tree_search_limits& limits);
+
+// Forgets the trees of `state` and frees their storage.
+void clear_tree_search(Tree_search_state& state);
+
+}  // namespace mcts_ai
