@@ -28,8 +28,12 @@ constexpr int32_t resign_point = -2;
 // Playouts per move of a level in 1..max_level. Cost: O(1).
 int64_t level_playouts(int32_t level);
 
+// The longest a move may be given: far beyond any game's clock, and within what the clock
+// of the search counts exactly.
+constexpr double max_move_seconds = 1e6;
+
 // What a move is searched with. playouts and seconds, when set (> 0), replace the level's own
-// playouts as limits (either or both); they do not apply to level 0.
+// playouts as limits (either or both); they do not apply to level 0's move.
 struct Engine_settings {
     int32_t level = default_level;
     int64_t playouts = 0;
@@ -52,10 +56,11 @@ struct Engine_report {
     std::vector<Tree_candidate> candidates;  // empty at level 0
 };
 
-// One game's engine: the exact search's context, the tree search's trees and the last
-// ownership it read.
+// One game's engine: the exact search's context, made at its first use, with the seed its
+// stream was seeded with (0: from the system), and the tree search's trees.
 struct Game_engine {
     std::unique_ptr<Search_context> exact;
+    uint64_t exact_seed = 0;
     Tree_search_state trees;
     Game_engine();
     Game_engine(Game_engine&&) noexcept;
@@ -75,16 +80,25 @@ Engine_report generate_cleanup_move(Game_engine& engine, const Game_record& game
                                     const Engine_settings& settings);
 
 // Per point, black's share minus white's share of the end positions of a search of `game`
-// with `settings` (at level 0, of level 1's), in [-1, 1]. Cost: one search.
+// for its colour to move (game_colour_to_move) with `settings`, in [-1, 1]. At level 0 the
+// search is level 1's, whose playouts settings.playouts and settings.seconds replace when set.
+// Throws std::bad_alloc when memory runs out. Cost: one search.
 std::vector<float> estimate_ownership(Game_engine& engine, const Game_record& game,
                                       const Engine_settings& settings);
 
-// The stones of the current position whose point the opponent owns in most playouts
-// (ownership beyond one half), in ascending order. Cost: one search.
+// The stones of the current position whose point the opponent owns in most playouts of a
+// search as estimate_ownership's (ownership toward the opponent: negative under a black stone,
+// positive under a white one), in ascending order. Throws std::bad_alloc when memory runs
+// out. Cost: one search.
 std::vector<int32_t> find_dead_stones(Game_engine& engine, const Game_record& game,
                                       const Engine_settings& settings);
 
-// Black's area minus white's minus komi with `dead` removed from the board first. Cost: O(n*n).
+// The colour whose turn it is: the other colour than the last move's, white first in a handicap
+// game, else black. Cost: O(1).
+int32_t game_colour_to_move(const Game_record& game);
+
+// Black's area minus white's minus komi with the stones on `dead` removed from the board first
+// (points off the board are ignored). Cost: O(n*n) and O(dead).
 double score_without_dead_stones(const Game_record& game, const std::vector<int32_t>& dead);
 
 }  // namespace mcts_ai

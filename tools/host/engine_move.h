@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game_record.h"
+#include "game/move_policy.h"
 #include "host/vertex.h"
 
 namespace mcts_ai {
@@ -15,17 +16,6 @@ namespace mcts_ai {
 // where that colour may play, or -1. The real engine passes get_best_move; tests pass their own.
 using Move_source = std::function<int32_t(const int32_t* board, const int32_t* prev_board,
                                           int32_t n, int32_t player)>;
-
-// Answers the ko reference for `colour` to move: the position before the opponent's last move
-// when the last move is the opponent's stone, else the current position (after a pass, after
-// the colour's own move, at the start), which forbids nothing. Cost: O(1).
-const std::vector<int32_t>& ko_reference(const Game_record& game, int32_t colour);
-
-// True when point is empty, each of its on-board neighbours holds a stone of `colour`, and none
-// of those stones' groups is in atari: one of that colour's single-point eyes, which it never
-// gains by filling. A point whose filling would save or connect a group in atari is no such
-// eye. Cost: one group walk per neighbour, proportional to the groups' stones.
-bool fills_own_eye(const std::vector<int32_t>& board, int32_t n, int32_t point, int32_t colour);
 
 // Answers the host's move for `colour`: pass_point when the opponent's last move was a pass and
 // `colour` leads on area score with komi; otherwise the answer of `source` (given the current

@@ -1,0 +1,375 @@
+#include "game/game_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+
+#include "game/move_policy.h"
+#include "playout/random_testing.h"
+#include "rules/board.h"
+#include "rules/rules.h"
+#include "search/search.h"
+
+namespace mcts_ai {
+
+namespace {
+
+constexpr std::array<int64_t, max_level> playouts_by_level = {1000,  2000,  4000,  7000,   12000,
+                                                              20000, 35000, 60000, 100000, 160000};
+
+// How many times level 0 asks the exact search before its answer becomes a pass.
+constexpr int32_t exact_asks = 4;
+
+// True when `score` (black minus white minus komi) favours `colour`.
+bool leads(double score, int32_t colour) {
+    return colour == black_stone ? score > 0 : score < 0;
+}
+
+// True when the last move of the game is a pass by the opponent of `colour`.
+bool opponent_passed(const Game_record& game, int32_t colour) {
+    return !game.moves.empty() && game.moves.back().colour == opponent_of(colour) &&
+           game.moves.back().point == pass_point;
+}
+
+// True when no legal move of `colour` changes the area score: every empty point is one it
+// cannot play, or one whose stone leaves the count as it is (inside its own territory). Cost:
+// a board copy and an area count per empty point, plus judge_move for a move that changes the
+// count.
+bool is_settled(const Game_record& game, int32_t colour) {
+    const std::vector<int32_t>& board = current_position(game);
+    const std::vector<int32_t>& reference = ko_reference(game, colour);
+    const int32_t n = game.size;
+    const double score = area_score(board, n, 0.0);
+    Rules_scratch scratch;
+    std::vector<int32_t> trial;
+    for (int32_t p = 0; p < n * n; ++p) {
+        if (board[p] != empty_point) {
+            continue;
+        }
+        // A simple-ko retake repeats a position, so what the ko reference refuses superko
+        // refuses too; only a move the rules allow needs the game's whole history.
+        trial = board;
+        if (try_play_move_with_ko(scratch, trial.data(), reference.data(), n, p % n, p / n,
+                                  colour) &&
+            area_score(trial, n, 0.0) != score &&
+            judge_move(game, colour, p) == Move_verdict::legal) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The exact search's context of `engine`, made when it has none, with its stream seeded from
+// `seed` unless it was seeded from it already; seed 0 leaves it to seed itself from the system
+// at its next draw.
+Search_context& exact_context(Game_engine& engine, uint64_t seed) {
+    if (!engine.exact) {
+        engine.exact = std::make_unique<Search_context>();
+        engine.exact_seed = 0;
+    }
+    if (seed != engine.exact_seed) {
+        if (seed != 0) {
+            seed_random_stream(engine.exact->stream, seed);
+        } else {
+            engine.exact->stream = Random_stream{};
+        }
+        engine.exact_seed = seed;
+    }
+    return *engine.exact;
+}
+
+// Seconds since `start` on the steady clock.
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Level 0's move: the exact search on the game's position and ko reference, asked again while
+// its answer fills an own single-point eye or is not legal in the game, up to exact_asks times;
+// a pass after the opponent's pass when the board is settled and `colour` leads.
+Engine_report exact_move(Game_engine& engine, const Game_record& game, int32_t colour,
+                         uint64_t seed) {
+    const auto start = std::chrono::steady_clock::now();
+    Engine_report report;
+    const std::vector<int32_t>& board = current_position(game);
+    const int32_t n = game.size;
+    if (opponent_passed(game, colour) && leads(area_score(board, n, game.komi), colour) &&
+        is_settled(game, colour)) {
+        report.seconds = seconds_since(start);
+        return report;
+    }
+    Search_context& context = exact_context(engine, seed);
+    const std::vector<int32_t>& reference = ko_reference(game, colour);
+    for (int32_t ask = 0; ask < exact_asks; ++ask) {
+        const int32_t answer = search_best_move(context, board.data(), reference.data(), n, colour);
+        report.playouts += num_iterations;
+        if (answer < 0) {
+            break;
+        }
+        if (!fills_own_eye(board, n, answer, colour) &&
+            judge_move(game, colour, answer) == Move_verdict::legal) {
+            report.point = answer;
+            break;
+        }
+    }
+    report.seconds = seconds_since(start);
+    return report;
+}
+
+// The tree search's limits for `settings` at `level` (1..max_level).
+Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level) {
+    Tree_search_limits limits;
+    if (settings.playouts > 0 || settings.seconds > 0) {
+        limits.playouts = settings.playouts;
+        limits.seconds = settings.seconds;
+    } else {
+        limits.playouts = level_playouts(level);
+    }
+    limits.threads = settings.threads;
+    limits.seed = settings.seed;
+    limits.max_tree_bytes = settings.max_tree_bytes;
+    return limits;
+}
+
+// The limits of a search read for its ownership: level 0 searches as level 1.
+Tree_search_limits ownership_limits(const Engine_settings& settings) {
+    return tree_limits(settings, std::max(settings.level, 1));
+}
+
+// The tree search of `game` for `colour` within `limits`, on the engine's trees.
+Tree_search_result search_game(Game_engine& engine, const Game_record& game, int32_t colour,
+                               const Tree_search_limits& limits) {
+    std::vector<int32_t> points;
+    points.reserve(game.moves.size());
+    for (const Game_move& move : game.moves) {
+        points.push_back(move.point);
+    }
+    Tree_search_game searched;
+    searched.board = current_position(game).data();
+    searched.n = game.size;
+    searched.to_move = colour;
+    searched.komi = game.komi;
+    searched.hashes = game.hashes.data();
+    searched.hash_count = static_cast<int64_t>(game.hashes.size());
+    searched.moves = points.data();
+    searched.move_count = static_cast<int64_t>(points.size());
+    return tree_search(engine.trees, searched, limits);
+}
+
+// True when `point` is a pass or a move of `colour` that the game allows.
+bool is_playable(const Game_record& game, int32_t colour, int32_t point) {
+    return point == pass_point || judge_move(game, colour, point) == Move_verdict::legal;
+}
+
+// The search's move when the game allows it, else the most visited candidate it allows, else
+// a pass.
+int32_t playable_choice(const Game_record& game, int32_t colour, const Tree_search_result& result) {
+    if (is_playable(game, colour, result.point)) {
+        return result.point;
+    }
+    for (const Tree_candidate& candidate : result.candidates) {
+        if (is_playable(game, colour, candidate.point)) {
+            return candidate.point;
+        }
+    }
+    return pass_point;
+}
+
+// The report of a tree search, its move still to be chosen.
+Engine_report report_of(Tree_search_result&& result) {
+    Engine_report report;
+    report.win_rate = result.win_rate;
+    report.playouts = result.playouts;
+    report.seconds = result.seconds;
+    report.mean_score = result.mean_score;
+    report.candidates = std::move(result.candidates);
+    return report;
+}
+
+// The ownership of a search's result as one value per point of a board of side n: a search
+// that ran no playout owns nothing.
+std::vector<float> board_ownership(const Tree_search_result& result, int32_t n) {
+    const auto area = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    if (result.ownership.size() != area) {
+        return std::vector<float>(area, 0.0F);
+    }
+    return result.ownership;
+}
+
+// True when the stone on `cell` stands on a point its opponent owns (see find_dead_stones).
+bool is_dead(int32_t cell, float ownership) {
+    return (cell == black_stone && ownership < 0.0F) || (cell == white_stone && ownership > 0.0F);
+}
+
+// The stones of `board` that `ownership` finds dead, in ascending order.
+std::vector<int32_t> dead_stones_on(const std::vector<int32_t>& board,
+                                    const std::vector<float>& ownership) {
+    std::vector<int32_t> dead;
+    for (std::size_t p = 0; p < board.size(); ++p) {
+        if (is_dead(board[p], ownership[p])) {
+            dead.push_back(static_cast<int32_t>(p));
+        }
+    }
+    return dead;
+}
+
+// A legal move of `colour` on a liberty of one of the `dead` stones' groups, the group with
+// the fewest liberties first (so a capture before an atari), or pass_point when there is none.
+// Cost: a group walk and a judge_move per liberty.
+int32_t move_against(const Game_record& game, int32_t colour, const std::vector<int32_t>& dead) {
+    const std::vector<int32_t>& board = current_position(game);
+    const int32_t n = game.size;
+    Rules_scratch scratch;
+    int32_t best = pass_point;
+    int32_t fewest = 0;
+    for (const int32_t stone : dead) {
+        int32_t stones = 0;
+        int32_t liberties = 0;
+        get_group_info(scratch, board.data(), n, stone % n, stone / n, stones, liberties);
+        if (best != pass_point && liberties >= fewest) {
+            continue;
+        }
+        for (int d = 0; d < 4; ++d) {
+            const int32_t x = stone % n + neighbour_dx[d];
+            const int32_t y = stone / n + neighbour_dy[d];
+            const int32_t point = y * n + x;
+            if (is_on_board(n, x, y) && board[point] == empty_point &&
+                judge_move(game, colour, point) == Move_verdict::legal) {
+                best = point;
+                fewest = liberties;
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+// The cleanup's move while the opponent's `dead` stones remain: the most visited candidate
+// of the search that is a legal stone and fills no own eye, else a move against the dead
+// stones.
+int32_t cleanup_point(const Game_record& game, int32_t colour,
+                      const std::vector<Tree_candidate>& candidates,
+                      const std::vector<int32_t>& dead) {
+    const std::vector<int32_t>& board = current_position(game);
+    for (const Tree_candidate& candidate : candidates) {
+        if (candidate.point != pass_point &&
+            !fills_own_eye(board, game.size, candidate.point, colour) &&
+            judge_move(game, colour, candidate.point) == Move_verdict::legal) {
+            return candidate.point;
+        }
+    }
+    return move_against(game, colour, dead);
+}
+
+// The cleanup's move in place of a pass: a pass when the search finds no stone of the
+// opponent's dead, else cleanup_point.
+int32_t cleanup_instead_of_pass(const Game_record& game, int32_t colour,
+                                const Tree_search_result& result) {
+    const std::vector<int32_t>& board = current_position(game);
+    std::vector<int32_t> dead = dead_stones_on(board, board_ownership(result, game.size));
+    std::erase_if(dead, [&](int32_t point) { return board[point] == colour; });
+    return dead.empty() ? pass_point : cleanup_point(game, colour, result.candidates, dead);
+}
+
+}  // namespace
+
+int64_t level_playouts(int32_t level) {
+    const int32_t index = std::clamp(level, int32_t{1}, max_level) - 1;
+    return playouts_by_level[static_cast<std::size_t>(index)];
+}
+
+std::string settings_problem(const Engine_settings& settings) {
+    if (settings.level < min_level || settings.level > max_level) {
+        return "level must be " + std::to_string(min_level) + " to " + std::to_string(max_level);
+    }
+    if (settings.playouts < 0) {
+        return "playouts must not be negative";
+    }
+    if (!std::isfinite(settings.seconds) || settings.seconds < 0 ||
+        settings.seconds > max_move_seconds) {
+        return "seconds must be a number from 0 to " +
+               std::to_string(static_cast<int64_t>(max_move_seconds));
+    }
+    if (settings.threads < 1 || settings.threads > max_tree_threads) {
+        return "threads must be 1 to " + std::to_string(max_tree_threads);
+    }
+    if (std::isnan(settings.resign_below) || settings.resign_below > 1) {
+        return "resign_below must be a win rate up to 1, or negative for never";
+    }
+    if (settings.max_tree_bytes < 0) {
+        return "max_tree_bytes must not be negative";
+    }
+    return "";
+}
+
+Game_engine::Game_engine() = default;
+Game_engine::Game_engine(Game_engine&&) noexcept = default;
+Game_engine& Game_engine::operator=(Game_engine&&) noexcept = default;
+Game_engine::~Game_engine() = default;
+
+Engine_report generate_move(Game_engine& engine, const Game_record& game, int32_t colour,
+                            const Engine_settings& settings) {
+    if (settings.level == 0) {
+        return exact_move(engine, game, colour, settings.seed);
+    }
+    Tree_search_result result =
+        search_game(engine, game, colour, tree_limits(settings, settings.level));
+    const int32_t point = playable_choice(game, colour, result);
+    const bool resigns = settings.resign_below >= 0 && result.win_rate < settings.resign_below;
+    Engine_report report = report_of(std::move(result));
+    report.point = resigns ? resign_point : point;
+    return report;
+}
+
+Engine_report generate_cleanup_move(Game_engine& engine, const Game_record& game, int32_t colour,
+                                    const Engine_settings& settings) {
+    if (settings.level == 0) {
+        Engine_report report = exact_move(engine, game, colour, settings.seed);
+        if (report.point == pass_point) {
+            const Tree_search_result result =
+                search_game(engine, game, colour, ownership_limits(settings));
+            report.point = cleanup_instead_of_pass(game, colour, result);
+        }
+        return report;
+    }
+    Tree_search_result result =
+        search_game(engine, game, colour, tree_limits(settings, settings.level));
+    int32_t point = playable_choice(game, colour, result);
+    if (point == pass_point) {
+        point = cleanup_instead_of_pass(game, colour, result);
+    }
+    Engine_report report = report_of(std::move(result));
+    report.point = point;
+    return report;
+}
+
+std::vector<float> estimate_ownership(Game_engine& engine, const Game_record& game,
+                                      const Engine_settings& settings) {
+    const Tree_search_result result =
+        search_game(engine, game, game_colour_to_move(game), ownership_limits(settings));
+    return board_ownership(result, game.size);
+}
+
+std::vector<int32_t> find_dead_stones(Game_engine& engine, const Game_record& game,
+                                      const Engine_settings& settings) {
+    return dead_stones_on(current_position(game), estimate_ownership(engine, game, settings));
+}
+
+int32_t game_colour_to_move(const Game_record& game) {
+    if (!game.moves.empty()) {
+        return opponent_of(game.moves.back().colour);
+    }
+    return game.handicap > 0 ? white_stone : black_stone;
+}
+
+double score_without_dead_stones(const Game_record& game, const std::vector<int32_t>& dead) {
+    std::vector<int32_t> board = current_position(game);
+    for (const int32_t point : dead) {
+        if (point >= 0 && static_cast<std::size_t>(point) < board.size()) {
+            board[static_cast<std::size_t>(point)] = empty_point;
+        }
+    }
+    return area_score(board, game.size, game.komi);
+}
+
+}  // namespace mcts_ai
