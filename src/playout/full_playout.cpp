@@ -1,0 +1,212 @@
+#include "playout/full_playout.h"
+
+#include <bit>
+
+#include "rules/board_constants.h"
+
+namespace mcts_ai {
+
+namespace {
+
+// The point of set `set` of `position` at 1-based rank k. Cost: the words before it.
+int32_t nth_member(const Playout_position& position, int set, int32_t k) {
+    const uint64_t* bits = position.sets[set];
+    for (int32_t w = 0; w < position.words; ++w) {
+        const int32_t in_word = std::popcount(bits[w]);
+        if (k > in_word) {
+            k -= in_word;
+            continue;
+        }
+        uint64_t word = bits[w];
+        for (; k > 1; --k) {
+            word &= word - 1;
+        }
+        return w * 64 + std::countr_zero(word);
+    }
+    return -1;
+}
+
+bool is_playable(const Playout_position& position, int32_t p) {
+    return ((position.sets[playable_set][p >> 6] >> (p & 63)) & 1U) != 0;
+}
+
+// A capture for `mover` beside point q: the last liberty of an opponent group in atari that
+// the choice table cannot pick (it is no playable point), other than the ko point; -1 if none.
+int32_t hidden_capture_near(const Playout_position& position, int32_t q, int32_t mover,
+                            int32_t ko_point) {
+    if (q < 0) {
+        return -1;
+    }
+    const Group_board& board = position.groups;
+    const int32_t opponent = opponent_of(mover);
+    const int32_t* neighbours = board.geometry->neighbours + 4 * q;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (e < 0 || board.cells[e] != opponent) {
+            continue;
+        }
+        const int32_t root = board.group[e];
+        if (board.liberties[root] != 1) {
+            continue;
+        }
+        const int32_t liberty = board.known_liberties[2 * root];
+        if (liberty != ko_point && !is_playable(position, liberty)) {
+            return liberty;
+        }
+    }
+    return -1;
+}
+
+// Any capture of a group in atari on the whole board that the choice table cannot pick; -1 if
+// none. Looked for only when the mover would otherwise pass. Cost: O(n*n).
+int32_t any_hidden_capture(const Playout_position& position, int32_t mover, int32_t ko_point) {
+    const int32_t area = position.groups.geometry->area;
+    for (int32_t q = 0; q < area; ++q) {
+        if (position.groups.cells[q] == mover) {
+            const int32_t capture = hidden_capture_near(position, q, mover, ko_point);
+            if (capture >= 0) {
+                return capture;
+            }
+        }
+    }
+    return -1;
+}
+
+// The mover's next move: a hidden capture beside the last two moves first, then the choice
+// table, with a uniform playable point instead of the ko point; -1 for a pass.
+int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_move,
+                  int32_t own_last_move, int32_t ko_point, Weighed_points& weighed,
+                  Random_stream& stream) {
+    for (const int32_t q : {last_move, own_last_move}) {
+        const int32_t capture = hidden_capture_near(position, q, mover, ko_point);
+        if (capture >= 0) {
+            return capture;
+        }
+    }
+    const int32_t playable = position.counts[playable_set];
+    if (playable == 0) {
+        return any_hidden_capture(position, mover, ko_point);
+    }
+    const int32_t choice = choose_playout_move(position, mover, last_move, weighed, stream);
+    if (choice != ko_point) {
+        return choice;
+    }
+    if (playable == 1) {
+        return any_hidden_capture(position, mover, ko_point);
+    }
+    // Any other playable point, uniformly: rank among the playable points without the ko.
+    const int32_t rank = random_index(stream, playable - 1);
+    const int32_t point = nth_member(position, playable_set, rank);
+    return point >= ko_point ? nth_member(position, playable_set, rank + 1) : point;
+}
+
+}  // namespace
+
+int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour, int32_t& single) {
+    const int32_t opponent = opponent_of(colour);
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    int32_t captured = 0;
+    int32_t roots[4];
+    int32_t root_count = 0;
+    single = -1;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (e < 0 || board.cells[e] != opponent || board.liberties[board.group[e]] != 1) {
+            continue;
+        }
+        const int32_t root = board.group[e];
+        bool seen = false;
+        for (int32_t k = 0; k < root_count; ++k) {
+            seen |= roots[k] == root;
+        }
+        if (!seen) {
+            roots[root_count++] = root;
+            captured += board.group_size[root];
+            single = e;
+        }
+    }
+    if (captured != 1) {
+        single = -1;
+    }
+    return captured;
+}
+
+int32_t ko_point_after(const Group_board& board, int32_t p, int32_t captured, int32_t single) {
+    if (captured != 1) {
+        return -1;
+    }
+    const int32_t root = board.group[p];
+    return board.group_size[root] == 1 && board.liberties[root] == 1 ? single : -1;
+}
+
+bool is_own_eye(const Group_board& board, int32_t p, int32_t colour) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (e < 0) {
+            continue;
+        }
+        if (board.cells[e] != colour || board.liberties[board.group[e]] == 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t final_owner(const Group_board& board, int32_t p) {
+    if (board.cells[p] != empty_point) {
+        return board.cells[p];
+    }
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    int32_t owner = 0;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (e < 0) {
+            continue;
+        }
+        const int32_t v = board.cells[e];
+        if (v == empty_point || (owner != 0 && v != owner)) {
+            return 0;
+        }
+        owner = v;
+    }
+    return owner;
+}
+
+End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
+                              Playout_position& position, int32_t player, int32_t last_move,
+                              int32_t ko_point, int32_t max_moves, uint8_t* first_mover) {
+    const int32_t area = position.groups.geometry->area;
+    int32_t* cells = reserve_scratch(scratch.weighed, 2 * int64_t{area});
+    Weighed_points weighed{cells, cells + area};
+    End_of_playout end;
+    int32_t mover = player;
+    int32_t previous = last_move;
+    int32_t own_previous = -1;
+    int32_t passes = 0;
+    while (passes < 2 && end.moves < max_moves) {
+        const int32_t p =
+            next_move(position, mover, previous, own_previous, ko_point, weighed, stream);
+        if (p < 0) {
+            ++passes;
+            ko_point = -1;
+        } else {
+            passes = 0;
+            int32_t single = -1;
+            const int32_t captured = stones_captured_by(position.groups, p, mover, single);
+            play_move(position, scratch.changed, p, mover);
+            ko_point = ko_point_after(position.groups, p, captured, single);
+            if (first_mover != nullptr && first_mover[p] == 0) {
+                first_mover[p] = static_cast<uint8_t>(mover);
+            }
+            ++end.moves;
+        }
+        own_previous = previous;
+        previous = p;
+        mover = opponent_of(mover);
+    }
+    scratch.moves_played += static_cast<uint64_t>(end.moves);
+    return end;
+}
+
+}  // namespace mcts_ai

@@ -1,0 +1,173 @@
+#include "search/tree_expansion.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "patterns/pattern_weights.h"
+#include "playout/full_playout.h"
+#include "rules/board_constants.h"
+#include "rules/group_board.h"
+
+namespace mcts_ai {
+
+namespace {
+
+// Prior playouts of a move, as visits and wins for the colour that plays it.
+struct Prior {
+    float visits = 0.0F;
+    float wins = 0.0F;
+    void add(float v, float w) {
+        visits += v;
+        wins += w;
+    }
+};
+
+// Every move starts even: ten playouts at half a win.
+constexpr float even_visits = 10.0F;
+// A capture, by the stones it takes; an escape from atari; a move beside the last one.
+constexpr float capture_one = 15.0F;
+constexpr float capture_many = 30.0F;
+constexpr float escape_atari = 15.0F;
+constexpr float near_last_move = 10.0F;
+// A 3x3 pattern of the playout policy, up to this weight for its strongest patterns.
+constexpr float pattern_bonus = 10.0F;
+constexpr int32_t strong_pattern_weight = 40;
+// A stone put in atari by its own move, and a lone move on the first two lines.
+constexpr float self_atari = 10.0F;
+constexpr float empty_edge = 10.0F;
+
+bool in_set(const Playout_position& position, int set, int32_t p) {
+    return ((position.sets[set][p >> 6] >> (p & 63)) & 1U) != 0;
+}
+
+// The liberties, up to two, that the group of a `colour` stone at p would have, captures
+// aside: its empty neighbours and its own groups' other liberties.
+int32_t liberties_after(const Group_board& board, int32_t p, int32_t colour) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    int32_t found[2] = {-1, -1};
+    int32_t count = 0;
+    const auto note = [&](int32_t q) {
+        if (q == p || q == found[0] || q == found[1]) {
+            return;
+        }
+        if (count < 2) {
+            found[count] = q;
+        }
+        ++count;
+    };
+    for (int d = 0; d < 4 && count < 2; ++d) {
+        const int32_t e = neighbours[d];
+        if (e < 0) {
+            continue;
+        }
+        if (board.cells[e] == empty_point) {
+            note(e);
+        } else if (board.cells[e] == colour) {
+            const int32_t root = board.group[e];
+            if (board.liberties[root] > 2) {
+                return 2;
+            }
+            for (int k = 0; k < board.liberties[root]; ++k) {
+                note(board.known_liberties[2 * root + k]);
+            }
+        }
+    }
+    return std::min(count, 2);
+}
+
+// True when a stone stands within Manhattan distance 3 of p. Cost: at most 24 reads.
+bool stone_nearby(const Group_board& board, int32_t p) {
+    const int32_t n = board.geometry->n;
+    const int32_t x = p % n;
+    const int32_t y = p / n;
+    for (int32_t dy = -3; dy <= 3; ++dy) {
+        for (int32_t dx = -3 + std::abs(dy); dx <= 3 - std::abs(dy); ++dx) {
+            const int32_t qx = x + dx;
+            const int32_t qy = y + dy;
+            if (qx >= 0 && qy >= 0 && qx < n && qy < n && board.cells[qy * n + qx] != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The line of p from the nearest edge, 1 for the edge itself.
+int32_t line_of(int32_t p, int32_t n) {
+    const int32_t x = p % n;
+    const int32_t y = p / n;
+    return 1 + std::min(std::min(x, n - 1 - x), std::min(y, n - 1 - y));
+}
+
+// The prior of `colour` playing at the legal point p of `walk`.
+Prior point_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
+    const Playout_position& position = walk.position;
+    const Group_board& board = position.groups;
+    Prior prior;
+    prior.add(even_visits, even_visits / 2.0F);
+    int32_t single = -1;
+    const int32_t captured = stones_captured_by(board, p, colour, single);
+    if (captured > 0) {
+        const float bonus = captured > 1 ? capture_many : capture_one;
+        prior.add(bonus, bonus);
+    } else if (liberties_after(board, p, colour) < 2) {
+        prior.add(self_atari, 0.0F);
+    }
+    if (in_set(position, escape_set(colour - 1), p)) {
+        prior.add(escape_atari, escape_atari);
+    }
+    const int32_t weight = pattern_weight(pattern_weight_table(), board.neighbourhood[p], colour);
+    if (weight > 1) {
+        const float bonus = pattern_bonus *
+                            static_cast<float>(std::min(weight, strong_pattern_weight)) /
+                            static_cast<float>(strong_pattern_weight);
+        prior.add(bonus, bonus);
+    }
+    const int32_t n = board.geometry->n;
+    if (walk.last_move >= 0 && std::abs(walk.last_move % n - p % n) <= 1 &&
+        std::abs(walk.last_move / n - p / n) <= 1) {
+        prior.add(near_last_move, near_last_move);
+    }
+    if (n >= 7 && line_of(p, n) <= 2 && !stone_nearby(board, p)) {
+        prior.add(empty_edge, 0.0F);
+    }
+    return prior;
+}
+
+Tree_node child_with(int32_t move, const Prior& prior) {
+    Tree_node child;
+    child.move = move;
+    child.visits = prior.visits;
+    child.wins = prior.wins;
+    child.prior = prior.visits > 0.0F ? prior.wins / prior.visits : 0.0F;
+    return child;
+}
+
+}  // namespace
+
+int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk, int32_t& count) {
+    const Group_board& board = walk.position.groups;
+    const int32_t colour = walk.to_move;
+    const int32_t area = board.geometry->area;
+    const uint32_t shift = 4U * static_cast<uint32_t>(colour - 1);
+    const int32_t first = static_cast<int32_t>(nodes.size());
+    for (int32_t p = 0; p < area; ++p) {
+        if (board.cells[p] != empty_point || p == walk.ko_point) {
+            continue;
+        }
+        const uint32_t classes = walk.position.move_classes[p] >> shift;
+        if ((classes & legal_unless_ko) == 0 || is_own_eye(board, p, colour)) {
+            continue;
+        }
+        nodes.push_back(child_with(p, point_prior(walk, p, colour)));
+    }
+    // The pass starts as a sure loss, so that it is chosen only once the moves are judged
+    // worse than it; after the opponent's pass it ends the game and is scored exactly.
+    Prior pass;
+    pass.add(even_visits, 0.0F);
+    nodes.push_back(child_with(-1, pass));
+    count = static_cast<int32_t>(nodes.size()) - first;
+    return first;
+}
+
+}  // namespace mcts_ai

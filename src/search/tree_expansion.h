@@ -1,0 +1,19 @@
+// Expanding a node of the strong search: its legal moves, each with a prior from the playout
+// policy's own judgement of the point.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "search/tree_node.h"
+#include "search/tree_worker.h"
+
+namespace mcts_ai {
+
+// Appends to `nodes` the children of a node whose position is `walk`, for walk.to_move: every
+// empty point where that colour may play (not suicide, not the ko point) other than its own
+// single-point eyes, then the pass; each with prior visits and wins. Answers the index of the
+// first child and sets `count`. Cost: O(n*n) point tests and appends.
+int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk, int32_t& count);
+
+}  // namespace mcts_ai

@@ -1,0 +1,46 @@
+// The nodes of the strong search's tree and the statistics its selection reads.
+#pragma once
+
+#include <cstdint>
+
+namespace mcts_ai {
+
+// One move of the tree. Its statistics count for the colour that made the move: wins and
+// visits of the playouts through it, the prior folded in as virtual playouts, and the RAVE
+// (all-moves-as-first) playouts in which that colour played the move's point first later on.
+struct Tree_node {
+    int32_t move = -1;         // a point, or -1 for a pass
+    int32_t first_child = -1;  // children are contiguous; -1 until the node is expanded
+    int32_t child_count = 0;
+    int32_t playouts = 0;  // real playouts through the node, without the prior
+    float visits = 0.0F;   // playouts plus prior visits
+    float wins = 0.0F;
+    float rave_visits = 0.0F;
+    float rave_wins = 0.0F;
+    float prior = 0.0F;    // the prior's win rate, for reports
+    bool illegal = false;  // its move repeats a position (positional superko)
+};
+
+// Tuning of the selection and the priors.
+struct Tree_tuning {
+    float rave_equivalence = 3000.0F;  // playouts at which RAVE and real values weigh alike
+    float exploration = 0.0F;          // UCT term; RAVE and priors explore instead
+    int32_t expand_after = 2;          // real playouts through a leaf before it is expanded
+};
+
+inline constexpr Tree_tuning tree_tuning{};
+
+// The value selection maximises for a child, from the chooser's side. Cost: O(1).
+inline float selection_value(const Tree_node& child) {
+    const float q = child.visits > 0.0F ? child.wins / child.visits : 0.5F;
+    if (child.rave_visits <= 0.0F) {
+        return q;
+    }
+    const float rq = child.rave_wins / child.rave_visits;
+    const float n = child.visits;
+    const float rn = child.rave_visits;
+    const float beta = rn / (rn + n + n * rn / tree_tuning.rave_equivalence);
+    return (1.0F - beta) * q + beta * rq;
+}
+
+}  // namespace mcts_ai

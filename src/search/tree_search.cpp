@@ -1,0 +1,567 @@
+#include "search/tree_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <thread>
+
+#include "playout/full_playout.h"
+#include "playout/random_testing.h"
+#include "rules/board_constants.h"
+#include "rules/zobrist.h"
+#include "search/tree_expansion.h"
+#include "search/tree_worker.h"
+
+namespace mcts_ai {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the threads of one search share, read only but for the playout count.
+struct Search_plan {
+    const Tree_search_game* game = nullptr;
+    std::vector<uint64_t> history;  // the game's position hashes, sorted
+    int64_t playouts = 0;           // 0: no bound
+    Clock::time_point deadline;
+    bool timed = false;
+    const std::atomic<bool>* stop = nullptr;
+    std::atomic<int64_t> started{0};
+};
+
+// A playout may not run longer than this many moves per point: a cycle of kos would otherwise
+// keep it going.
+constexpr int32_t playout_moves_per_point = 3;
+
+// Attaches `walk` to storage laid out for side n.
+void attach_walk(Tree_worker& worker, Tree_walk& walk, Scratch_buffer& storage) {
+    const Board_geometry& geometry = board_geometry(worker.playout.geometry, worker.n);
+    attach_playout_position(walk.position, geometry, worker.playout.walk,
+                            reserve_scratch(storage, playout_position_cells(geometry)));
+}
+
+// Makes the worker's storage ready for a game of side n.
+void prepare_worker(Tree_worker& worker, const Tree_search_game& game) {
+    const int32_t area = game.n * game.n;
+    worker.n = game.n;
+    attach_walk(worker, worker.root, worker.root_storage);
+    attach_walk(worker, worker.walk, worker.walk_storage);
+    prepare_changed_points(worker.playout.changed, area);
+    worker.first_mover.assign(static_cast<size_t>(area), 0);
+    worker.black_owned.assign(static_cast<size_t>(area), 0);
+    worker.white_owned.assign(static_cast<size_t>(area), 0);
+    worker.seen.assign(static_cast<size_t>(area), 0);
+    worker.region.resize(static_cast<size_t>(area));
+    worker.playouts = 0;
+    worker.score_sum = 0.0;
+}
+
+// Copies the subtree of node `from` of `source` into `target` breadth first, `from` first.
+void copy_subtree(const std::vector<Tree_node>& source, int32_t from,
+                  std::vector<Tree_node>& target) {
+    target.clear();
+    target.push_back(source[static_cast<size_t>(from)]);
+    for (size_t i = 0; i < target.size(); ++i) {
+        const Tree_node old = target[i];
+        if (old.first_child < 0) {
+            continue;
+        }
+        target[i].first_child = static_cast<int32_t>(target.size());
+        for (int32_t k = 0; k < old.child_count; ++k) {
+            target.push_back(source[static_cast<size_t>(old.first_child + k)]);
+        }
+    }
+}
+
+// The child of `node` that plays `move`, or -1.
+int32_t child_playing(const std::vector<Tree_node>& nodes, int32_t node, int32_t move) {
+    const Tree_node& parent = nodes[static_cast<size_t>(node)];
+    for (int32_t k = 0; k < parent.child_count; ++k) {
+        if (nodes[static_cast<size_t>(parent.first_child + k)].move == move) {
+            return parent.first_child + k;
+        }
+    }
+    return -1;
+}
+
+// Keeps the part of the worker's tree that the moves played since its last search lead to, or
+// starts a new tree when the game does not continue the one the tree was built for.
+void reuse_tree(Tree_worker& worker, const Tree_search_game& game) {
+    const int64_t old = worker.root_moves;
+    bool kept = old >= 0 && worker.n == game.n && worker.komi == game.komi &&
+                old <= game.move_count && old < game.hash_count &&
+                game.hashes[old] == worker.root_hash && !worker.nodes.empty();
+    int32_t node = 0;
+    int32_t to_move = worker.root_to_move;
+    for (int64_t i = old; kept && i < game.move_count; ++i) {
+        node = child_playing(worker.nodes, node, game.moves[i]);
+        kept = node >= 0;
+        to_move = opponent_of(to_move);
+    }
+    kept = kept && to_move == game.to_move;
+    if (kept && node != 0) {
+        copy_subtree(worker.nodes, node, worker.spare);
+        std::swap(worker.nodes, worker.spare);
+    }
+    if (!kept) {
+        worker.nodes.assign(1, Tree_node{});
+    }
+    worker.root_moves = game.move_count;
+    worker.root_hash = game.hashes[game.hash_count - 1];
+    worker.root_to_move = game.to_move;
+    worker.komi = game.komi;
+}
+
+// Loads the game's position into the worker's root walk.
+void load_root(Tree_worker& worker, const Tree_search_game& game) {
+    load_playout_position(worker.root.position, game.board);
+    worker.root.hash = game.hashes[game.hash_count - 1];
+    worker.root.ko_point = -1;  // the superko test covers the game's ko
+    worker.root.to_move = game.to_move;
+    worker.root.last_move = game.move_count > 0 ? game.moves[game.move_count - 1] : -1;
+    worker.root.passes = 0;
+    for (int64_t i = game.move_count - 1; i >= 0 && game.moves[i] < 0; --i) {
+        ++worker.root.passes;
+    }
+}
+
+// Black's area minus white's on the board of `walk`, each empty region counted for the colour
+// that alone borders it: the score of a game that two passes ended.
+int32_t area_difference(Tree_worker& worker, const Group_board& board) {
+    const int32_t area = board.geometry->area;
+    std::fill(worker.seen.begin(), worker.seen.end(), uint8_t{0});
+    int32_t score = 0;
+    for (int32_t p = 0; p < area; ++p) {
+        if (board.cells[p] != empty_point) {
+            score += board.cells[p] == 1 ? 1 : -1;
+            continue;
+        }
+        if (worker.seen[static_cast<size_t>(p)] != 0) {
+            continue;
+        }
+        int32_t size = 0;
+        int32_t borders = 0;
+        worker.region[0] = p;
+        worker.seen[static_cast<size_t>(p)] = 1;
+        for (int32_t head = 0, tail = 1; head < tail; ++head) {
+            const int32_t q = worker.region[static_cast<size_t>(head)];
+            ++size;
+            for (int d = 0; d < 4; ++d) {
+                const int32_t e = board.geometry->neighbours[4 * q + d];
+                if (e < 0) {
+                    continue;
+                }
+                if (board.cells[e] != empty_point) {
+                    borders |= board.cells[e];
+                } else if (worker.seen[static_cast<size_t>(e)] == 0) {
+                    worker.seen[static_cast<size_t>(e)] = 1;
+                    worker.region[static_cast<size_t>(tail++)] = e;
+                }
+            }
+        }
+        score += borders == 1 ? size : borders == 2 ? -size : 0;
+    }
+    return score;
+}
+
+// The hash of the position after `colour` plays at the empty point p of `board`: its stone in,
+// the stones it captures out. Cost: the captured stones.
+uint64_t hash_after(const Group_board& board, uint64_t hash, int32_t p, int32_t colour) {
+    hash ^= zobrist_key(p, colour);
+    const int32_t opponent = opponent_of(colour);
+    int32_t roots[4];
+    int32_t count = 0;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = board.geometry->neighbours[4 * p + d];
+        if (e < 0 || board.cells[e] != opponent || board.liberties[board.group[e]] != 1) {
+            continue;
+        }
+        const int32_t root = board.group[e];
+        if (std::find(roots, roots + count, root) != roots + count) {
+            continue;
+        }
+        roots[count++] = root;
+        int32_t s = root;
+        do {
+            hash ^= zobrist_key(s, opponent);
+            s = board.next_stone[s];
+        } while (s != root);
+    }
+    return hash;
+}
+
+// Plays a tree move on `walk`. Answers false, playing nothing, when the move would recreate a
+// position of the game or of the descent so far.
+bool play_tree_move(Tree_worker& worker, const Search_plan& plan, int32_t move) {
+    Tree_walk& walk = worker.walk;
+    if (move < 0) {
+        ++walk.passes;
+        walk.ko_point = -1;
+    } else {
+        const uint64_t hash = hash_after(walk.position.groups, walk.hash, move, walk.to_move);
+        if (std::binary_search(plan.history.begin(), plan.history.end(), hash) ||
+            std::find(worker.path_hashes.begin(), worker.path_hashes.end(), hash) !=
+                worker.path_hashes.end()) {
+            return false;
+        }
+        int32_t single = -1;
+        const int32_t captured =
+            stones_captured_by(walk.position.groups, move, walk.to_move, single);
+        play_move(walk.position, worker.playout.changed, move, walk.to_move);
+        walk.ko_point = ko_point_after(walk.position.groups, move, captured, single);
+        walk.hash = hash;
+        walk.passes = 0;
+        worker.path_hashes.push_back(hash);
+        uint8_t& first = worker.first_mover[static_cast<size_t>(move)];
+        first = first == 0 ? static_cast<uint8_t>(walk.to_move) : first;
+    }
+    walk.last_move = move;
+    walk.to_move = opponent_of(walk.to_move);
+    return true;
+}
+
+// The child of `node` that selection prefers: the highest value among its legal children.
+int32_t select_child(const std::vector<Tree_node>& nodes, int32_t node) {
+    const Tree_node& parent = nodes[static_cast<size_t>(node)];
+    int32_t best = -1;
+    float best_value = -1.0F;
+    const float log_visits = std::log(static_cast<float>(parent.playouts) + 1.0F);
+    for (int32_t k = 0; k < parent.child_count; ++k) {
+        const Tree_node& child = nodes[static_cast<size_t>(parent.first_child + k)];
+        if (child.illegal) {
+            continue;
+        }
+        float value = selection_value(child);
+        if (tree_tuning.exploration > 0.0F) {
+            value += tree_tuning.exploration * std::sqrt(log_visits / (child.visits + 1.0F));
+        }
+        if (value > best_value) {
+            best_value = value;
+            best = parent.first_child + k;
+        }
+    }
+    return best;
+}
+
+// Expands leaf `node` when it has had enough playouts and the tree has room.
+void maybe_expand(Tree_worker& worker, int32_t node) {
+    Tree_node& leaf = worker.nodes[static_cast<size_t>(node)];
+    if (leaf.first_child >= 0 || (node != 0 && leaf.playouts < tree_tuning.expand_after)) {
+        return;
+    }
+    const int64_t room = int64_t{worker.walk.position.groups.geometry->area} + 1;
+    if (static_cast<int64_t>(worker.nodes.size()) + room > worker.max_nodes && node != 0) {
+        return;
+    }
+    int32_t count = 0;
+    const int32_t first = expand_children(worker.nodes, worker.walk, count);
+    Tree_node& expanded = worker.nodes[static_cast<size_t>(node)];
+    expanded.first_child = first;
+    expanded.child_count = count;
+}
+
+// Walks from the root to a leaf, expanding on the way, and leaves the walk at the leaf's
+// position. Answers false when a move turned out to repeat a position (the iteration is then
+// given up; the move is marked illegal).
+bool descend(Tree_worker& worker, const Search_plan& plan) {
+    copy_playout_position(worker.walk.position, worker.root.position);
+    Tree_walk& walk = worker.walk;
+    walk.hash = worker.root.hash;
+    walk.ko_point = worker.root.ko_point;
+    walk.last_move = worker.root.last_move;
+    walk.to_move = worker.root.to_move;
+    walk.passes = worker.root.passes;
+    worker.path.assign(1, 0);
+    worker.path_hashes.clear();
+    std::fill(worker.first_mover.begin(), worker.first_mover.end(), uint8_t{0});
+    int32_t node = 0;
+    while (walk.passes < 2) {
+        maybe_expand(worker, node);
+        if (worker.nodes[static_cast<size_t>(node)].first_child < 0) {
+            break;
+        }
+        const int32_t child = select_child(worker.nodes, node);
+        if (!play_tree_move(worker, plan, worker.nodes[static_cast<size_t>(child)].move)) {
+            worker.nodes[static_cast<size_t>(child)].illegal = true;
+            return false;
+        }
+        worker.path.push_back(child);
+        node = child;
+    }
+    return true;
+}
+
+// Plays the walk's game to its end (unless two passes ended it already) and answers black's
+// score with komi, recording who owns each point.
+double finish_game(Tree_worker& worker, const Search_plan& plan) {
+    Tree_walk& walk = worker.walk;
+    Group_board& board = walk.position.groups;
+    const int32_t area = board.geometry->area;
+    int32_t difference = 0;
+    if (walk.passes >= 2) {
+        difference = area_difference(worker, board);
+    } else {
+        rollout_to_end(worker.playout, worker.stream, walk.position, walk.to_move, walk.last_move,
+                       walk.ko_point, playout_moves_per_point * area, worker.first_mover.data());
+    }
+    for (int32_t p = 0; p < area; ++p) {
+        const int32_t owner = final_owner(board, p);
+        if (walk.passes < 2) {
+            difference += owner == 1 ? 1 : owner == 2 ? -1 : 0;
+        }
+        worker.black_owned[static_cast<size_t>(p)] += owner == 1 ? 1 : 0;
+        worker.white_owned[static_cast<size_t>(p)] += owner == 2 ? 1 : 0;
+    }
+    return difference - plan.game->komi;
+}
+
+// The reward of a game scored `score` for `colour`: 1 for a win, 0 for a loss, half for a draw.
+float reward_for(double score, int32_t colour) {
+    if (score == 0.0) {
+        return 0.5F;
+    }
+    return (score > 0.0) == (colour == 1) ? 1.0F : 0.0F;
+}
+
+// Counts the playout in every node of the path and, for RAVE, in every child of a path node
+// whose point the chooser there played first later in the game.
+void back_up(Tree_worker& worker, double score) {
+    int32_t chooser = worker.root_to_move;
+    Tree_node& root = worker.nodes[0];
+    ++root.playouts;
+    for (size_t depth = 0; depth < worker.path.size(); ++depth) {
+        const Tree_node& parent = worker.nodes[static_cast<size_t>(worker.path[depth])];
+        const float reward = reward_for(score, chooser);
+        for (int32_t k = 0; k < parent.child_count; ++k) {
+            Tree_node& child = worker.nodes[static_cast<size_t>(parent.first_child + k)];
+            if (child.move >= 0 && worker.first_mover[static_cast<size_t>(child.move)] == chooser) {
+                child.rave_visits += 1.0F;
+                child.rave_wins += reward;
+            }
+        }
+        if (depth + 1 < worker.path.size()) {
+            Tree_node& child = worker.nodes[static_cast<size_t>(worker.path[depth + 1])];
+            ++child.playouts;
+            child.visits += 1.0F;
+            child.wins += reward;
+        }
+        chooser = opponent_of(chooser);
+    }
+}
+
+// True when the plan's limits are reached. Reads the clock every few playouts.
+bool limits_reached(const Search_plan& plan, int64_t done) {
+    if (plan.stop != nullptr && plan.stop->load(std::memory_order_relaxed)) {
+        return true;
+    }
+    if (plan.timed && done % 16 == 0 && Clock::now() >= plan.deadline) {
+        return true;
+    }
+    return false;
+}
+
+// One thread's search: playouts until the plan's limits are reached.
+void run_worker(Tree_worker& worker, Search_plan& plan) {
+    for (int64_t done = 0;; ++done) {
+        if (limits_reached(plan, done)) {
+            return;
+        }
+        if (plan.playouts > 0 && plan.started.fetch_add(1) >= plan.playouts) {
+            return;
+        }
+        // A descent that meets a repetition marks the move and tries again; every root
+        // has the pass, which never repeats, so this ends.
+        while (!descend(worker, plan)) {
+        }
+        const double score = finish_game(worker, plan);
+        back_up(worker, score);
+        ++worker.playouts;
+        worker.score_sum += score;
+    }
+}
+
+// Seeds worker k's stream for this search.
+void seed_worker(Tree_worker& worker, uint64_t seed, int32_t k) {
+    if (seed != 0) {
+        seed_random_stream(worker.stream, seed + 0x9e3779b97f4a7c15ULL * static_cast<uint64_t>(k));
+    } else if (!worker.stream.seeded) {
+        random_draw(worker.stream);  // seeds the stream from the system
+    }
+}
+
+// The most visited legal child of `node`'s children, following the principal variation.
+int32_t most_visited_child(const std::vector<Tree_node>& nodes, int32_t node) {
+    const Tree_node& parent = nodes[static_cast<size_t>(node)];
+    int32_t best = -1;
+    for (int32_t k = 0; k < parent.child_count; ++k) {
+        const int32_t c = parent.first_child + k;
+        const Tree_node& child = nodes[static_cast<size_t>(c)];
+        if (!child.illegal && child.playouts > 0 &&
+            (best < 0 || child.playouts > nodes[static_cast<size_t>(best)].playouts)) {
+            best = c;
+        }
+    }
+    return best;
+}
+
+std::vector<int32_t> principal_variation(const std::vector<Tree_node>& nodes, int32_t node) {
+    std::vector<int32_t> moves;
+    for (int32_t c = node; c >= 0 && moves.size() < 30; c = most_visited_child(nodes, c)) {
+        moves.push_back(nodes[static_cast<size_t>(c)].move);
+    }
+    return moves;
+}
+
+// The root's candidates over all workers, merged by move, most visited first. A move that
+// repeats a position in any worker's tree is left out.
+std::vector<Tree_candidate> merged_candidates(const Tree_search_state& state, int32_t area) {
+    // Slot move + 1 of each list: the pass, then the points.
+    std::vector<Tree_candidate> merged(static_cast<size_t>(area) + 1);
+    std::vector<double> wins(merged.size(), 0.0);
+    std::vector<int32_t> best_worker(merged.size(), -1);
+    for (size_t w = 0; w < state.workers.size(); ++w) {
+        const std::vector<Tree_node>& nodes = state.workers[w]->nodes;
+        for (int32_t k = 0; k < nodes[0].child_count; ++k) {
+            const Tree_node& child = nodes[static_cast<size_t>(nodes[0].first_child + k)];
+            Tree_candidate& candidate = merged[static_cast<size_t>(child.move + 1)];
+            const size_t slot = static_cast<size_t>(child.move + 1);
+            candidate.point = child.move;
+            candidate.prior = child.prior;
+            if (child.illegal || candidate.visits < 0) {
+                candidate.visits = -1;
+                continue;
+            }
+            candidate.visits += child.playouts;
+            // Real wins only: the prior's virtual wins come off.
+            wins[slot] +=
+                child.wins - child.prior * (child.visits - static_cast<float>(child.playouts));
+            if (best_worker[slot] < 0 || child.playouts > 0) {
+                best_worker[slot] = static_cast<int32_t>(w);
+            }
+        }
+    }
+    std::vector<Tree_candidate> result;
+    for (size_t slot = 0; slot < merged.size(); ++slot) {
+        Tree_candidate& candidate = merged[slot];
+        if (candidate.visits <= 0) {
+            continue;
+        }
+        candidate.win_rate = static_cast<float>(wins[slot] / static_cast<double>(candidate.visits));
+        const std::vector<Tree_node>& nodes =
+            state.workers[static_cast<size_t>(best_worker[slot])]->nodes;
+        const int32_t node = child_playing(nodes, 0, candidate.point);
+        candidate.principal_variation = principal_variation(nodes, node);
+        result.push_back(std::move(candidate));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const auto& a, const auto& b) { return a.visits > b.visits; });
+    return result;
+}
+
+// Ownership and mean score over all workers' playouts.
+void merge_ownership(const Tree_search_state& state, int32_t area, Tree_search_result& result) {
+    result.ownership.assign(static_cast<size_t>(area), 0.0F);
+    double score = 0.0;
+    for (const auto& worker : state.workers) {
+        result.playouts += worker->playouts;
+        score += worker->score_sum;
+    }
+    if (result.playouts == 0) {
+        return;
+    }
+    const double total = static_cast<double>(result.playouts);
+    for (int32_t p = 0; p < area; ++p) {
+        int64_t difference = 0;
+        for (const auto& worker : state.workers) {
+            difference += worker->black_owned[static_cast<size_t>(p)] -
+                          worker->white_owned[static_cast<size_t>(p)];
+        }
+        result.ownership[static_cast<size_t>(p)] = static_cast<float>(difference / total);
+    }
+    result.mean_score = static_cast<float>(score / total);
+}
+
+// Sets up `state` with `threads` workers, each ready for the game and holding its tree.
+void prepare_workers(Tree_search_state& state, const Tree_search_game& game,
+                     const Tree_search_limits& limits) {
+    const int32_t threads = std::clamp(limits.threads, 1, max_tree_threads);
+    while (static_cast<int32_t>(state.workers.size()) < threads) {
+        state.workers.push_back(std::make_unique<Tree_worker>());
+    }
+    state.workers.resize(static_cast<size_t>(threads));
+    const int64_t bytes = limits.max_tree_bytes > 0 ? limits.max_tree_bytes : default_tree_bytes;
+    for (int32_t k = 0; k < threads; ++k) {
+        Tree_worker& worker = *state.workers[static_cast<size_t>(k)];
+        prepare_worker(worker, game);
+        reuse_tree(worker, game);
+        load_root(worker, game);
+        worker.max_nodes = bytes / threads / static_cast<int64_t>(sizeof(Tree_node));
+        seed_worker(worker, limits.seed, k);
+    }
+}
+
+// Runs the workers, all but the first on threads of their own.
+void run_workers(Tree_search_state& state, Search_plan& plan) {
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < state.workers.size(); ++k) {
+        threads.emplace_back([&state, &plan, k] { run_worker(*state.workers[k], plan); });
+    }
+    run_worker(*state.workers[0], plan);
+    for (auto& thread : threads) {
+        thread.join();
+    }
+}
+
+Tree_search_result search_with(Tree_search_state& state, const Tree_search_game& game,
+                               const Tree_search_limits& limits) {
+    const auto start = Clock::now();
+    Search_plan plan;
+    plan.game = &game;
+    plan.history.assign(game.hashes, game.hashes + game.hash_count);
+    std::sort(plan.history.begin(), plan.history.end());
+    plan.playouts = std::max<int64_t>(limits.playouts, 0);
+    plan.timed = limits.seconds > 0.0;
+    if (plan.timed) {
+        plan.deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(limits.seconds));
+    }
+    plan.stop = limits.stop;
+    prepare_workers(state, game, limits);
+    run_workers(state, plan);
+    Tree_search_result result;
+    merge_ownership(state, game.n * game.n, result);
+    result.candidates = merged_candidates(state, game.n * game.n);
+    if (!result.candidates.empty()) {
+        result.point = result.candidates[0].point;
+        result.win_rate = result.candidates[0].win_rate;
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+}  // namespace
+
+Tree_search_state::Tree_search_state() = default;
+Tree_search_state::Tree_search_state(Tree_search_state&&) noexcept = default;
+Tree_search_state& Tree_search_state::operator=(Tree_search_state&&) noexcept = default;
+Tree_search_state::~Tree_search_state() = default;
+
+Tree_search_result tree_search(Tree_search_state& state, const Tree_search_game& game,
+                               const Tree_search_limits& limits) {
+    try {
+        return search_with(state, game, limits);
+    } catch (...) {
+        clear_tree_search(state);
+        throw;
+    }
+}
+
+void clear_tree_search(Tree_search_state& state) {
+    for (auto& worker : state.workers) {
+        release_playout_scratch(worker->playout);
+    }
+    state.workers.clear();
+}
+
+}  // namespace mcts_ai

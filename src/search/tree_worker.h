@@ -1,0 +1,56 @@
+// One thread's part of the strong search: its tree, its random stream and its storage.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "playout/playout.h"
+#include "playout/random.h"
+#include "rules/memory.h"
+#include "search/tree_node.h"
+
+namespace mcts_ai {
+
+// A tree position during one descent: the analysed board, its hash, and the ko point that the
+// last move set for the colour to move.
+struct Tree_walk {
+    Playout_position position;
+    uint64_t hash = 0;
+    int32_t ko_point = -1;
+    int32_t last_move = -1;
+    int32_t to_move = 1;
+    int32_t passes = 0;  // passes in a row up to here, the game's included
+};
+
+struct Tree_worker {
+    // The tree, nodes[0] its root. Kept from one search to the next of the same game.
+    std::vector<Tree_node> nodes;
+    std::vector<Tree_node> spare;  // the other half of a re-rooting copy
+    int64_t max_nodes = 0;
+    // What the root stands for: the game's position after root_moves moves, with that hash.
+    int32_t n = 0;
+    int32_t root_to_move = 1;
+    int64_t root_moves = -1;
+    uint64_t root_hash = 0;
+    double komi = 0.0;
+
+    Random_stream stream;
+    Playout_scratch playout;
+    Scratch_buffer root_storage;
+    Scratch_buffer walk_storage;
+    Tree_walk root;             // the root position, loaded once per search
+    Tree_walk walk;             // the position of the current descent
+    std::vector<int32_t> path;  // node indices from the root
+    std::vector<uint64_t> path_hashes;
+    std::vector<uint8_t> first_mover;  // per point, for RAVE
+    std::vector<int32_t> region;       // flood-fill queue of the terminal score
+    std::vector<uint8_t> seen;
+
+    // This search's playouts: their count, the sum of their scores and point owners.
+    int64_t playouts = 0;
+    double score_sum = 0.0;
+    std::vector<int32_t> black_owned;
+    std::vector<int32_t> white_owned;
+};
+
+}  // namespace mcts_ai
