@@ -1,9 +1,9 @@
 // Fuzzes the GTP engine in memory: the input is split into lines, and each is answered by
-// gtp_respond on one engine whose move source is a fast fake, so there is no process and no
-// search. After every line the response must be framed as GTP frames it, the game record must
-// hold together, and a refused command, or one that changes no game, must leave the engine as it
-// was. After every change to a small game, after every loadsgf and at the end of the input, the
-// whole game is replayed from its setup on a fresh record and must pass through the same
+// gtp_respond on one engine whose move and dead-stone searches are fast fakes, so there is no
+// process and no search. After every line the response must be framed as GTP frames it, the game
+// record must hold together, and a refused command, or one that changes no game, must leave the
+// engine as it was. After every change to a small game, after every loadsgf and at the end of the
+// input, the whole game is replayed from its setup on a fresh record and must pass through the same
 // positions.
 //
 // Files: loadsgf and printsgf name files, and a fuzzed name could read a device that never ends
@@ -154,40 +154,72 @@ std::string neutralise(const read_line& line, const file_sandbox& sandbox) {
     return text;
 }
 
-// The fake move source: each call reads one byte of the input, cyclically, and answers -1, a
-// point off the board, or the first empty point from an offset the byte chooses. It reads every
-// cell of both boards, so that a short array shows under AddressSanitizer.
-struct fake_source {
+// The fake engine: each call reads one byte of the input, cyclically. A move is a pass, a point
+// off the board, or the first empty point from an offset the byte chooses; dead stones are the
+// stones the byte's bits pick, a colour at a time or both. It reads every cell of the game's
+// position, so that a short array shows under AddressSanitizer.
+struct fake_engine {
     std::string_view input;
     std::size_t calls = 0;
 
-    // Takes get_best_move's arguments; answers the fake's move. Cost: one pass over the boards.
-    int32_t answer(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t player) {
-        if (n < 1 || n > max_board_size || (player != black_stone && player != white_stone)) {
-            fail("the move source was asked outside its contract", "genmove");
+    // Answers the next byte of the input, cyclically.
+    uint8_t next_byte() {
+        return input.empty() ? uint8_t{0}
+                             : static_cast<uint8_t>(input[(calls++ * 7919) % input.size()]);
+    }
+
+    // Takes the game and colour a move is generated for; answers its position, checked.
+    const std::vector<int32_t>& checked_position(const Game_record& game, int32_t colour) {
+        const int32_t n = game.size;
+        const std::vector<int32_t>& board = current_position(game);
+        if (n < 1 || n > max_board_size || (colour != black_stone && colour != white_stone) ||
+            board.size() != static_cast<std::size_t>(n * n)) {
+            fail("the engine was asked outside its contract", "genmove");
         }
         for (int32_t p = 0; p < n * n; ++p) {
-            if (board[p] < 0 || board[p] > 2 || prev_board[p] < 0 || prev_board[p] > 2) {
-                fail("the move source was handed a bad cell", "genmove");
+            if (board[p] < 0 || board[p] > 2) {
+                fail("the engine was handed a bad cell", "genmove");
             }
         }
-        const auto byte = input.empty()
-                              ? uint8_t{0}
-                              : static_cast<uint8_t>(input[(calls++ * 7919) % input.size()]);
+        return board;
+    }
+
+    // Takes generate_move's arguments; answers the fake's move. Cost: one pass over the board.
+    Engine_report move(const Game_record& game, int32_t colour) {
+        const std::vector<int32_t>& board = checked_position(game, colour);
+        const int32_t n = game.size;
+        const uint8_t byte = next_byte();
+        Engine_report report;
         if (byte % 8 == 0) {
-            return -1;
+            return report;
         }
         if (byte % 8 == 1) {
-            return byte % 2 == 0 ? n * n + byte : -2 - byte;
+            report.point = byte % 2 == 0 ? n * n + byte : -3 - byte;
+            return report;
         }
         const int32_t area = n * n;
         for (int32_t k = 0; k < area; ++k) {
             const int32_t p = (byte * 37 + k) % area;
             if (board[p] == 0) {
-                return p;
+                report.point = p;
+                return report;
             }
         }
-        return -1;
+        return report;
+    }
+
+    // Takes find_dead_stones's arguments; answers the fake's dead stones, in ascending order.
+    std::vector<int32_t> dead_stones(const Game_record& game) {
+        const std::vector<int32_t>& board = checked_position(game, black_stone);
+        const uint8_t byte = next_byte();
+        std::vector<int32_t> dead;
+        for (int32_t p = 0; p < game.size * game.size; ++p) {
+            const bool colour_picked = byte % 3 == 0 || board[p] == byte % 3;
+            if (board[p] != 0 && colour_picked && (byte >> (p % 5)) % 2 != 0) {
+                dead.push_back(p);
+            }
+        }
+        return dead;
     }
 };
 
@@ -431,15 +463,19 @@ void check_effect(const read_line& read, std::string_view line, const std::strin
 void check_session(const uint8_t* bytes, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(bytes), size);
     const file_sandbox sandbox;
-    fake_source fake{input};
+    fake_engine fake{input};
     Gtp_engine engine;
     // An odd last byte gives the engine a resignation margin of up to 15 points, as mcts-gtp's
     // --resign-margin does.
     if (!input.empty() && input.back() % 2 != 0) {
         engine.resign_margin = static_cast<uint8_t>(input.back()) / 2 % 16;
     }
-    engine.source = [&fake](const int32_t* board, const int32_t* prev_board, int32_t n,
-                            int32_t player) { return fake.answer(board, prev_board, n, player); };
+    engine.generate = [&fake](Game_engine&, const Game_record& game, int32_t colour,
+                              const Engine_settings&) { return fake.move(game, colour); };
+    engine.generate_cleanup = engine.generate;
+    engine.dead_stones = [&fake](Game_engine&, const Game_record& game, const Engine_settings&) {
+        return fake.dead_stones(game);
+    };
     std::size_t start = 0;
     while (start <= input.size() && !engine.quit) {
         const std::size_t end = std::min(input.find('\n', start), input.size());

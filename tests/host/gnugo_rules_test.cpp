@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "host/gtp_engine.h"
 #include "host_boards.h"
 #include "rules/board.h"
@@ -171,7 +172,7 @@ TEST_F(GnuGo, PlayAcceptanceAgreesWithIsLegal) {
     for (int game_number = 0; game_number < 48; ++game_number) {
         const int32_t n = sizes[game_number % 6];
         Gtp_engine engine;
-        engine.source = [](const int32_t*, const int32_t*, int32_t, int32_t) { return -1; };
+        host_test::forbid_searches(engine);
         const std::string size_command = "boardsize " + std::to_string(n);
         ASSERT_EQ(gtp_respond(engine, size_command), "= \n\n");
         ASSERT_EQ(ask(gnugo, size_command), "");

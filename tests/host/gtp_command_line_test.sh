@@ -3,7 +3,8 @@
 # gtp_command_line_test.sh MCTS_GTP
 #
 # --resign-margin takes what komi takes, at least 0: a plain decimal, an exponent allowed, with
-# at most one decimal; and a refused argument comes back in the message with its control bytes
+# at most one decimal; the engine options take whole numbers (--seconds a plain number) within
+# the engine's ranges; and a refused argument comes back in the message with its control bytes
 # shown as \xNN, never written to the terminal as they are.
 set -u
 
@@ -11,12 +12,22 @@ tool=$1
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../shell_checks.sh"
 
-# Margins taken: the program starts and ends normally on an empty input.
+# Margins and engine options taken, each as two arguments or joined by '=': the program starts
+# and ends normally on an empty input.
+taken=()
 for margin in 0 5 2.5 +3 10.0 .5 1e1 -0; do
-    "$tool" --resign-margin "$margin" < /dev/null > "$work/out" 2> "$work/err"
+    taken+=("--resign-margin $margin")
+done
+taken+=("--resign-margin=2.5" "--level 0" "--level=10" "--playouts 500" "--playouts=1"
+    "--seconds 0.5" "--seconds=2" "--seconds 1e3" "--threads 2" "--threads=64" "--seed 0"
+    "--seed=18446744073709551615" "--level=3 --playouts 100 --seconds=1")
+for args in "${taken[@]}"; do
+    # Word splitting of $args is wanted: it holds the options.
+    # shellcheck disable=SC2086
+    "$tool" $args < /dev/null > "$work/out" 2> "$work/err"
     status=$?
-    [ "$status" -eq 0 ] || fail "--resign-margin $margin: exit status $status"
-    [ -s "$work/err" ] && fail "--resign-margin $margin: wrote '$(cat "$work/err")'"
+    [ "$status" -eq 0 ] || fail "$args: exit status $status"
+    [ -s "$work/err" ] && fail "$args: wrote '$(cat "$work/err")'"
 done
 
 # Margins refused, and how the message shows them.
@@ -48,6 +59,39 @@ done
 
 "$tool" $'--\033]0;x\a' < /dev/null > "$work/out" 2> "$work/err"
 check_refusal "an option with control bytes" "unknown option '--\\x1b]0;x\\x07'" $?
+
+# Engine options refused: a value of the wrong form, or settings the engine refuses.
+refused_options=(
+    # message | arguments
+    "level must be 0 to 10|--level 11"
+    "level must be 0 to 10|--level=99"
+    "--level needs a whole number, not '-1'|--level=-1"
+    "--level needs a whole number, not '3.5'|--level 3.5"
+    "--level needs a whole number, not ''|--level="
+    "--level needs a value|--level"
+    "--level needs a whole number, not '99999999999'|--level 99999999999"
+    "--playouts needs a whole number of playouts, not '-5'|--playouts -5"
+    "--playouts needs a whole number of playouts, not '1e3'|--playouts=1e3"
+    "--seconds needs a number of seconds, at least 0, not '-1'|--seconds -1"
+    "--seconds needs a number of seconds, at least 0, not 'nan'|--seconds nan"
+    "--seconds needs a number of seconds, at least 0, not '0x10'|--seconds=0x10"
+    "seconds must be a number from 0 to 1000000|--seconds 1e7"
+    "threads must be 1 to 64|--threads 0"
+    "threads must be 1 to 64|--threads=65"
+    "--seed needs a whole number from 0 to 18446744073709551615, not '18446744073709551616'|--seed 18446744073709551616"
+    "--seed needs a whole number from 0 to 18446744073709551615, not '+1'|--seed=+1"
+    "--resign-margin needs a value|--resign-margin"
+    "unknown option '--levels=2'|--levels=2"
+)
+for row in "${refused_options[@]}"; do
+    message=${row%%|*}
+    args=${row#*|}
+    # shellcheck disable=SC2086
+    "$tool" $args < /dev/null > "$work/out" 2> "$work/err"
+    check_refusal "$args" "$message" $?
+done
+"$tool" $'--seed=1\0332' < /dev/null > "$work/out" 2> "$work/err"
+check_refusal "a seed with control bytes" "not '1\\x1b2'" $?
 
 finish
 echo "mcts-gtp command line: all checks passed"

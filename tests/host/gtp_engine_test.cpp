@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,25 +19,41 @@
 namespace mcts_ai {
 namespace {
 
-// A move source that answers what the test tells it and remembers how it was asked.
-struct scripted_source {
-    int32_t answer = -1;
-    int calls = 0;
-    std::vector<int32_t> board;
-    std::vector<int32_t> prev_board;
-    int32_t player = 0;
+// A stand-in for the game library's engine: answers the move and the dead stones the test tells
+// it, and remembers how it was asked.
+struct scripted_engine {
+    int32_t answer = pass_point;
+    std::vector<int32_t> dead;
+    int calls = 0;          // moves asked for by genmove
+    int cleanup_calls = 0;  // moves asked for by kgs-genmove_cleanup
+    int dead_calls = 0;     // dead-stone searches
+    Game_record game;       // the game of the last move asked for
+    int32_t colour = 0;
+    Engine_settings settings;
+    const Game_engine* search = nullptr;
 };
 
-// An engine whose move source is the script.
-Gtp_engine engine_with(const std::shared_ptr<scripted_source>& script) {
+// An engine whose searches are the script.
+Gtp_engine engine_with(const std::shared_ptr<scripted_engine>& script) {
     Gtp_engine engine;
-    engine.source = [script](const int32_t* board, const int32_t* prev_board, int32_t n,
-                             int32_t player) {
-        ++script->calls;
-        script->board.assign(board, board + n * n);
-        script->prev_board.assign(prev_board, prev_board + n * n);
-        script->player = player;
-        return script->answer;
+    const auto answer = [script](int scripted_engine::*counter) {
+        return [script, counter](Game_engine& search, const Game_record& game, int32_t colour,
+                                 const Engine_settings& settings) {
+            ++(*script.*counter);
+            script->game = game;
+            script->colour = colour;
+            script->settings = settings;
+            script->search = &search;
+            Engine_report report;
+            report.point = script->answer;
+            return report;
+        };
+    };
+    engine.generate = answer(&scripted_engine::calls);
+    engine.generate_cleanup = answer(&scripted_engine::cleanup_calls);
+    engine.dead_stones = [script](Game_engine&, const Game_record&, const Engine_settings&) {
+        ++script->dead_calls;
+        return script->dead;
     };
     return engine;
 }
@@ -90,7 +107,7 @@ TEST(GtpEngine, FramesResponsesAsGtpDoes) {
 
 // list_commands names exactly the commands that are answered as known.
 TEST(GtpEngine, ListsWhatItImplements) {
-    Gtp_engine engine = engine_with(std::make_shared<scripted_source>());
+    Gtp_engine engine = engine_with(std::make_shared<scripted_engine>());
     const std::string listed = gtp_respond(engine, "list_commands");
     std::string expected = "= ";
     for (const std::string_view command : gtp_command_names()) {
@@ -158,7 +175,7 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
         {"loadsgf " + bad_record.string() + " 0", "syntax error"},
         {"printsgf a b", "syntax error"},
     };
-    auto script = std::make_shared<scripted_source>();
+    auto script = std::make_shared<scripted_engine>();
     Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 9", "komi 5.5", "play b E5", "play w D4", "play b pass"});
     const Game_record before = engine.game;
@@ -169,7 +186,7 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
         EXPECT_EQ(host_test::positions_of(engine.game), host_test::positions_of(before)) << c.line;
         EXPECT_EQ(engine.game.moves.size(), before.moves.size()) << c.line;
     }
-    EXPECT_EQ(script->calls, 0);
+    EXPECT_EQ(script->calls + script->cleanup_calls + script->dead_calls, 0);
     std::filesystem::remove(bad_record);
 }
 
@@ -220,69 +237,64 @@ TEST(GtpEngine, PlayAndUndoThroughAKo) {
     EXPECT_EQ(current_position(engine.game), std::vector<int32_t>(25, 0));
 }
 
-TEST(GtpEngine, GenmovePassesOnTheEngineRefusal) {
-    auto script = std::make_shared<scripted_source>();
+// genmove plays the engine's answer; a pass, a resignation and an answer the rules refuse are
+// answered as such, and kgs-genmove_cleanup asks for the cleanup move.
+TEST(GtpEngine, GenmovePlaysTheEnginesAnswer) {
+    auto script = std::make_shared<scripted_engine>();
     Gtp_engine engine = engine_with(script);
-    // No komi, so that neither side leads and white is asked after black's pass.
     send_all(engine, {"boardsize 9", "komi 0"});
     EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
-    EXPECT_EQ(script->player, black_stone);
+    EXPECT_EQ(script->colour, black_stone);
     ASSERT_EQ(engine.game.moves.size(), 1u);
     EXPECT_EQ(engine.game.moves[0].point, pass_point);
     script->answer = point_of(engine, "C3");
     EXPECT_EQ(gtp_respond(engine, "7 genmove WHITE"), "=7 C3\n\n");
-    EXPECT_EQ(script->player, white_stone);
+    EXPECT_EQ(script->colour, white_stone);
     EXPECT_EQ(current_position(engine.game)[script->answer], white_stone);
     script->answer = point_of(engine, "D4");
     EXPECT_EQ(gtp_respond(engine, "kgs-genmove_cleanup b"), "= D4\n\n");
     EXPECT_EQ(engine.game.moves.back().colour, black_stone);
+    EXPECT_EQ(script->calls, 2);
+    EXPECT_EQ(script->cleanup_calls, 1);
+    EXPECT_EQ(engine.engine_played, (std::array<bool, 2>{true, true}));
     // An answer that cannot be played is not: it becomes a pass.
     for (const char* occupied : {"C3", "D4"}) {
         script->answer = point_of(engine, occupied);
         EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
     }
-    script->answer = 81;
-    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
-}
-
-// The engine is handed the position before the opponent's last stone, else the current one.
-TEST(GtpEngine, GenmoveGivesTheKoReference) {
-    auto script = std::make_shared<scripted_source>();
-    Gtp_engine engine = engine_with(script);
-    send_all(engine, {"boardsize 5", "play b C3"});
-    const std::vector<int32_t> after_c3 = current_position(engine.game);
-    send_all(engine, {"play w D3"});
-    gtp_respond(engine, "genmove b");
-    EXPECT_EQ(script->board, current_position(engine.game));
-    EXPECT_EQ(script->prev_board, after_c3);
-    // After white's pass, and after black's own move, nothing is forbidden.
-    send_all(engine, {"play w pass"});
-    gtp_respond(engine, "genmove b");
-    EXPECT_EQ(script->prev_board, current_position(engine.game));
-    send_all(engine, {"play b A1"});
-    gtp_respond(engine, "genmove b");
-    EXPECT_EQ(script->prev_board, current_position(engine.game));
-}
-
-TEST(GtpEngine, GenmoveKeepsItsOwnEyes) {
-    auto script = std::make_shared<scripted_source>();
-    Gtp_engine engine = engine_with(script);
-    // Black owns A5 (a corner), C5 (an edge point) and E1 is white's; B1 has a white neighbour.
-    send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play b D5", "play b C4",
-                      "play w D1", "play w E2", "play b A1", "play w B2"});
-    for (const char* eye : {"A5", "C5"}) {
-        script->answer = point_of(engine, eye);
-        EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n") << eye;
+    for (const int32_t off_board : {81, -7}) {
+        script->answer = off_board;
+        EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
     }
-    script->answer = point_of(engine, "E1");
-    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");  // suicide for black
-    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");  // white's own eye
-    script->answer = point_of(engine, "B1");
-    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= B1\n\n");
+    // A resignation plays nothing.
+    const std::size_t moves = engine.game.moves.size();
+    script->answer = resign_point;
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= resign\n\n");
+    EXPECT_EQ(engine.game.moves.size(), moves);
 }
 
+// The engine is asked about the game as it stands, with the settings of the command line, and
+// with one search context for the whole game: a new game starts a new one.
+TEST(GtpEngine, GenmoveAsksAboutTheGameWithTheSettings) {
+    auto script = std::make_shared<scripted_engine>();
+    Gtp_engine engine = engine_with(script);
+    engine.settings.level = 3;
+    engine.settings.seed = 11;
+    send_all(engine, {"boardsize 5", "komi 2.5", "play b C3", "play w D3"});
+    script->answer = point_of(engine, "B2");
+    send_all(engine, {"genmove b"});
+    ASSERT_EQ(script->game.moves.size(), 2u);
+    EXPECT_EQ(current_position(script->game), position_after(engine.game, 2));
+    EXPECT_EQ(script->game.komi, 2.5);
+    EXPECT_EQ(script->settings.level, 3);
+    EXPECT_EQ(script->settings.seed, 11u);
+    EXPECT_EQ(script->search, &engine.search);
+    EXPECT_EQ(current_position(engine.game)[point_of(engine, "B2")], black_stone);
+}
+
+// The host's guard: a retake the rules forbid is played as a pass.
 TEST(GtpEngine, GenmoveRefusesARepetition) {
-    auto script = std::make_shared<scripted_source>();
+    auto script = std::make_shared<scripted_engine>();
     Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 5", "play b B5", "play b A4", "play b B3", "play w C5",
                       "play w D4", "play w C3", "play w B4", "play b C4"});
@@ -290,25 +302,8 @@ TEST(GtpEngine, GenmoveRefusesARepetition) {
     EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
 }
 
-// After the opponent's pass the engine passes back when it leads, without asking the source.
-TEST(GtpEngine, GenmovePassesBackWhenAhead) {
-    auto script = std::make_shared<scripted_source>();
-    Gtp_engine engine = engine_with(script);
-    send_all(engine, {"boardsize 5", "komi 0.5", "play b C3", "play w pass"});
-    script->answer = point_of(engine, "D4");
-    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
-    EXPECT_EQ(script->calls, 0);
-    // White, behind by 25.5 on area, plays on after black's pass.
-    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= D4\n\n");
-    EXPECT_EQ(script->calls, 1);
-    // Back to black's turn after white's pass, but now behind on komi: black plays on.
-    send_all(engine, {"undo", "undo", "komi 30"});
-    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= D4\n\n");
-    EXPECT_EQ(script->calls, 2);
-}
-
 TEST(GtpEngine, ResignsOnlyPastTheMarginOnAHalfFullBoard) {
-    auto script = std::make_shared<scripted_source>();
+    auto script = std::make_shared<scripted_engine>();
     Gtp_engine engine = engine_with(script);
     // Five moves on nine points, and black owns the whole board: white trails by 9 - 0.5.
     send_all(engine, {"boardsize 3", "komi 0.5", "play b A1", "play b A2", "play b B1", "play b C1",
@@ -321,8 +316,10 @@ TEST(GtpEngine, ResignsOnlyPastTheMarginOnAHalfFullBoard) {
     EXPECT_EQ(engine.game.moves.size(), 5U) << "a resignation plays nothing";
     engine.resign_margin = 8.5;
     EXPECT_EQ(gtp_respond(engine, "genmove w"), "= B3\n\n") << "8.5 is not more than 8.5";
-    send_all(engine, {"undo", "undo", "undo"});  // three moves on nine points: too early
+    send_all(engine, {"undo"});
     engine.resign_margin = 0.0;
+    EXPECT_EQ(gtp_respond(engine, "kgs-genmove_cleanup w"), "= B3\n\n") << "cleanup plays on";
+    send_all(engine, {"undo", "undo", "undo"});  // three moves on nine points: too early
     EXPECT_EQ(gtp_respond(engine, "genmove w"), "= B3\n\n");
 }
 
@@ -372,7 +369,8 @@ TEST(GtpEngine, HandicapCommands) {
 }
 
 TEST(GtpEngine, ScoresFinishedGames) {
-    Gtp_engine engine;
+    auto script = std::make_shared<scripted_engine>();
+    Gtp_engine engine = engine_with(script);
     // A wall on the C column: black owns A and B (10 points), white D and E with komi.
     std::vector<std::string> moves = {"boardsize 5", "komi 0.5"};
     for (const char* row : {"1", "2", "3", "4", "5"}) {
@@ -391,6 +389,109 @@ TEST(GtpEngine, ScoresFinishedGames) {
     send_all(engine, {"clear_board"});
     EXPECT_EQ(gtp_respond(engine, "final_score"), "= W+0.5\n\n");
     EXPECT_EQ(gtp_respond(engine, "final_status_list alive"), "= \n\n");
+    EXPECT_EQ(script->dead_calls, 2) << "one search for each position with stones";
+}
+
+// The stones the engine finds dead are listed as dead, chain by chain, and left out of the
+// alive list and of the score; one search serves every query on one position and komi.
+TEST(GtpEngine, DeadStonesAreListedAndRemovedFromTheScore) {
+    auto script = std::make_shared<scripted_engine>();
+    Gtp_engine engine = engine_with(script);
+    // Black's wall on B, white's on D: the white pair A4 A3 and the black E3 are dead.
+    engine.game = host_test::game_from_rows({".X.O.",  //
+                                             "OX.O.",  //
+                                             "OX.OX",  //
+                                             ".X.O.",  //
+                                             ".X.O."},
+                                            0.5);
+    script->dead = {point_of(engine, "A4"), point_of(engine, "A3"), point_of(engine, "E3")};
+    EXPECT_EQ(gtp_respond(engine, "final_status_list dead"), "= A4 A3\nE3\n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_status_list alive"),
+              "= B5 B4 B3 B2 B1\nD5 D4 D3 D2 D1\n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_status_list seki"), "= \n\n");
+    // Without them each side owns its two columns; with them on the board, W+1.5.
+    EXPECT_EQ(gtp_respond(engine, "final_score"), "= W+0.5\n\n");
+    EXPECT_EQ(script->dead_calls, 1);
+    // A new komi, or a move, is a new question.
+    send_all(engine, {"komi 1.5"});
+    gtp_respond(engine, "final_score");
+    EXPECT_EQ(script->dead_calls, 2);
+    send_all(engine, {"play b pass"});
+    gtp_respond(engine, "final_status_list dead");
+    EXPECT_EQ(script->dead_calls, 3);
+}
+
+// A settled 5x5 game for the real engine: black's chain on the left with three eyes, white's
+// on the right with two, and a lone black stone on E5 inside white's corner, which cannot live.
+const std::vector<std::string> settled_with_a_dead_stone = {
+    "play b B5", "play b A4", "play b B4", "play b B3", "play b A2",
+    "play b B2", "play b B1", "play w C5", "play w C4", "play w C3",
+    "play w C2", "play w C1", "play w D3", "play w E3", "play b E5"};
+
+// An engine with the game library's own searches at a small level, seeded.
+Gtp_engine real_engine(int32_t level) {
+    Gtp_engine engine;
+    engine.settings.level = level;
+    engine.settings.seed = 17;
+    return engine;
+}
+
+// The real engine finds E5 dead: the dead list names it, the alive list leaves it out and the
+// score counts white's corner as white's (W+0.5 with the stone on the board).
+TEST(GtpEngineSearch, FindsTheDeadStoneOfASettledGame) {
+    Gtp_engine engine = real_engine(1);
+    std::vector<std::string> session = {"boardsize 5", "komi 0.5"};
+    session.insert(session.end(), settled_with_a_dead_stone.begin(),
+                   settled_with_a_dead_stone.end());
+    send_all(engine, session);
+    EXPECT_EQ(gtp_respond(engine, "final_status_list dead"), "= E5\n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_status_list alive"),
+              "= B5 A4 B4 B3 A2 B2 B1\nC5 C4 C3 D3 E3 C2 C1\n\n");
+    EXPECT_EQ(gtp_respond(engine, "final_score"), "= W+5.5\n\n");
+}
+
+// kgs-genmove_cleanup plays on, at level 0 and in the tree search, until the dead stone is
+// captured.
+TEST(GtpEngineSearch, CleanupCapturesTheDeadStoneBeforePassing) {
+    for (const int32_t level : {0, 1}) {
+        Gtp_engine engine = real_engine(level);
+        send_all(engine, {"boardsize 5", "komi 0.5"});
+        send_all(engine, settled_with_a_dead_stone);
+        const int32_t e5 = point_of(engine, "E5");
+        EXPECT_NE(gtp_respond(engine, "kgs-genmove_cleanup w"), "= pass\n\n") << level;
+        for (int turn = 0; turn < 10 && current_position(engine.game)[e5] != 0; ++turn) {
+            send_all(engine, {"play b pass", "kgs-genmove_cleanup w"});
+        }
+        EXPECT_EQ(current_position(engine.game)[e5], 0)
+            << level << gtp_respond(engine, "showboard");
+        EXPECT_EQ(gtp_respond(engine, "final_status_list dead"), "= \n\n") << level;
+    }
+}
+
+// Level 0 keeps the policy around the exact search: it fills none of its own eyes, and after
+// the opponent's pass it passes when the board is settled and it leads, and plays on behind.
+TEST(GtpEngineSearch, LevelZeroKeepsItsEyesAndPassesOnlyAhead) {
+    Gtp_engine engine = real_engine(0);
+    // Every empty point is one of black's eyes, and suicide for white.
+    send_all(engine,
+             {"boardsize 3", "play b B3", "play b A2", "play b B2", "play b C2", "play b B1"});
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
+    EXPECT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
+    // One black stone owns the 5x5 board: black passes back, white plays on.
+    send_all(engine, {"boardsize 5", "komi 0.5", "play b C3", "play w pass"});
+    EXPECT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
+    EXPECT_NE(gtp_respond(engine, "genmove w"), "= pass\n\n");
+}
+
+// A game's searches keep their trees from move to move; a new game starts without them.
+TEST(GtpEngineSearch, ANewGameFreesTheTrees) {
+    for (const char* new_game : {"clear_board", "boardsize 7"}) {
+        Gtp_engine engine = real_engine(1);
+        send_all(engine, {"boardsize 5", "genmove b"});
+        EXPECT_FALSE(engine.search.trees.workers.empty());
+        send_all(engine, {new_game});
+        EXPECT_TRUE(engine.search.trees.workers.empty()) << new_game;
+    }
 }
 
 // The SGF text in a printsgf response, without its framing.
@@ -403,7 +504,7 @@ std::string printed_sgf(Gtp_engine& engine) {
 }
 
 TEST(GtpEngine, PrintsAndLoadsRecords) {
-    auto script = std::make_shared<scripted_source>();
+    auto script = std::make_shared<scripted_engine>();
     Gtp_engine engine = engine_with(script);
     send_all(engine, {"boardsize 9", "komi 6.5", "fixed_handicap 2", "play w E5", "play b D5"});
     script->answer = point_of(engine, "F5");
@@ -461,8 +562,9 @@ TEST(GtpEngine, LoopSurvivesHostileLines) {
     EXPECT_EQ(second.game.size, 7);
 }
 
-// Seeded random command lines against a source that answers anything: every response is framed,
-// and the game record stays consistent.
+// Seeded random command lines against an engine that answers anything (a point, off the board,
+// a pass, a resignation) and calls any stones dead: every response is framed, and the game
+// record stays consistent.
 TEST(GtpEngine, RandomCommandsKeepTheFramingAndTheRecord) {
     std::mt19937 random(424242);
     const std::vector<std::string> tokens = {
@@ -471,8 +573,23 @@ TEST(GtpEngine, RandomCommandsKeepTheFramingAndTheRecord) {
         "dead", "none", "byoyomi", "absolute", "#",  "\t", "\r", "=",  "?",  "\xff"};
     const std::vector<std::string_view>& names = gtp_command_names();
     Gtp_engine engine;
-    engine.source = [&random](const int32_t*, const int32_t*, int32_t n, int32_t) {
-        return static_cast<int32_t>(random() % (n * n + 4)) - 2;
+    engine.generate = [&random](Game_engine&, const Game_record& game, int32_t,
+                                const Engine_settings&) {
+        Engine_report report;
+        report.point = static_cast<int32_t>(random() % (game.size * game.size + 5)) - 3;
+        return report;
+    };
+    engine.generate_cleanup = engine.generate;
+    // Any stones at all may be called dead, each with an even chance.
+    engine.dead_stones = [&random](Game_engine&, const Game_record& game, const Engine_settings&) {
+        std::vector<int32_t> dead;
+        const std::vector<int32_t>& board = current_position(game);
+        for (int32_t p = 0; p < game.size * game.size; ++p) {
+            if (board[p] != 0 && random() % 2 == 0) {
+                dead.push_back(p);
+            }
+        }
+        return dead;
     };
     int moves_seen = 0;
     for (int i = 0; i < 20000; ++i) {

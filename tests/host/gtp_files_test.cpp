@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "host/gtp_engine.h"
 #include "host/sgf.h"
 
@@ -57,10 +58,11 @@ struct Child_setup {
     rlim_t file_size_limit = RLIM_INFINITY;
 };
 
-// Answers the response of a copy of engine to line in a child process set up as told, or a
+// Answers the response of engine to line in a child process set up as told (the parent's engine
+// is left as it was), or a
 // note that there was none: the child hung past the alarm, or died. SIGXFSZ is ignored in the
 // child, so that a write past the file-size limit fails instead of killing it.
-std::string respond_in_child(const Gtp_engine& engine, const std::string& line,
+std::string respond_in_child(Gtp_engine& engine, const std::string& line,
                              const Child_setup& setup) {
     int channel[2];
     if (pipe(channel) != 0) {
@@ -79,8 +81,7 @@ std::string respond_in_child(const Gtp_engine& engine, const std::string& line,
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{setup.file_size_limit, setup.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
-        Gtp_engine copy = engine;
-        const std::string response = gtp_respond(copy, line);
+        const std::string response = gtp_respond(engine, line);
         const bool sent = write(channel[1], response.data(), response.size()) ==
                           static_cast<ssize_t>(response.size());
         _exit(sent ? 0 : 125);
@@ -134,11 +135,10 @@ TEST(GtpFiles, PrintsgfWritesRegularFilesOnly) {
         std::ofstream(files.path("old.sgf")) << std::string(100000, 'x');
         std::ofstream(stream_file) << "";
     }
-    const Gtp_engine engine = engine_with_a_game();
-    Gtp_engine printer = engine;
+    Gtp_engine engine = engine_with_a_game();
     // The response without its framing; the record's own last line feed is the first of the two
     // that end the response.
-    const std::string response = gtp_respond(printer, "printsgf");
+    const std::string response = gtp_respond(engine, "printsgf");
     const std::string record = response.substr(2, response.size() - 3);
 
     struct File_case {
@@ -191,10 +191,7 @@ TEST(GtpFiles, PrintsgfWritesRegularFilesOnly) {
 TEST(GtpFiles, TheLongestGamePrintsAndLoadsBack) {
     const Scratch_directory files;
     Gtp_engine engine;
-    engine.source = [](const int32_t*, const int32_t*, int32_t, int32_t) -> int32_t {
-        ADD_FAILURE() << "the move source was asked";
-        return -1;
-    };
+    host_test::forbid_searches(engine);
     ASSERT_EQ(gtp_respond(engine, "boardsize 9"), "= \n\n");
     // Stones and passes, so the record is not all passes: black's first twenty moves are stones
     // on the odd rows below the ninth, no two adjacent, and white only passes.

@@ -4,6 +4,9 @@
 # The scripted session is compared byte for byte with its transcript. Its genmove commands are
 # asked only where the rules force the answer (every empty point an own eye or a suicide), so
 # the real engine's random choices cannot change it.
+#
+# A seed makes a one-thread game repeat: the same moves every run, at level 0 and in the tree
+# search; other seeds give other games.
 set -u
 
 tool=$1
@@ -11,8 +14,9 @@ dir=$2
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../shell_checks.sh"
 
-# The session: framing, errors, forced genmoves, quit with lines after it.
-"$tool" < "$dir/gtp_session.in" > "$work/session.out" 2> "$work/session.err"
+# The session: framing, errors, forced genmoves, quit with lines after it; on level 0, the
+# exact engine.
+"$tool" --level 0 < "$dir/gtp_session.in" > "$work/session.out" 2> "$work/session.err"
 status=$?
 [ "$status" -eq 0 ] || fail "session: exit status $status"
 if ! cmp -s "$work/session.out" "$dir/gtp_session.expected"; then
@@ -40,6 +44,22 @@ printf 'boardsize 9\ngenmove b\nshowboard\n' | "$tool" > "$work/genmove.out"
 move=$(sed -n 3p "$work/genmove.out")
 [[ $move =~ ^=\ [A-HJ][1-9]$ ]] || fail "genmove: answer '$move'"
 [ "$(grep -E "^ ?[0-9]+ " "$work/genmove.out" | grep -o X | wc -l)" -eq 1 ] || fail "genmove: the move is not on the board"
+
+# Six moves of a 9x9 game, each side's answer to the other, under the options given.
+seeded_game() {
+    printf 'boardsize 9\n%s' "$(printf 'genmove b\ngenmove w\n%.0s' 1 2 3)" | "$tool" "$@"
+}
+for level in 0 1; do
+    seeded_game --level "$level" --seed 41 --threads 1 > "$work/seeded1.out"
+    seeded_game --level="$level" --seed=41 > "$work/seeded2.out"
+    grep -q '^= [A-HJ][1-9]$' "$work/seeded1.out" || fail "level $level seeded: no move played"
+    cmp -s "$work/seeded1.out" "$work/seeded2.out" ||
+        fail "level $level, seed 41: two runs differ: $(tr '\n' ' ' < "$work/seeded1.out")" \
+            "against $(tr '\n' ' ' < "$work/seeded2.out")"
+    games=$(for seed in 1 2 3; do seeded_game --level "$level" --seed "$seed" | tr '\n' ' '; echo; done |
+        sort -u | wc -l)
+    [ "$games" -gt 1 ] || fail "level $level: seeds 1, 2 and 3 gave the same game"
+done
 
 "$tool" --help > "$work/help.out"
 status=$?

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "host/gtp_engine.h"
 #include "host/sgf.h"
 #include "host_boards.h"
@@ -206,11 +207,8 @@ TEST(HostileGtp, RefusedLinesInMemoryChangeNothing) {
     const record_files files;
     for (const hostile_case& c : hostile_cases(files)) {
         Gtp_engine engine;
-        // A move source that must not be asked: no case generates a move.
-        engine.source = [](const int32_t*, const int32_t*, int32_t, int32_t) -> int32_t {
-            ADD_FAILURE() << "the move source was asked";
-            return -1;
-        };
+        // No case generates a move or asks for dead stones.
+        host_test::forbid_searches(engine);
         for (const std::string& command : c.setup) {
             ASSERT_EQ(gtp_respond(engine, command).substr(0, 1), "=") << command;
         }

@@ -1,9 +1,11 @@
 """Short real matches of the mcts-gtp engine (named by the MCTS_GTP environment variable)
-on 7x7: against GNU Go at level 0 and against the random player. Every game must be
-played out without a fault of either side and leave a valid record."""
+on 7x7, at its level 0 (the exact engine, fast): against GNU Go at level 0 and against the
+random player. Every game must be played out without a fault of either side and leave a
+valid record."""
 
 import json
 import os
+import shlex
 import tempfile
 import unittest
 from pathlib import Path
@@ -21,7 +23,7 @@ class MctsGtpMatchTest(unittest.TestCase):
             out = Path(directory) / "match"
             summary_path = out / "summary.json"
             finished = support.run_runner(
-                ["--engine1", MCTS_GTP, "--name1", "mcts", "--engine2", opponent,
+                ["--engine1", shlex.quote(MCTS_GTP) + " --level 0", "--name1", "mcts", "--engine2", opponent,
                  "--name2", name, "--games", "2", "--size", "7", "--komi", "7",
                  "--seed", "5", "--out", str(out), "--json", str(summary_path)], timeout=600)
             self.assertEqual(finished.returncode, 0, finished.stderr)

@@ -76,10 +76,18 @@ std::string join_vertices(const std::vector<int32_t>& points, int32_t n) {
     return text;
 }
 
+// Makes game the engine's game, with nothing generated in it yet and the searches of the game
+// before it freed.
+void start_game(Gtp_engine& engine, Game_record game) {
+    engine.game = std::move(game);
+    engine.engine_played = {};
+    engine.search = Game_engine();
+    engine.dead_found.reset();
+}
+
 // Starts a new game on side n keeping the komi, as boardsize and clear_board do.
 void clear_game(Gtp_engine& engine, int32_t n) {
-    engine.game = new_game(n, engine.game.komi);
-    engine.engine_played = {};
+    start_game(engine, new_game(n, engine.game.komi));
 }
 
 // The command handlers. Each takes the engine and the command's arguments, and answers the
@@ -196,22 +204,42 @@ bool should_resign(const Gtp_engine& engine, int32_t colour) {
     return (colour == black_stone ? -lead : lead) > *engine.resign_margin;
 }
 
-Gtp_reply genmove(Gtp_engine& engine, const Arguments& args) {
+// Asks for the move of the colour in args, generate_move's or, for cleanup,
+// generate_cleanup_move's, and plays it. A resignation plays nothing, and an answer the rules
+// refuse is played as a pass, so that every move answered is the move the game now holds.
+Gtp_reply generate_and_play(Gtp_engine& engine, const Arguments& args, bool cleanup) {
     const std::optional<int32_t> colour = args.size() == 1 ? parse_colour(args[0]) : std::nullopt;
     if (!colour) {
         return failure("syntax error");
     }
-    if (should_resign(engine, *colour)) {
+    if (!cleanup && should_resign(engine, *colour)) {
         // A resignation ends the game; the record keeps the position as it stands.
         return success("resign");
     }
     if (engine.game.moves.size() >= max_game_moves) {
         return failure(std::string(game_too_long));
     }
-    const int32_t point = choose_engine_move(engine.game, *colour, engine.source);
+    const Move_generator& generator = cleanup ? engine.generate_cleanup : engine.generate;
+    const Engine_report report = generator(engine.search, engine.game, *colour, engine.settings);
+    if (report.point == resign_point) {
+        return success("resign");
+    }
+    const bool playable = report.point != pass_point &&
+                          judge_move(engine.game, *colour, report.point) == Move_verdict::legal;
+    const int32_t point = playable ? report.point : pass_point;
     play_move(engine.game, *colour, point);
     engine.engine_played[*colour - 1] = true;
     return success(format_vertex(point, engine.game.size));
+}
+
+Gtp_reply genmove(Gtp_engine& engine, const Arguments& args) {
+    return generate_and_play(engine, args, false);
+}
+
+// kgs-genmove_cleanup: a move that captures the opponent's dead stones before it passes, for
+// a game whose players disagree on what is dead. It never resigns.
+Gtp_reply genmove_cleanup(Gtp_engine& engine, const Arguments& args) {
+    return generate_and_play(engine, args, true);
 }
 
 Gtp_reply undo(Gtp_engine& engine, const Arguments& args) {
@@ -253,12 +281,29 @@ Gtp_reply showboard(Gtp_engine& engine, const Arguments& args) {
     return success(text);
 }
 
+// Answers the stones of the current position the engine finds dead: nothing on a board
+// without stones, else what dead_stones finds, searched once for each game and komi.
+const std::vector<int32_t>& dead_stones_of(Gtp_engine& engine) {
+    const Game_record& game = engine.game;
+    if (!engine.dead_found || engine.dead_found->hashes != game.hashes ||
+        engine.dead_found->komi != game.komi) {
+        const std::vector<int32_t>& board = current_position(game);
+        const bool stones = std::any_of(board.begin(), board.end(),
+                                        [](int32_t cell) { return cell != empty_point; });
+        std::vector<int32_t> dead = stones
+                                        ? engine.dead_stones(engine.search, game, engine.settings)
+                                        : std::vector<int32_t>();
+        engine.dead_found = Dead_stones_found{game.hashes, game.komi, std::move(dead)};
+    }
+    return engine.dead_found->stones;
+}
+
+// The area score with the dead stones removed first.
 Gtp_reply final_score(Gtp_engine& engine, const Arguments& args) {
     if (!args.empty()) {
         return failure("syntax error");
     }
-    const Game_record& game = engine.game;
-    return success(format_score(area_score(current_position(game), game.size, game.komi)));
+    return success(format_score(score_without_dead_stones(engine.game, dead_stones_of(engine))));
 }
 
 // The stones of each chain on a line of their own, in board order.
@@ -290,15 +335,23 @@ std::string list_chains(const std::vector<int32_t>& board, int32_t n) {
     return text;
 }
 
-// Area scoring counts every stone on the board as alive, so dead and seki lists are empty.
+// The dead stones, and the others as alive, each chain of them on a line; seki is not told
+// apart, so its list is empty and its stones count as alive.
 Gtp_reply final_status_list(Gtp_engine& engine, const Arguments& args) {
     if (args.size() != 1 || (args[0] != "alive" && args[0] != "dead" && args[0] != "seki")) {
         return failure("syntax error");
     }
-    if (args[0] != "alive") {
+    if (args[0] == "seki") {
         return success();
     }
-    return success(list_chains(current_position(engine.game), engine.game.size));
+    const std::vector<int32_t>& board = current_position(engine.game);
+    std::vector<int32_t> alive = board;
+    std::vector<int32_t> dead(board.size(), empty_point);
+    for (const int32_t point : dead_stones_of(engine)) {
+        dead[point] = board[point];
+        alive[point] = empty_point;
+    }
+    return success(list_chains(args[0] == "dead" ? dead : alive, engine.game.size));
 }
 
 // Reads the stone count of a handicap command; nothing for a malformed argument.
@@ -373,7 +426,8 @@ Gtp_reply set_free_handicap(Gtp_engine& engine, const Arguments& args) {
     return success();
 }
 
-// The time commands are accepted and ignored: the engine's work per move is fixed.
+// The time commands are accepted and ignored: the engine's work per move is what its settings
+// say.
 Gtp_reply time_settings(Gtp_engine&, const Arguments& args) {
     return args.size() == 3 && all_time_values(args, 0) ? success() : failure("syntax error");
 }
@@ -534,8 +588,7 @@ Gtp_reply loadsgf(Gtp_engine& engine, const Arguments& args) {
         // load had taken is freed by now.
         return failure("cannot load file: out of memory");
     }
-    engine.game = std::move(loaded);
-    engine.engine_played = {};
+    start_game(engine, std::move(loaded));
     return success();
 }
 
@@ -601,7 +654,7 @@ constexpr Gtp_command commands[] = {
     {"time_settings", time_settings},
     {"time_left", time_left},
     {"kgs-time_settings", kgs_time_settings},
-    {"kgs-genmove_cleanup", genmove},
+    {"kgs-genmove_cleanup", genmove_cleanup},
     {"loadsgf", loadsgf},
     {"printsgf", printsgf},
 };

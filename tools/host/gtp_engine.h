@@ -1,6 +1,6 @@
 // The GTP engine (Go Text Protocol, version 2) as an object in memory: its state, a function
 // answering one line of input, and a loop over streams. mcts-gtp runs it on standard input and
-// output with the real engine as its move source; tests and fuzzers drive it with their own.
+// output with the game library's engine; tests and fuzzers drive it with their own.
 #pragma once
 
 #include <array>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/game_engine.h"
 #include "game/game_record.h"
-#include "host/engine_move.h"
 #include "host/vertex.h"
 
 namespace mcts_ai {
@@ -22,10 +22,35 @@ namespace mcts_ai {
 constexpr int32_t gtp_default_size = 19;
 constexpr double gtp_default_komi = 7.5;
 
+// How the engine asks for a move: generate_move's contract (and generate_cleanup_move's).
+using Move_generator =
+    std::function<Engine_report(Game_engine&, const Game_record&, int32_t, const Engine_settings&)>;
+
+// How the engine asks for the dead stones of a game: find_dead_stones's contract.
+using Dead_stone_finder =
+    std::function<std::vector<int32_t>(Game_engine&, const Game_record&, const Engine_settings&)>;
+
+// The dead stones found for a game, and the game they were found for (its positions' hashes
+// and its komi): final_score and final_status_list answer the same stones for one position.
+struct Dead_stones_found {
+    std::vector<uint64_t> hashes;
+    double komi = 0.0;
+    std::vector<int32_t> stones;
+};
+
 // What the engine holds between commands. A refused command leaves it exactly as it was.
 struct Gtp_engine {
     Game_record game = new_game(gtp_default_size, gtp_default_komi);
-    Move_source source;
+    // What every search is asked with: the level and limits of mcts-gtp's command line.
+    Engine_settings settings;
+    // This game's searches: the trees they keep for the next move. A new game (boardsize,
+    // clear_board, loadsgf) starts a new one, so a session holds one game's searches at most.
+    Game_engine search;
+    // The game library's functions, which mcts-gtp keeps; tests and fuzzers put fakes here.
+    Move_generator generate = generate_move;
+    Move_generator generate_cleanup = generate_cleanup_move;
+    Dead_stone_finder dead_stones = find_dead_stones;
+    std::optional<Dead_stones_found> dead_found;
     bool quit = false;  // set by quit: the loop stops after answering it
     // Whether genmove has played black ([0]) and white ([1]) in this game, which names the
     // engine as that player in printsgf.
@@ -49,7 +74,8 @@ const std::vector<std::string_view>& gtp_command_names();
 // string for a line that needs no response (blank, or only a comment). The line is first
 // cleaned as GTP requires: control characters other than tab removed, tabs read as spaces,
 // everything from '#' on dropped. Command names are case-sensitive; colours and vertices are
-// not. Cost: that of the command; genmove calls the move source once at most.
+// not. Cost: that of the command; genmove and kgs-genmove_cleanup ask for one move at most,
+// final_score and final_status_list for the dead stones once per position at most.
 std::string gtp_respond(Gtp_engine& engine, std::string_view line);
 
 // The most text of one line that run_gtp keeps, counted after the cleaning gtp_respond does and

@@ -11,36 +11,45 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "host/engine_options.h"
 #include "host/gtp_engine.h"
 #include "host/vertex.h"
-#include "mcts_ai.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "usage: mcts-gtp [--resign-margin POINTS] [--help]\n"
-    "\n"
-    "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
-    "line, each answered by '=' or '?' and a blank line. Nothing else is written to standard\n"
-    "output. The end of input, or 'quit', ends the program with status 0; input it cannot\n"
-    "read or output it cannot write ends it with status 1 and one line on standard error.\n"
-    "\n"
-    "Boards from 1x1 to 25x25; area scoring; positional superko. genmove asks the engine\n"
-    "(libmcts_ai) for its move and passes instead of filling one of its own single-point\n"
-    "eyes, of repeating an earlier position, or, after the opponent's pass, when it leads on\n"
-    "area score. It resigns only when --resign-margin asks it to. 'list_commands' lists the\n"
-    "commands.\n"
-    "\n"
-    "  --resign-margin POINTS  answer genmove with 'resign' once at least half the board's\n"
-    "                          points have been played as moves and the engine's colour trails\n"
-    "                          by more than POINTS on area score (komi included); POINTS\n"
-    "                          is a number of at least 0 with at most one decimal\n"
-    "  --help                  print this text and exit\n";
+// The usage text: the program, then the engine options.
+std::string usage_text() {
+    return "usage: mcts-gtp [--level N] [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
+           "                [--resign-margin POINTS] [--help]\n"
+           "\n"
+           "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
+           "line, each answered by '=' or '?' and a blank line. Nothing else is written to "
+           "standard\n"
+           "output. The end of input, or 'quit', ends the program with status 0; input it cannot\n"
+           "read or output it cannot write ends it with status 1 and one line on standard error.\n"
+           "\n"
+           "Boards from 1x1 to 25x25; area scoring; positional superko. genmove asks the game\n"
+           "library's engine for its move at the level below; it never fills one of its own\n"
+           "single-point eyes nor repeats an earlier position. final_score and final_status_list\n"
+           "count the stones the engine's search finds dead as removed; kgs-genmove_cleanup\n"
+           "captures them before it passes. It resigns only when --resign-margin asks it to.\n"
+           "'list_commands' lists the commands. Each option takes its value as the next\n"
+           "argument or after '=' (--level=3).\n"
+           "\n" +
+           mcts_ai::engine_options_usage() +
+           "  --resign-margin POINTS\n"
+           "                  answer genmove with 'resign' once at least half the board's\n"
+           "                  points have been played as moves and the engine's colour trails\n"
+           "                  by more than POINTS on area score (komi included); POINTS is a\n"
+           "                  number of at least 0 with at most one decimal\n"
+           "  --help          print this text and exit\n";
+}
 
 // Answers text as a margin: a number of points as the host reads numbers (mcts_ai::parse_tenths:
 // a plain decimal with at most one decimal), at least 0, and nothing else.
-std::optional<double> read_margin(const char* text) {
+std::optional<double> read_margin(std::string_view text) {
     const std::optional<int64_t> tenths = mcts_ai::parse_tenths(text);
     if (!tenths || *tenths < 0) {
         return std::nullopt;
@@ -57,39 +66,67 @@ int stream_failure(const char* what) {
 
 // Prints the usage text; answers the exit status: 0, or 1 when it could not be written.
 int print_usage() {
-    if (std::fputs(usage_text, stdout) < 0 || std::fflush(stdout) != 0) {
+    if (std::fputs(usage_text().c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         return stream_failure("write standard output");
     }
     return 0;
 }
 
-}  // namespace
+// Writes a refused command line on standard error; answers its exit status, 2.
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "mcts-gtp: %s\n", message.c_str());
+    return 2;
+}
 
-// Runs the GTP loop with the real engine as the move source; exit status 2, with one line on
-// standard error, for an option it does not know or a bad margin; 1, with one line, for a
-// standard stream that fails or exhausted memory.
-int main(int argc, char** argv) {
-    mcts_ai::Gtp_engine engine;
+// Reads the command line into engine; answers an exit status when the program is to end at
+// once (after --help, or a refused option or value, which is written on standard error), or
+// nothing to go on.
+std::optional<int> read_command_line(int argc, char** argv, mcts_ai::Gtp_engine& engine) {
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             return print_usage();
         }
-        if (arg == "--resign-margin" && i + 1 < argc) {
-            const std::optional<double> margin = read_margin(argv[++i]);
+        const mcts_ai::Option_word word = mcts_ai::split_option(arg);
+        if (word.name != "--resign-margin" && !mcts_ai::is_engine_option(word.name)) {
+            return refuse("unknown option '" + mcts_ai::printable(arg) + "' (see --help)");
+        }
+        if (!word.value && i + 1 >= argc) {
+            return refuse(std::string(word.name) + " needs a value (see --help)");
+        }
+        const std::string_view value = word.value ? *word.value : std::string_view(argv[++i]);
+        if (word.name == "--resign-margin") {
+            const std::optional<double> margin = read_margin(value);
             if (!margin) {
-                std::fprintf(stderr,
-                             "mcts-gtp: --resign-margin needs a number of points, at least 0 and "
-                             "with at most one decimal, not '%s'\n",
-                             mcts_ai::printable(argv[i]).c_str());
-                return 2;
+                return refuse(
+                    "--resign-margin needs a number of points, at least 0 and with at most one "
+                    "decimal, not '" +
+                    mcts_ai::printable(value) + "'");
             }
             engine.resign_margin = margin;
             continue;
         }
-        std::fprintf(stderr, "mcts-gtp: unknown option '%s' (see --help)\n",
-                     mcts_ai::printable(arg).c_str());
-        return 2;
+        const std::string refusal = mcts_ai::read_engine_option(word.name, value, engine.settings);
+        if (!refusal.empty()) {
+            return refuse(refusal);
+        }
+    }
+    const std::string problem = mcts_ai::settings_problem(engine.settings);
+    if (!problem.empty()) {
+        return refuse(problem);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Runs the GTP loop with the game library's engine; exit status 2, with one line on standard
+// error, for an option it does not know or a value it refuses; 1, with one line, for a standard
+// stream that fails or exhausted memory.
+int main(int argc, char** argv) {
+    mcts_ai::Gtp_engine engine;
+    if (const std::optional<int> status = read_command_line(argc, argv, engine)) {
+        return *status;
     }
     // Past the file-size limit a write raises SIGXFSZ, whose default ends the program; ignored,
     // the write fails instead and printsgf answers it as the error it is.
@@ -99,11 +136,6 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     mcts_ai::Gtp_end end = mcts_ai::Gtp_end::quit;
     try {
-        // The fourth argument of get_best_move is reserved and never read.
-        engine.source = [](const int32_t* board, const int32_t* prev_board, int32_t n,
-                           int32_t player) {
-            return get_best_move(board, prev_board, n, 0, player);
-        };
         end = mcts_ai::run_gtp(engine, std::cin, std::cout);
     } catch (const std::bad_alloc&) {
         std::fputs("mcts-gtp: out of memory\n", stderr);
