@@ -22,8 +22,12 @@ games=(
     "You play Black (X) on 9x9, komi -0.5.|--komi -.5"
     "You play Black (X) on 9x9, komi 0.1.|--komi +0.1"
     "You play Black (X) on 9x9, komi 0.|--komi -0"
-    "You play White (O) on 9x9, komi 7.|--color white"
-    "You play White (O) on 9x9, komi 7.|--color W"
+    "You play White (O) on 9x9, komi 7.|--color white --level 0"
+    "You play White (O) on 9x9, komi 7.|--color W --playouts 200"
+    "You play White (O) on 13x13, komi 5.5.|--size=13 --komi=5.5 --color=w --level=1"
+    "You play White (O) on 9x9, komi 7.|--color white --level=0 --seed 3 --threads=2"
+    "You play White (O) on 9x9, komi 7.|--color white --seconds=0.05 --playouts 100000"
+    "You play Black (X) on 9x9, komi 7.|--level 10 --seed=18446744073709551615"
     "You play Black (X) on 9x9, komi 7.|--colour b"
     "You play Black (X) on 9x9, komi 7.|--color BLACK"
 )
@@ -61,7 +65,18 @@ refused=(
     "board size must be 1 to 25, not '0'|--size 0"
     "colour must be black or white, not 'red'|--color red"
     "--komi needs a value|--komi"
+    "--komi needs a value|--size 9 --komi"
     "unknown option '--bogus'|--bogus"
+    "unknown option '--bogus=1'|--bogus=1"
+    "board size must be 1 to 25, not ''|--size="
+    "level must be 0 to 10|--level 11"
+    "--level needs a whole number, not 'five'|--level=five"
+    "--level needs a value|--level"
+    "--playouts needs a whole number of playouts, not '-1'|--playouts -1"
+    "--seconds needs a number of seconds, at least 0, not 'inf'|--seconds=inf"
+    "seconds must be a number from 0 to 1000000|--seconds 2e6"
+    "threads must be 1 to 64|--threads 0"
+    "--seed needs a whole number from 0 to 18446744073709551615, not '-3'|--seed -3"
 )
 for row in "${refused[@]}"; do
     message=${row%%|*}
@@ -153,6 +168,19 @@ for row in "${refused_values[@]}"; do
     LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' < "$work/err") &&
         fail "$(printf '%q' "$value"): a control byte reached standard error"
 done
+
+# A seed makes a one-thread game repeat: the engine, playing black against a person who only
+# passes, plays the same game twice; another seed plays another.
+seeded_game() {
+    printf 'pass\npass\npass\npass\n' | "$tool" --color white --level 1 "$@"
+}
+seeded_game --seed 8 > "$work/seeded1.out" 2>&1
+seeded_game --seed=8 --threads=1 > "$work/seeded2.out" 2>&1
+grep -q '^Black (X) plays [A-HJ][1-9]\.$' "$work/seeded1.out" || fail "seeded game: no engine move"
+cmp -s "$work/seeded1.out" "$work/seeded2.out" || fail "seed 8: two games differ"
+games=$(for seed in 1 2 3; do seeded_game --seed "$seed" | grep '^Black (X) plays' | tr '\n' ' '
+    echo; done | sort -u | wc -l)
+[ "$games" -gt 1 ] || fail "seeds 1, 2 and 3 played the same game"
 
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"

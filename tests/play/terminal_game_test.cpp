@@ -195,5 +195,30 @@ TEST(TerminalGame, EngineMovesFirstForAWhitePersonAndEndOfInputEndsCleanly) {
     EXPECT_NE(s.output.find("End of input"), std::string::npos);
 }
 
+// The engine's resignation is announced and ends the game at once: no move is played for it,
+// no score is given and no further entry is read.
+TEST(TerminalGame, TheEnginesResignationEndsTheGame) {
+    int engine_calls = 0;
+    const Engine_player resigning_second = [&engine_calls](const Game_record& game,
+                                                           int32_t colour) {
+        ++engine_calls;
+        return engine_calls == 1 ? first_legal_engine(game, colour) : resign_point;
+    };
+    const Session s = play_session("C3\nD4\nquit\n", {5, 7.0, black_stone}, resigning_second);
+    EXPECT_EQ(s.end, Terminal_end::finished);
+    EXPECT_EQ(engine_calls, 2);
+    EXPECT_NE(s.output.find("White (O) plays A5."), std::string::npos);
+    EXPECT_NE(s.output.find("Black (X) plays D4.\nWhite (O) resigns: Black (X) wins.\n"),
+              std::string::npos)
+        << s.output;
+    EXPECT_EQ(s.output.find("Game left unfinished."), std::string::npos) << "quit was not read";
+    EXPECT_EQ(s.output.find("Area score"), std::string::npos);
+    // Black resigning at once, before any move of the person playing white.
+    const Session first = play_session("", {5, 7.0, white_stone},
+                                       [](const Game_record&, int32_t) { return resign_point; });
+    EXPECT_NE(first.output.find("Black (X) resigns: White (O) wins.\n"), std::string::npos)
+        << first.output;
+}
+
 }  // namespace
 }  // namespace mcts_ai

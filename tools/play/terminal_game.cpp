@@ -141,14 +141,20 @@ Line_read read_entry(std::istream& in, Entry& entry) {
 enum class Entry_outcome { nothing, position_changed, quit };
 
 // Plays the engine's answer for `colour`, or a pass when the rules refuse the answer, and says
-// what was played. Cost: one engine call and one move.
-void play_engine_turn(std::ostream& out, Game_record& game, int32_t colour,
+// what was played; answers false, playing nothing, when the engine resigns, which it announces.
+// Cost: one engine call and one move.
+bool play_engine_turn(std::ostream& out, Game_record& game, int32_t colour,
                       const Engine_player& engine) {
     const int32_t point = engine(game, colour);
+    if (point == resign_point) {
+        out << colour_title(colour) << " resigns: " << colour_title(3 - colour) << " wins.\n";
+        return false;
+    }
     if (play_move(game, colour, point) != Move_verdict::legal) {
         play_move(game, colour, pass_point);  // an engine answer the rules refuse counts as a pass
     }
     out << describe_move(game.moves.back(), game.size) << '\n';
+    return true;
 }
 
 // Carries out one entry of the person playing `human`: a command, a move, or text it explains
@@ -233,7 +239,9 @@ Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Termin
     while (!game_over(game)) {
         const int32_t colour = colour_to_move(game);
         if (colour != human) {
-            play_engine_turn(out, game, colour, engine);
+            if (!play_engine_turn(out, game, colour, engine)) {
+                return Terminal_end::finished;
+            }
             shown = false;
             continue;
         }

@@ -7,13 +7,14 @@
 #include <iosfwd>
 #include <string>
 
+#include "game/game_engine.h"
 #include "game/game_record.h"
 #include "host/vertex.h"
 
 namespace mcts_ai {
 
 // The engine's side of the game: takes the game and the colour to move and answers a point
-// that is legal for that colour, or pass_point.
+// that is legal for that colour, pass_point, or resign_point (game/game_engine.h).
 using Engine_player = std::function<int32_t(const Game_record& game, int32_t colour)>;
 
 // What a game at the terminal is set up with.
@@ -36,10 +37,10 @@ enum class Terminal_end { finished, read_error, write_error };
 // "undo", "score", "quit", "help", in any case) and answers each engine turn with `engine`.
 // Illegal or malformed input is explained and asked again; it never ends the game, nor does a
 // line longer than max_entry_bytes, which is one entry not understood. Two passes in a row end
-// the game with the area score; so do "quit" and the end of `in`, without a score. A read that
-// fails is no end of input, and a prompt that cannot be written leaves nobody to play: the game
-// stops at either. Answers which way it ended. Cost: one engine
-// call per engine turn.
+// the game with the area score; so do "quit" and the end of `in`, without a score, and the
+// engine's resignation, which is announced. A read that fails is no end of input, and a prompt
+// that cannot be written leaves nobody to play: the game stops at either. Answers which way it
+// ended. Cost: one engine call per engine turn.
 Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
                                const Engine_player& engine);
 

@@ -1,4 +1,4 @@
-#include "host/engine_move.h"
+#include "game/move_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,12 @@ namespace {
 
 using host_test::game_from_rows;
 
-// A position, a point the engine answers for `colour`, and what the host makes of it.
+// A position, a point `colour` might fill, and whether it is that colour's own eye.
 struct Eye_case {
     const char* name;
     const char* vertex;
     int32_t colour;
-    bool own_eye;        // fills_own_eye's verdict
-    const char* played;  // choose_engine_move's move: the vertex, or "pass"
+    bool own_eye;  // fills_own_eye's verdict
     std::vector<std::string> rows;
 };
 
@@ -32,12 +31,11 @@ const std::vector<std::string> corner_eye = {
 };
 
 const std::vector<Eye_case> eye_cases = {
-    {"a corner eye", "A5", black_stone, true, "pass", corner_eye},
+    {"a corner eye", "A5", black_stone, true, corner_eye},
     {"the eye in the middle of one group",
      "C3",
      white_stone,
      true,
-     "pass",
      {".....",  //
       ".OOO.",  //
       ".O.O.",  //
@@ -48,7 +46,6 @@ const std::vector<Eye_case> eye_cases = {
      "B5",
      black_stone,
      false,
-     "B5",
      {"X.XO.",  //
       "OXX..",  //
       ".O...",  //
@@ -60,7 +57,6 @@ const std::vector<Eye_case> eye_cases = {
      "C5",
      black_stone,
      true,
-     "pass",
      {".X.X.",  //
       ".OXO.",  //
       ".....",  //
@@ -71,7 +67,6 @@ const std::vector<Eye_case> eye_cases = {
      "A5",
      black_stone,
      false,
-     "pass",
      {".XO..",  //
       "XXO..",  //
       "OOO..",  //
@@ -81,27 +76,19 @@ const std::vector<Eye_case> eye_cases = {
      "A5",
      black_stone,
      false,
-     "A5",
      {".X...",  //
       "O....",  //
       ".....",  //
       ".....",  //
       "....."}},
-    {"the opponent's eye", "A5", white_stone, false, "pass", corner_eye},
+    {"the opponent's eye", "A5", white_stone, false, corner_eye},
 };
 
-TEST(EngineMove, OwnEyesAreKeptUnlessAGroupBesideThemIsInAtari) {
+TEST(MovePolicy, OwnEyesAreKeptUnlessAGroupBesideThemIsInAtari) {
     for (const Eye_case& c : eye_cases) {
         const Game_record game = game_from_rows(c.rows);
         const int32_t point = *parse_vertex(c.vertex, game.size);
         EXPECT_EQ(fills_own_eye(current_position(game), game.size, point, c.colour), c.own_eye)
-            << c.name;
-        const Move_source answer = [point](const int32_t*, const int32_t*, int32_t, int32_t) {
-            return point;
-        };
-        const int32_t played = choose_engine_move(game, c.colour, answer);
-        EXPECT_EQ(played == pass_point ? std::string("pass") : format_vertex(played, game.size),
-                  c.played)
             << c.name;
     }
 }
