@@ -195,6 +195,30 @@ TEST(TerminalGame, EngineMovesFirstForAWhitePersonAndEndOfInputEndsCleanly) {
     EXPECT_NE(s.output.find("End of input"), std::string::npos);
 }
 
+// At the end of the game the engine's dead stones are named, with the score without them;
+// before the end nobody asks for them.
+TEST(TerminalGame, TheEndNamesTheDeadStonesAndScoresWithoutThem) {
+    int readings = 0;
+    const auto dead_c3 = [&readings](const Game_record& game) {
+        ++readings;
+        return std::vector<int32_t>{*parse_vertex("C3", game.size)};
+    };
+    std::istringstream in("C3\nscore\npass\n");
+    std::ostringstream out;
+    run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine, dead_c3);
+    // One black stone owns the board: B+18 by area with komi 7; without it, W+7.
+    EXPECT_NE(out.str().find("Area score with komi 7: B+18\nThe engine finds dead: C3. Without "
+                             "them: W+7\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(readings, 1);
+    std::istringstream none("pass\n");
+    std::ostringstream quiet;
+    run_terminal_game(none, quiet, {5, 7.0, black_stone}, passing_engine,
+                      [](const Game_record&) { return std::vector<int32_t>(); });
+    EXPECT_NE(quiet.str().find("The engine finds no dead stones.\n"), std::string::npos);
+}
+
 // The engine's resignation is announced and ends the game at once: no move is played for it,
 // no score is given and no further entry is read.
 TEST(TerminalGame, TheEnginesResignationEndsTheGame) {

@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
             std::cin, std::cout, options,
             [&search, &settings](const mcts_ai::Game_record& game, int32_t colour) {
                 return mcts_ai::generate_move(search, game, colour, settings).point;
+            },
+            [&search, &settings](const mcts_ai::Game_record& game) {
+                return mcts_ai::find_dead_stones(search, game, settings);
             });
     } catch (const std::bad_alloc&) {
         std::fputs("mcts-play: out of memory\n", stderr);

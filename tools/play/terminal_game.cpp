@@ -80,6 +80,23 @@ std::string score_line(const Game_record& game) {
     return "Area score with komi " + format_real(game.komi) + ": " + format_score(score) + "\n";
 }
 
+// Answers the stones found dead at the end of the game and the score without them, or that
+// none were found.
+std::string dead_stones_line(const Game_record& game, const std::vector<int32_t>& dead) {
+    if (dead.empty()) {
+        return "The engine finds no dead stones.\n";
+    }
+    std::string stones;
+    for (const int32_t point : dead) {
+        if (!stones.empty()) {
+            stones += ' ';
+        }
+        stones += format_vertex(point, game.size);
+    }
+    return "The engine finds dead: " + stones +
+           ". Without them: " + format_score(score_without_dead_stones(game, dead)) + "\n";
+}
+
 // Trims spaces, tabs and a carriage return from both ends and lowers the case of ASCII
 // letters (only those, whatever the locale).
 std::string normalise(const std::string& line) {
@@ -230,7 +247,7 @@ std::string draw_board(const Game_record& game) {
 }
 
 Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
-                               const Engine_player& engine) {
+                               const Engine_player& engine, const Dead_stone_reader& dead_stones) {
     Game_record game = new_game(options.size, options.komi);
     const int32_t human = options.human_colour;
     out << "You play " << colour_title(human) << " on " << options.size << "x" << options.size
@@ -269,6 +286,9 @@ Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Termin
     }
     show_position(out, game);
     out << "Both players passed: the game is over.\n" << score_line(game);
+    if (dead_stones) {
+        out << dead_stones_line(game, dead_stones(game));
+    }
     return Terminal_end::finished;
 }
 

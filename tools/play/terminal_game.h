@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "game/game_engine.h"
 #include "game/game_record.h"
@@ -16,6 +17,10 @@ namespace mcts_ai {
 // The engine's side of the game: takes the game and the colour to move and answers a point
 // that is legal for that colour, pass_point, or resign_point (game/game_engine.h).
 using Engine_player = std::function<int32_t(const Game_record& game, int32_t colour)>;
+
+// The engine's reading of a game's end: takes the game and answers the stones of its current
+// position that the engine finds dead, as find_dead_stones does.
+using Dead_stone_reader = std::function<std::vector<int32_t>(const Game_record& game)>;
 
 // What a game at the terminal is set up with.
 struct Terminal_options {
@@ -37,12 +42,14 @@ enum class Terminal_end { finished, read_error, write_error };
 // "undo", "score", "quit", "help", in any case) and answers each engine turn with `engine`.
 // Illegal or malformed input is explained and asked again; it never ends the game, nor does a
 // line longer than max_entry_bytes, which is one entry not understood. Two passes in a row end
-// the game with the area score; so do "quit" and the end of `in`, without a score, and the
-// engine's resignation, which is announced. A read that fails is no end of input, and a prompt
-// that cannot be written leaves nobody to play: the game stops at either. Answers which way it
-// ended. Cost: one engine call per engine turn.
+// the game with the area score and, when `dead_stones` is given, the stones it finds dead and
+// the score without them; so do "quit" and the end of `in`, without a score, and the engine's
+// resignation, which is announced. A read that fails is no end of input, and a prompt that
+// cannot be written leaves nobody to play: the game stops at either. Answers which way it
+// ended. Cost: one engine call per engine turn, and one call of dead_stones at the end.
 Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
-                               const Engine_player& engine);
+                               const Engine_player& engine,
+                               const Dead_stone_reader& dead_stones = {});
 
 // Draws the position of `game` as the terminal shows it: column letters above and below, row
 // numbers at both sides (GTP's, 1 at the bottom), 'X' black, 'O' white, '.' empty, and the
