@@ -32,10 +32,14 @@ Game_handle make_game(int32_t size, double komi) {
     return Game_handle(game);
 }
 
-// A report whose size is today's, every field zero.
+// A report whose size is today's, as the library fills it before any search.
 mcts_game_report empty_report() {
-    mcts_game_report report{};
-    report.size = sizeof report;
+    mcts_game_report report;
+    std::memset(&report, 0xee, sizeof report);
+    EXPECT_EQ(mcts_game_report_init(&report), MCTS_GAME_OK);
+    EXPECT_EQ(report.size, sizeof report);
+    EXPECT_EQ(report.point, MCTS_GAME_PASS);
+    EXPECT_EQ(report.candidate_count, 0);
     return report;
 }
 
@@ -162,6 +166,7 @@ TEST(GameLibrary, BadArgumentsAndOrdersAnswerTheirStatus) {
         {"create: infinite komi", mcts_game_create(9, -inf, &none), MCTS_GAME_BAD_ARGUMENT},
         {"create: komi beyond", mcts_game_create(9, 1e6 + 1, &none), MCTS_GAME_BAD_ARGUMENT},
         {"init: null", mcts_game_settings_init(nullptr), MCTS_GAME_NULL_POINTER},
+        {"report init: null", mcts_game_report_init(nullptr), MCTS_GAME_NULL_POINTER},
         {"play: null game", mcts_game_play(nullptr, 1, 0), MCTS_GAME_NULL_POINTER},
         {"play: colour 0", mcts_game_play(game, 0, 0), MCTS_GAME_BAD_ARGUMENT},
         {"play: colour 3", mcts_game_play(game, 3, 0), MCTS_GAME_BAD_ARGUMENT},

@@ -40,8 +40,7 @@ int main(void) {
     mcts_game_settings_init(&settings);
     settings.level = 0;
     mcts_game_report report;
-    memset(&report, 0, sizeof report);
-    report.size = sizeof report;
+    mcts_game_report_init(&report);
     failures += expect("genmove for white",
                        mcts_game_genmove(game, MCTS_GAME_WHITE, &settings, &report), MCTS_GAME_OK);
     int64_t count = 0;
