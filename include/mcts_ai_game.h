@@ -23,7 +23,7 @@
  * threads), which have ended when genmove returns.
  *
  * Structs that grow. mcts_game_settings and mcts_game_report begin with their own size in
- * bytes, which the caller sets (mcts_game_settings_init does it for the settings). The library
+ * bytes, which the caller sets (mcts_game_settings_init and mcts_game_report_init do). The library
  * reads, or writes, only the fields that size covers wholly; an older caller's shorter struct
  * gets the defaults for the fields it lacks, and a newer caller's longer one has its further
  * fields left alone. A size below 4 or above MCTS_GAME_MAX_STRUCT_SIZE is a bad argument.
@@ -113,6 +113,9 @@ MCTS_GAME_EXPORT const char* mcts_game_status_text(int32_t status);
  * core), no playouts or seconds of its own, one thread, seed 0, no resignation, the default
  * tree cap. */
 MCTS_GAME_EXPORT int32_t mcts_game_settings_init(mcts_game_settings* settings);
+
+/* Fills *report with its size and an empty report: a pass, win rate 0.5, no playouts. */
+MCTS_GAME_EXPORT int32_t mcts_game_report_init(mcts_game_report* report);
 
 /* Makes a game of side size (MCTS_GAME_MIN_SIZE to MCTS_GAME_MAX_SIZE) with komi (finite,
  * |komi| <= MCTS_GAME_MAX_KOMI) on an empty board, into *game. */

@@ -1,4 +1,6 @@
-# Fails unless the shared library's dynamic symbol table defines get_best_move and nothing else.
+# Fails unless the shared library's dynamic symbol table defines exactly the expected names:
+# get_best_move alone, or, when HEADER is given, every function that header declares with
+# MCTS_GAME_EXPORT (no other symbol, none of them missing).
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -9,6 +11,22 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" name "${line}")
   list(APPEND names ${name})
 endforeach()
-if(NOT names STREQUAL "get_best_move")
-  message(FATAL_ERROR "exported symbols: ${names}")
+
+set(expected "get_best_move")
+if(DEFINED HEADER)
+  file(READ ${HEADER} header)
+  string(REGEX MATCHALL "MCTS_GAME_EXPORT[^(]*[ *]mcts_game_[a-z_]+\\(" declarations "${header}")
+  set(expected "")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "mcts_game_[a-z_]+" name "${declaration}")
+    list(APPEND expected ${name})
+  endforeach()
+  if(expected STREQUAL "")
+    message(FATAL_ERROR "no MCTS_GAME_EXPORT declaration found in ${HEADER}")
+  endif()
+endif()
+list(SORT names)
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "exported symbols: ${names}\nexpected: ${expected}")
 endif()

@@ -283,6 +283,17 @@ int32_t mcts_game_settings_init(mcts_game_settings* settings) {
     return MCTS_GAME_OK;
 }
 
+int32_t mcts_game_report_init(mcts_game_report* report) {
+    if (report == nullptr) {
+        return MCTS_GAME_NULL_POINTER;
+    }
+    *report = mcts_game_report{};
+    report->size = sizeof(mcts_game_report);
+    const Engine_report empty;
+    write_report(report, empty);
+    return MCTS_GAME_OK;
+}
+
 int32_t mcts_game_create(int32_t size, double komi, mcts_game** game) {
     if (game == nullptr) {
         return MCTS_GAME_NULL_POINTER;
