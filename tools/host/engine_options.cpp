@@ -14,8 +14,9 @@ std::string engine_options_usage() {
     const std::string levels = "0 to " + std::to_string(max_level);
     return "  --level N       the engine's strength, " + levels + " (default " +
            std::to_string(default_level) +
-           ": about a second a\n"
-           "                  move on 9x9 on one core); 0 is get_best_move's fixed search\n"
+           ": within about a\n"
+           "                  second a move on 9x9 on one core); 0 is get_best_move's fixed\n"
+           "                  search\n"
            "  --playouts N    playouts per move, instead of the level's own (not at level 0)\n"
            "  --seconds S     seconds per move at most (not at level 0); with --playouts,\n"
            "                  whichever comes first\n"
