@@ -19,32 +19,36 @@
 
 namespace {
 
-// The usage text: the program, then the engine options.
+// The usage text around the engine options: the program and what it does, then the options of
+// its own.
+constexpr const char* usage_head =
+    "usage: mcts-gtp [--level N] [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
+    "                [--resign-margin POINTS] [--help]\n"
+    "\n"
+    "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
+    "line, each answered by '=' or '?' and a blank line. Nothing else is written to standard\n"
+    "output. The end of input, or 'quit', ends the program with status 0; input it cannot\n"
+    "read or output it cannot write ends it with status 1 and one line on standard error.\n"
+    "\n"
+    "Boards from 1x1 to 25x25; area scoring; positional superko. genmove asks the game\n"
+    "library's engine for its move at the level below; it never fills one of its own\n"
+    "single-point eyes nor repeats an earlier position. final_score and final_status_list\n"
+    "count the stones the engine's search finds dead as removed; kgs-genmove_cleanup\n"
+    "captures them before it passes. It resigns only when --resign-margin asks it to.\n"
+    "'list_commands' lists the commands. Each option takes its value as the next\n"
+    "argument or after '=' (--level=3).\n"
+    "\n";
+constexpr const char* usage_tail =
+    "  --resign-margin POINTS\n"
+    "                  answer genmove with 'resign' once at least half the board's\n"
+    "                  points have been played as moves and the engine's colour trails\n"
+    "                  by more than POINTS on area score (komi included); POINTS is a\n"
+    "                  number of at least 0 with at most one decimal\n"
+    "  --help          print this text and exit\n";
+
+// Answers the whole usage text.
 std::string usage_text() {
-    return "usage: mcts-gtp [--level N] [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
-           "                [--resign-margin POINTS] [--help]\n"
-           "\n"
-           "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
-           "line, each answered by '=' or '?' and a blank line. Nothing else is written to "
-           "standard\n"
-           "output. The end of input, or 'quit', ends the program with status 0; input it cannot\n"
-           "read or output it cannot write ends it with status 1 and one line on standard error.\n"
-           "\n"
-           "Boards from 1x1 to 25x25; area scoring; positional superko. genmove asks the game\n"
-           "library's engine for its move at the level below; it never fills one of its own\n"
-           "single-point eyes nor repeats an earlier position. final_score and final_status_list\n"
-           "count the stones the engine's search finds dead as removed; kgs-genmove_cleanup\n"
-           "captures them before it passes. It resigns only when --resign-margin asks it to.\n"
-           "'list_commands' lists the commands. Each option takes its value as the next\n"
-           "argument or after '=' (--level=3).\n"
-           "\n" +
-           mcts_ai::engine_options_usage() +
-           "  --resign-margin POINTS\n"
-           "                  answer genmove with 'resign' once at least half the board's\n"
-           "                  points have been played as moves and the engine's colour trails\n"
-           "                  by more than POINTS on area score (komi included); POINTS is a\n"
-           "                  number of at least 0 with at most one decimal\n"
-           "  --help          print this text and exit\n";
+    return usage_head + mcts_ai::engine_options_usage() + usage_tail;
 }
 
 // Answers text as a margin: a number of points as the host reads numbers (mcts_ai::parse_tenths:

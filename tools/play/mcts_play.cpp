@@ -21,21 +21,25 @@
 
 namespace {
 
-// The usage text: the game's options, then the engine's.
+// The usage text before the engine options: the program, what it does and its game's options.
+constexpr const char* usage_head =
+    "usage: mcts-play [--size N] [--komi K] [--color black|white] [--level N]\n"
+    "                 [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
+    "\n"
+    "Plays a game of Go against the engine at the terminal. Type a point such as D4 to\n"
+    "play there, or pass, undo, score, help, quit. Two passes in a row end the game,\n"
+    "scored by area (stones plus surrounded points) with komi to white. Each option\n"
+    "takes its value as the next argument or after '=' (--size=13).\n"
+    "\n"
+    "  --size N        board side, 1 to 25 (default 9)\n"
+    "  --komi K        points given to white, with at most one decimal (default 7)\n"
+    "  --color C       your colour, black or white, b or w (default black; black moves\n"
+    "                  first)\n";
+
+// Answers the whole usage text.
 std::string usage_text() {
-    return "usage: mcts-play [--size N] [--komi K] [--color black|white] [--level N]\n"
-           "                 [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
-           "\n"
-           "Plays a game of Go against the engine at the terminal. Type a point such as D4 to\n"
-           "play there, or pass, undo, score, help, quit. Two passes in a row end the game,\n"
-           "scored by area (stones plus surrounded points) with komi to white. Each option\n"
-           "takes its value as the next argument or after '=' (--size=13).\n"
-           "\n"
-           "  --size N        board side, 1 to 25 (default 9)\n"
-           "  --komi K        points given to white, with at most one decimal (default 7)\n"
-           "  --color C       your colour, black or white, b or w (default black; black moves\n"
-           "                  first)\n" +
-           mcts_ai::engine_options_usage() + "  --help          print this text and exit\n";
+    return usage_head + mcts_ai::engine_options_usage() +
+           "  --help          print this text and exit\n";
 }
 
 // Answers text as a board side: ASCII digits only (from_chars takes no space and no '+'), within
