@@ -72,16 +72,32 @@ int32_t any_hidden_capture(const Playout_position& position, int32_t mover, int3
     return -1;
 }
 
-// The mover's next move: a hidden capture beside the last two moves first, then the choice
-// table, with a uniform playable point instead of the ko point; -1 for a pass.
+// The hidden capture the last two moves may have made: the opponent's last stone put its own
+// group in atari, or the mover's last stone put an opponent group beside it in atari.
+int32_t recent_hidden_capture(const Playout_position& position, int32_t mover, int32_t last_move,
+                              int32_t own_last_move, int32_t ko_point) {
+    const Group_board& board = position.groups;
+    if (last_move >= 0 && board.cells[last_move] != empty_point) {
+        const int32_t root = board.group[last_move];
+        if (board.liberties[root] == 1) {
+            const int32_t liberty = board.known_liberties[2 * root];
+            if (liberty != ko_point && !is_playable(position, liberty)) {
+                return liberty;
+            }
+        }
+    }
+    return hidden_capture_near(position, own_last_move, mover, ko_point);
+}
+
+// The mover's next move: a hidden capture by the last two moves first, then the choice table,
+// with a uniform playable point instead of the ko point; -1 for a pass.
 int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_move,
                   int32_t own_last_move, int32_t ko_point, Weighed_points& weighed,
                   Random_stream& stream) {
-    for (const int32_t q : {last_move, own_last_move}) {
-        const int32_t capture = hidden_capture_near(position, q, mover, ko_point);
-        if (capture >= 0) {
-            return capture;
-        }
+    const int32_t capture =
+        recent_hidden_capture(position, mover, last_move, own_last_move, ko_point);
+    if (capture >= 0) {
+        return capture;
     }
     const int32_t playable = position.counts[playable_set];
     if (playable == 0) {
@@ -177,6 +193,7 @@ End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
                               Playout_position& position, int32_t player, int32_t last_move,
                               int32_t ko_point, int32_t max_moves, uint8_t* first_mover) {
     const int32_t area = position.groups.geometry->area;
+    prepare_changed_points(scratch.changed, area);
     int32_t* cells = reserve_scratch(scratch.weighed, 2 * int64_t{area});
     Weighed_points weighed{cells, cells + area};
     End_of_playout end;
@@ -194,7 +211,7 @@ End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
             passes = 0;
             int32_t single = -1;
             const int32_t captured = stones_captured_by(position.groups, p, mover, single);
-            play_move(position, scratch.changed, p, mover);
+            play_playout_move(position, scratch.changed, p, mover);
             ko_point = ko_point_after(position.groups, p, captured, single);
             if (first_mover != nullptr && first_mover[p] == 0) {
                 first_mover[p] = static_cast<uint8_t>(mover);

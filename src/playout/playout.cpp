@@ -458,6 +458,11 @@ void play_move(Playout_position& position, Changed_points& changed, int32_t p, i
     play_listed_move<true>(position, changed, p, colour);
 }
 
+void play_playout_move(Playout_position& position, Changed_points& changed, int32_t p,
+                       int32_t colour) {
+    play_listed_move<false>(position, changed, p, colour);
+}
+
 int32_t choose_playout_move(const Playout_position& position, int32_t mover, int32_t last_move,
                             Weighed_points& weighed, Random_stream& stream) {
     const int c = mover - 1;

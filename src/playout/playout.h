@@ -60,6 +60,11 @@ void copy_playout_position(Playout_position& target, const Playout_position& sou
 // classes are kept too. Cost: proportional to those points.
 void play_move(Playout_position& position, Changed_points& changed, int32_t p, int32_t colour);
 
+// play_move for a playout: `changed` must have been prepared for the board's area (once for
+// all the playout's moves), and the move classes are left stale. Cost: as play_move.
+void play_playout_move(Playout_position& position, Changed_points& changed, int32_t p,
+                       int32_t colour);
+
 // Room for the playable points of a board and their weights, which a weighted choice lists.
 struct Weighed_points {
     int32_t* points = nullptr;

@@ -24,11 +24,12 @@ struct Prior {
 
 // Every move starts even: ten playouts at half a win.
 constexpr float even_visits = 10.0F;
-// A capture, by the stones it takes; an escape from atari; a move beside the last one.
+// A capture, by the stones it takes; an escape from atari.
 constexpr float capture_one = 15.0F;
 constexpr float capture_many = 30.0F;
 constexpr float escape_atari = 15.0F;
-constexpr float near_last_move = 10.0F;
+// A move near the last one, by Manhattan distance 1, 2 and 3 from it: most good moves answer it.
+constexpr float near_last_move[4] = {0.0F, 24.0F, 22.0F, 8.0F};
 // A 3x3 pattern of the playout policy, up to this weight for its strongest patterns.
 constexpr float pattern_bonus = 10.0F;
 constexpr int32_t strong_pattern_weight = 40;
@@ -124,9 +125,12 @@ Prior point_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
         prior.add(bonus, bonus);
     }
     const int32_t n = board.geometry->n;
-    if (walk.last_move >= 0 && std::abs(walk.last_move % n - p % n) <= 1 &&
-        std::abs(walk.last_move / n - p / n) <= 1) {
-        prior.add(near_last_move, near_last_move);
+    if (walk.last_move >= 0) {
+        const int32_t distance =
+            std::abs(walk.last_move % n - p % n) + std::abs(walk.last_move / n - p / n);
+        if (distance <= 3) {
+            prior.add(near_last_move[distance], near_last_move[distance]);
+        }
     }
     if (n >= 7 && line_of(p, n) <= 2 && !stone_nearby(board, p)) {
         prior.add(empty_edge, 0.0F);

@@ -25,7 +25,10 @@ struct Tree_node {
 struct Tree_tuning {
     float rave_equivalence = 3000.0F;  // playouts at which RAVE and real values weigh alike
     float exploration = 0.0F;          // UCT term; RAVE and priors explore instead
-    int32_t expand_after = 2;          // real playouts through a leaf before it is expanded
+    // Real playouts through a leaf before it is expanded: expand_after, or on large boards one
+    // per expand_area_share points, so that the tree's memory grows alike on every board.
+    int32_t expand_after = 2;
+    int32_t expand_area_share = 40;
 };
 
 inline constexpr Tree_tuning tree_tuning{};

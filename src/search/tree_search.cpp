@@ -247,10 +247,13 @@ int32_t select_child(const std::vector<Tree_node>& nodes, int32_t node) {
 // Expands leaf `node` when it has had enough playouts and the tree has room.
 void maybe_expand(Tree_worker& worker, int32_t node) {
     Tree_node& leaf = worker.nodes[static_cast<size_t>(node)];
-    if (leaf.first_child >= 0 || (node != 0 && leaf.playouts < tree_tuning.expand_after)) {
+    const int32_t area = worker.walk.position.groups.geometry->area;
+    const int32_t threshold =
+        std::max(tree_tuning.expand_after, area / tree_tuning.expand_area_share);
+    if (leaf.first_child >= 0 || (node != 0 && leaf.playouts < threshold)) {
         return;
     }
-    const int64_t room = int64_t{worker.walk.position.groups.geometry->area} + 1;
+    const int64_t room = int64_t{area} + 1;
     if (static_cast<int64_t>(worker.nodes.size()) + room > worker.max_nodes && node != 0) {
         return;
     }

@@ -1,0 +1,255 @@
+#include "search/tree_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "playout/full_playout.h"
+#include "playout/playout.h"
+#include "playout/playout_testing.h"
+#include "playout/random_testing.h"
+#include "rules/zobrist.h"
+#include "test_boards.h"
+
+namespace mcts_ai {
+namespace {
+
+using testing::parse_board;
+using testing::Test_board;
+
+// A game for the search: a position, the colour to move, komi, the moves that led to it (only
+// the last ones matter: a pass there lets the next pass end the game) and earlier positions
+// that no move may recreate.
+struct Search_case {
+    Test_board board;
+    int32_t to_move = 1;
+    double komi = 0.5;
+    std::vector<int32_t> moves;
+    std::vector<Test_board> earlier;
+};
+
+Tree_search_result search(const Search_case& c, int64_t playouts, uint64_t seed = 1,
+                          int32_t threads = 1) {
+    const int32_t area = c.board.n * c.board.n;
+    std::vector<uint64_t> hashes;
+    for (const Test_board& board : c.earlier) {
+        hashes.push_back(zobrist_hash(board.data(), area));
+    }
+    hashes.push_back(zobrist_hash(c.board.data(), area));
+    Tree_search_game game;
+    game.board = c.board.data();
+    game.n = c.board.n;
+    game.to_move = c.to_move;
+    game.komi = c.komi;
+    game.hashes = hashes.data();
+    game.hash_count = static_cast<int64_t>(hashes.size());
+    game.moves = c.moves.data();
+    game.move_count = static_cast<int64_t>(c.moves.size());
+    Tree_search_limits limits;
+    limits.playouts = playouts;
+    limits.seed = seed;
+    limits.threads = threads;
+    Tree_search_state state;
+    return tree_search(state, game, limits);
+}
+
+// A settled 5x5 game: black owns the two left columns, white the rest, each with three eyes.
+const char* const settled =
+    ". X O . O\n"
+    "X X O O O\n"
+    ". X O . O\n"
+    "X X O O O\n"
+    ". X O . O\n";
+
+// The points of the first `columns` columns of a board of side n but `except`.
+std::vector<int32_t> points_of_columns(int32_t n, int32_t columns, int32_t except) {
+    std::vector<int32_t> points;
+    for (int32_t p = 0; p < n * n; ++p) {
+        if (p % n < columns && p != except) {
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+struct Tactic {
+    const char* name;
+    const char* board;
+    int32_t to_move;
+    double komi;
+    std::vector<int32_t> moves;   // what led here; a final pass is what matters
+    std::vector<int32_t> wanted;  // any of these points (tree_pass for a pass)
+};
+
+TEST(TreeSearch, FindsTheTacticsOfSmallBoards) {
+    const std::vector<Tactic> tactics = {
+        {"captures a group of four in atari",
+         ". . . . . . .\n"
+         ". X X X X . .\n"
+         "X O O O O . .\n"
+         ". X X X X . .\n"
+         ". . . . . . .\n"
+         ". . . . . . .\n"
+         ". . . . . . .\n",
+         1,
+         0.5,
+         {},
+         {19}},
+        {"saves its own group of four",
+         ". . . . . . .\n"
+         ". X X X X . .\n"
+         "X O O O O . .\n"
+         ". X X X X . .\n"
+         ". . . . . . .\n"
+         ". . . . . . .\n"
+         ". . . . . . .\n",
+         2,
+         0.5,
+         {},
+         {19}},
+        {"passes on a finished board it wins, after the opponent's pass",
+         settled,
+         2,
+         0.5,
+         {tree_pass},
+         {tree_pass}},
+        {"fills no own eye on a finished board it loses",
+         settled,
+         1,
+         0.5,
+         {tree_pass},
+         {tree_pass}},
+        {"plays a dame instead of passing a half-point loss",
+         ". X . O .\n"
+         "X X . O O\n"
+         ". X . O .\n"
+         "X X . O O\n"
+         ". X . O .\n",
+         1,
+         0.5,
+         {tree_pass},
+         {2, 7, 12, 17, 22}},
+        {"plays on to capture a dead stone instead of passing a lost count",
+         ". . . X O . .\n"
+         ". . . X O . .\n"
+         ". O . X O . .\n"
+         ". . . X O . .\n"
+         ". . . X O . .\n"
+         ". . . X O . .\n"
+         ". . . X O . .\n",
+         1,
+         0.5,
+         {tree_pass},
+         points_of_columns(7, 3, 15)},
+    };
+    for (const Tactic& tactic : tactics) {
+        Search_case c{parse_board(tactic.board), tactic.to_move, tactic.komi, tactic.moves, {}};
+        const Tree_search_result result = search(c, 3000);
+        EXPECT_NE(std::find(tactic.wanted.begin(), tactic.wanted.end(), result.point),
+                  tactic.wanted.end())
+            << tactic.name << ": answered " << result.point;
+    }
+}
+
+TEST(TreeSearch, NeverRetakesAKoAtOnce) {
+    // White has just taken the ko at point 12, capturing the black stone on 11; black's retake
+    // there would bring back the position before, an earlier position of the game.
+    Search_case c;
+    c.board = parse_board(
+        ". O X X .\n"
+        "O O X X X\n"
+        "O . O X X\n"
+        "O O X X X\n"
+        ". O X . X\n");
+    c.earlier = {
+        parse_board(". O X X .\n"
+                    "O O X X X\n"
+                    "O X . X X\n"
+                    "O O X X X\n"
+                    ". O X . X\n")};
+    c.to_move = 1;
+    c.moves = {12};
+    const Tree_search_result result = search(c, 2000);
+    EXPECT_NE(result.point, 11);
+    for (const Tree_candidate& candidate : result.candidates) {
+        EXPECT_NE(candidate.point, 11) << "the retake is a candidate";
+    }
+}
+
+TEST(TreeSearch, SeededOneThreadSearchRepeats) {
+    Search_case c{testing::empty_board(9), 1, 7.0, {}, {}};
+    const Tree_search_result first = search(c, 1500, 42);
+    const Tree_search_result second = search(c, 1500, 42);
+    EXPECT_EQ(first.point, second.point);
+    EXPECT_EQ(first.playouts, 1500);
+    EXPECT_EQ(second.playouts, 1500);
+    ASSERT_EQ(first.candidates.size(), second.candidates.size());
+    for (size_t k = 0; k < first.candidates.size(); ++k) {
+        EXPECT_EQ(first.candidates[k].point, second.candidates[k].point);
+        EXPECT_EQ(first.candidates[k].visits, second.candidates[k].visits);
+    }
+    EXPECT_EQ(first.ownership, second.ownership);
+}
+
+TEST(TreeSearch, ThreadsShareThePlayoutBudget) {
+    Search_case c{testing::empty_board(7), 1, 7.0, {}, {}};
+    const Tree_search_result result = search(c, 2000, 5, 4);
+    EXPECT_EQ(result.playouts, 2000);
+    int64_t visits = 0;
+    for (const Tree_candidate& candidate : result.candidates) {
+        visits += candidate.visits;
+    }
+    EXPECT_EQ(visits, 2000);
+}
+
+TEST(TreeSearch, OwnershipOfASettledGame) {
+    Search_case c{parse_board(settled), 1, 0.5, {}, {}};
+    const Tree_search_result result = search(c, 500);
+    ASSERT_EQ(result.ownership.size(), 25U);
+    for (int32_t y = 0; y < 5; ++y) {
+        for (int32_t x = 0; x < 5; ++x) {
+            const float owned = result.ownership[static_cast<size_t>(y * 5 + x)];
+            if (x < 2) {
+                EXPECT_GT(owned, 0.95F) << x << "," << y;
+            } else {
+                EXPECT_LT(owned, -0.95F) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_NEAR(result.mean_score, 10 - 15 - 0.5, 1e-4);
+}
+
+// Plays to the end from `board` and checks the end: no playable point left, no group in atari,
+// and the game ended by two passes before the move bound.
+void expect_finished_playout(const Test_board& board, uint64_t seed) {
+    Playout_scratch scratch;
+    Random_stream stream;
+    seed_random_stream(stream, seed);
+    Playout_position& position = load_working_position(scratch, board.data(), board.n);
+    const int32_t area = board.n * board.n;
+    const End_of_playout end =
+        rollout_to_end(scratch, stream, position, 1, -1, -1, 3 * area, nullptr);
+    EXPECT_LT(end.moves, 3 * area) << "seed " << seed;
+    EXPECT_EQ(position.counts[playable_set], 0) << "seed " << seed;
+    const Group_board& groups = position.groups;
+    for (int32_t p = 0; p < area; ++p) {
+        if (groups.cells[p] != 0) {
+            EXPECT_GE(groups.liberties[groups.group[p]], 2) << "seed " << seed << " point " << p;
+        } else {
+            EXPECT_NE(final_owner(groups, p), 0) << "seed " << seed << " point " << p;
+        }
+    }
+    release_playout_scratch(scratch);
+}
+
+TEST(FullPlayout, EndsWithOnlyEyesLeft) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        expect_finished_playout(testing::empty_board(9), seed);
+    }
+    expect_finished_playout(testing::empty_board(19), 7);
+}
+
+}  // namespace
+}  // namespace mcts_ai
