@@ -20,13 +20,14 @@ scripts/setup.sh >&2
 jobs=$(nproc)
 
 # Tests that cannot work under AddressSanitizer, left out by name:
-# - SearchDeathTest.ExhaustedMemory* limit the child's address space with
-#   RLIMIT_AS; the sanitizer's shadow memory and allocator cannot live within it, so the child
-#   dies with the allocator's message instead of the library's.
+# - SearchDeathTest.ExhaustedMemory* and GameLibraryDeathTest.ExhaustedMemory* limit the
+#   child's address space with RLIMIT_AS; the sanitizer's shadow memory and allocator cannot
+#   live within it, so the child dies with the allocator's message instead of the library's
+#   answer.
 # - installed_package builds host programs with the system compiler against the installed
 #   library, whose instrumented code expects the sanitizer runtime from the program.
 # - held_memory_under_valgrind*: valgrind cannot run a program built with a sanitizer.
-asan_excluded='^(SearchDeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*)$'
+asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*)$'
 
 # The tests that search on several threads at once, and the programs that hold them.
 tsan_tests='^(ConcurrentCalls|SearchThreads|SearchContexts|GameThreads)\.'

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_space.h"
 #include "playout/random.h"
 #include "playout/random_testing.h"
 #include "rules/memory.h"
@@ -305,18 +306,7 @@ TEST(SearchDeathTest, SidesBeyondTheCellStorageStopTheProcess) {
     }
 }
 
-// Leaves the calling process no address space beyond what it maps now and `margin` bytes.
-void leave_no_room(rlim_t margin) {
-    long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
-        std::_Exit(3);
-    }
-    std::fclose(statm);
-    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + margin;
-    const rlimit rl{limit, limit};
-    setrlimit(RLIMIT_AS, &rl);
-}
+using memory_test::leave_no_room;
 
 TEST(SearchDeathTest, ExhaustedMemoryStopsTheProcess) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";

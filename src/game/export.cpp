@@ -479,8 +479,11 @@ int32_t mcts_game_area_score(const mcts_game* game, double* score) {
     if (game == nullptr || score == nullptr) {
         return MCTS_GAME_NULL_POINTER;
     }
-    *score = area_score(current_position(game->record), game->record.size, game->record.komi);
-    return MCTS_GAME_OK;
+    return guarded([&] {
+        // The count's flood fill takes storage of its own.
+        *score = area_score(current_position(game->record), game->record.size, game->record.komi);
+        return MCTS_GAME_OK;
+    });
 }
 
 int32_t mcts_game_ownership(mcts_game* game, const mcts_game_settings* settings, float* ownership,
@@ -538,8 +541,10 @@ int32_t mcts_game_final_score(mcts_game* game, const mcts_game_settings* setting
     if (status != MCTS_GAME_OK) {
         return status;
     }
-    *score = score_without_dead_stones(game->record, dead);
-    return MCTS_GAME_OK;
+    return guarded([&] {
+        *score = score_without_dead_stones(game->record, dead);
+        return MCTS_GAME_OK;
+    });
 }
 
 int32_t mcts_game_genmove(mcts_game* game, int32_t colour, const mcts_game_settings* settings,

@@ -68,9 +68,12 @@ struct Game_engine {
     ~Game_engine();
 };
 
-// The engine's move for `colour` in `game` (unchanged): always legal in the game under
-// positional superko, or a pass or resignation. Throws std::bad_alloc when memory runs out.
-// Cost: the search the settings ask for.
+// The engine's move for `colour` (black_stone or white_stone) in `game` (unchanged), with
+// `settings` that settings_problem finds usable: always legal in the game under positional
+// superko, or a pass or resignation. Level 0 searches on engine.exact, seeding its stream from
+// settings.seed when that differs from engine.exact_seed (0: from the system at its next draw);
+// the stream goes on from call to call. Throws std::bad_alloc when memory runs out. Cost: the
+// search the settings ask for.
 Engine_report generate_move(Game_engine& engine, const Game_record& game, int32_t colour,
                             const Engine_settings& settings);
 

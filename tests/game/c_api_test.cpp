@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "game/game_record.h"
 
 namespace mcts_ai {
@@ -425,6 +426,31 @@ TEST(GameLibrary, HandicapGivesWhiteTheFirstMove) {
     ASSERT_EQ(mcts_game_play(game.get(), MCTS_GAME_WHITE, 40), MCTS_GAME_OK);
     ASSERT_EQ(mcts_game_to_move(game.get(), &colour), MCTS_GAME_OK);
     EXPECT_EQ(colour, MCTS_GAME_BLACK);
+}
+
+// A search that runs out of memory answers MCTS_GAME_OUT_OF_MEMORY with the game as it was, and
+// the game plays on: a small search then fits in what the large one gave back.
+TEST(GameLibraryDeathTest, ExhaustedMemoryAnswersItsStatus) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    auto search_with_no_room = [] {
+        mcts_game* game = nullptr;
+        if (mcts_game_create(9, 7.5, &game) != MCTS_GAME_OK) {
+            std::_Exit(10);
+        }
+        mcts_game_settings settings = search_settings(1, 1);
+        settings.playouts = int64_t{1} << 40;
+        memory_test::leave_no_room(16 << 20);
+        const int32_t status = mcts_game_genmove(game, black_stone, &settings, nullptr);
+        int64_t count = -1;
+        mcts_game_move_count(game, &count);
+        settings.playouts = 32;
+        const int32_t small = mcts_game_genmove(game, black_stone, &settings, nullptr);
+        std::_Exit(status != MCTS_GAME_OUT_OF_MEMORY ? 11
+                   : count != 0                      ? 12
+                   : small != MCTS_GAME_OK           ? 13
+                                                     : 0);
+    };
+    EXPECT_EXIT(search_with_no_room(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GameLibrary, StatusTextsAndVersion) {
