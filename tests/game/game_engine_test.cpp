@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -210,6 +211,43 @@ TEST(GameEngineTreeSearch, SeededOneThreadSearchRepeats) {
         }
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A random move of `colour` that `game` allows: a point drawn until one is legal, or a pass.
+int32_t random_legal_move(const Game_record& game, int32_t colour, std::mt19937_64& random) {
+    const auto area = static_cast<uint64_t>(game.size * game.size);
+    for (int32_t tries = 0; tries < 8; ++tries) {
+        const auto point = static_cast<int32_t>(random() % area);
+        if (judge_move(game, colour, point) == Move_verdict::legal) {
+            return point;
+        }
+    }
+    return pass_point;
+}
+
+// Games on small boards where either colour moves at any turn, the engine's moves among others:
+// the trees kept from one search are reused only where their moves, which alternate, stand for
+// the game's moves since, and every move searched is legal.
+TEST(GameEngineTreeSearch, TreesFollowGamesWhereAColourMovesTwice) {
+    std::mt19937_64 random(7);
+    for (int32_t round = 0; round < 40; ++round) {
+        const int32_t n = 3 + round % 2;
+        Game_record game = new_game(n, 0.5);
+        Game_engine engine;
+        for (int32_t move = 0; move < 16; ++move) {
+            const int32_t colour = random() % 3 == 0 ? white_stone : black_stone;
+            if (random() % 2 == 0) {
+                play_move(game, colour, random_legal_move(game, colour, random));
+                continue;
+            }
+            const Engine_settings settings = level_settings(1 + move % 2, 1 + move, 4 + move * 4);
+            const Engine_report report = move % 3 == 0
+                                             ? generate_cleanup_move(engine, game, colour, settings)
+                                             : generate_move(engine, game, colour, settings);
+            ASSERT_EQ(play_move(game, colour, report.point), Move_verdict::legal)
+                << "round " << round << " move " << move;
+        }
+    }
 }
 
 // On the fixture the white stone inside black's area is dead, and no stone of either living
