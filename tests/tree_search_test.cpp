@@ -31,7 +31,7 @@ struct Search_case {
 };
 
 Tree_search_result search(const Search_case& c, int64_t playouts, uint64_t seed = 1,
-                          int32_t threads = 1) {
+                          int32_t threads = 1, int64_t max_tree_bytes = 0) {
     const int32_t area = c.board.n * c.board.n;
     std::vector<uint64_t> hashes;
     for (const Test_board& board : c.earlier) {
@@ -51,6 +51,7 @@ Tree_search_result search(const Search_case& c, int64_t playouts, uint64_t seed 
     limits.playouts = playouts;
     limits.seed = seed;
     limits.threads = threads;
+    limits.max_tree_bytes = max_tree_bytes;
     Tree_search_state state;
     return tree_search(state, game, limits);
 }
@@ -202,6 +203,18 @@ TEST(TreeSearch, ThreadsShareThePlayoutBudget) {
         visits += candidate.visits;
     }
     EXPECT_EQ(visits, 2000);
+}
+
+TEST(TreeSearch, ATreeAtItsMemoryCapStillSearchesFromTheRoot) {
+    Search_case c{testing::empty_board(9), 1, 7.0, {}, {}};
+    const Tree_search_result result = search(c, 2000, 3, 1, 1);
+    EXPECT_EQ(result.playouts, 2000);
+    ASSERT_FALSE(result.candidates.empty());
+    // Only the root was expanded: no candidate's variation goes beyond its own move.
+    for (const Tree_candidate& candidate : result.candidates) {
+        EXPECT_EQ(candidate.principal_variation.size(), 1U);
+    }
+    EXPECT_GE(result.point, 0);
 }
 
 TEST(TreeSearch, OwnershipOfASettledGame) {

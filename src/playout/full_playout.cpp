@@ -41,8 +41,9 @@ int32_t hidden_capture_near(const Playout_position& position, int32_t q, int32_t
     const int32_t opponent = opponent_of(mover);
     const int32_t* neighbours = board.geometry->neighbours + 4 * q;
     for (int d = 0; d < 4; ++d) {
+        // An off-board neighbour reads as cell 3.
         const int32_t e = neighbours[d];
-        if (e < 0 || board.cells[e] != opponent) {
+        if (board.cells[e] != opponent) {
             continue;
         }
         const int32_t root = board.group[e];
@@ -114,6 +115,27 @@ int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_
     const int32_t rank = random_index(stream, playable - 1);
     const int32_t point = nth_member(position, playable_set, rank);
     return point >= ko_point ? nth_member(position, playable_set, rank + 1) : point;
+}
+
+// Before `colour` plays at p: the point of the lone opponent stone in atari beside p when it is
+// the only opponent group in atari there, else -1. Only such a move can set a ko, and reading
+// this takes fewer steps than counting every stone the move captures. Off-board neighbours
+// read as cell 3.
+int32_t ko_candidate(const Group_board& board, int32_t p, int32_t colour) {
+    const int32_t opponent = opponent_of(colour);
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    int32_t candidate = -1;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (board.cells[e] != opponent || board.liberties[board.group[e]] != 1) {
+            continue;
+        }
+        if (board.group_size[board.group[e]] != 1 || candidate >= 0) {
+            return -1;
+        }
+        candidate = e;
+    }
+    return candidate;
 }
 
 }  // namespace
@@ -209,10 +231,9 @@ End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
             ko_point = -1;
         } else {
             passes = 0;
-            int32_t single = -1;
-            const int32_t captured = stones_captured_by(position.groups, p, mover, single);
+            const int32_t candidate = ko_candidate(position.groups, p, mover);
             play_playout_move(position, scratch.changed, p, mover);
-            ko_point = ko_point_after(position.groups, p, captured, single);
+            ko_point = ko_point_after(position.groups, p, candidate >= 0 ? 1 : 0, candidate);
             if (first_mover != nullptr && first_mover[p] == 0) {
                 first_mover[p] = static_cast<uint8_t>(mover);
             }
