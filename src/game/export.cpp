@@ -3,6 +3,7 @@
 // guarded(), so that no exception reaches a C caller.
 #include "mcts_ai_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -79,14 +80,23 @@ int32_t move_argument_status(const mcts_game& game, int32_t colour, int32_t poin
     return MCTS_GAME_OK;
 }
 
+// Makes room in `values` for one more value, growing it as push_back would (by doubling), so
+// that the push_back that follows cannot fail.
+template <typename Value>
+void reserve_one_more(std::vector<Value>& values) {
+    if (values.size() == values.capacity()) {
+        values.reserve(std::max<std::size_t>(2 * values.capacity(), 16));
+    }
+}
+
 // Plays a move the rules allow, with the game as it was when memory runs out. The record's
 // growth is reserved first, so that only a move that keeps a snapshot, one in
 // snapshot_interval, can fail part way: that one is played on a copy.
 Move_verdict play_whole(Game_record& record, int32_t colour, int32_t point) {
     const std::size_t next = record.moves.size() + 1;
-    record.moves.reserve(next);
-    record.hashes.reserve(next + 1);
-    record.captured.reserve(next);
+    reserve_one_more(record.moves);
+    reserve_one_more(record.hashes);
+    reserve_one_more(record.captured);
     if (next % snapshot_interval != 0) {
         return play_move(record, colour, point);
     }

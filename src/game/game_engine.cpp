@@ -202,14 +202,23 @@ int32_t playable_choice(const Game_record& game, int32_t colour, const Tree_sear
     return pass_point;
 }
 
-// The report of a tree search, its move still to be chosen.
+// A win rate of the search within [0, 1]: the search takes its priors' virtual wins off in
+// single precision, which can leave a real share of none a rounding below 0.
+float within_unit(float win_rate) {
+    return std::isnan(win_rate) ? 0.5F : std::clamp(win_rate, 0.0F, 1.0F);
+}
+
+// The report of a tree search, its move still to be chosen; the win rates within [0, 1].
 Engine_report report_of(Tree_search_result&& result) {
     Engine_report report;
-    report.win_rate = result.win_rate;
+    report.win_rate = within_unit(result.win_rate);
     report.playouts = result.playouts;
     report.seconds = result.seconds;
     report.mean_score = result.mean_score;
     report.candidates = std::move(result.candidates);
+    for (Tree_candidate& candidate : report.candidates) {
+        candidate.win_rate = within_unit(candidate.win_rate);
+    }
     return report;
 }
 
@@ -342,7 +351,8 @@ Engine_report generate_move(Game_engine& engine, const Game_record& game, int32_
     Tree_search_result result =
         search_game(engine, game, colour, tree_limits(settings, settings.level));
     const int32_t point = playable_choice(game, colour, result);
-    const bool resigns = settings.resign_below >= 0 && result.win_rate < settings.resign_below;
+    const bool resigns =
+        settings.resign_below >= 0 && within_unit(result.win_rate) < settings.resign_below;
     Engine_report report = report_of(std::move(result));
     report.point = resigns ? resign_point : point;
     return report;

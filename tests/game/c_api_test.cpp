@@ -297,6 +297,34 @@ TEST(GameLibrary, CandidatesOfTheLastSearch) {
         MCTS_GAME_BAD_ARGUMENT);
 }
 
+// Searches of a few playouts on small boards, where rounding has the most room: every win rate
+// the library answers lies in [0, 1], and every candidate was visited.
+TEST(GameLibrary, WinRatesLieInTheUnitInterval) {
+    for (int32_t round = 0; round < 60; ++round) {
+        Game_handle game = make_game(3 + round % 3, 0.5);
+        mcts_game_settings settings = search_settings(1, 1 + round);
+        settings.playouts = 8 + round % 24;
+        for (int32_t move = 0; move < 6; ++move) {
+            mcts_game_report report = empty_report();
+            ASSERT_EQ(mcts_game_genmove(game.get(), 1 + move % 2, &settings, &report),
+                      MCTS_GAME_OK);
+            EXPECT_GE(report.win_rate, 0.0F);
+            EXPECT_LE(report.win_rate, 1.0F);
+            for (int64_t i = 0; i < report.candidate_count; ++i) {
+                int64_t visits = 0;
+                float win_rate = -1;
+                ASSERT_EQ(mcts_game_candidate(game.get(), i, nullptr, &visits, &win_rate, nullptr,
+                                              nullptr, 0, nullptr),
+                          MCTS_GAME_OK);
+                EXPECT_GT(visits, 0);
+                ASSERT_TRUE(win_rate >= 0.0F && win_rate <= 1.0F)
+                    << "round " << round << " move " << move << " candidate " << i << ": "
+                    << win_rate;
+            }
+        }
+    }
+}
+
 // A settings struct shorter than today's gives the defaults for the fields it lacks, and a
 // longer one has its further bytes ignored: both search as the full struct with those values.
 TEST(GameLibrary, SettingsOfEverySizeReadOnlyWhatTheyCover) {
