@@ -32,15 +32,16 @@ mcts_game_report empty_report() {
     return report;
 }
 
-// The moves of a seeded one-thread game of side n between two engines, as points.
+// The moves of a seeded one-thread game of side n, at levels 1 and 0, as points.
 std::vector<int32_t> seeded_game(int32_t n, uint64_t seed) {
     std::vector<int32_t> points;
     mcts_game* game = nullptr;
     if (mcts_game_create(n, 0.5, &game) != MCTS_GAME_OK) {
         return points;
     }
-    const mcts_game_settings settings = settings_for(seed, 1);
+    mcts_game_settings settings = settings_for(seed, 1);
     for (int32_t move = 0; move < 8; ++move) {
+        settings.level = move % 3 == 2 ? 0 : 1;  // the exact search's context is the game's too
         mcts_game_report report = empty_report();
         if (mcts_game_genmove(game, 1 + move % 2, &settings, &report) != MCTS_GAME_OK) {
             break;
