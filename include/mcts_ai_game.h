@@ -109,7 +109,7 @@ MCTS_GAME_EXPORT const char* mcts_game_version(void);
  * that is no status ("unknown status"). */
 MCTS_GAME_EXPORT const char* mcts_game_status_text(int32_t status);
 
-/* Fills *settings with the defaults: its size, level 5 (about a second a move on 9x9 on one
+/* Fills *settings with the defaults: its size, level 8 (about a second a move on 9x9 on one
  * core), no playouts or seconds of its own, one thread, seed 0, no resignation, the default
  * tree cap. */
 MCTS_GAME_EXPORT int32_t mcts_game_settings_init(mcts_game_settings* settings);

@@ -14,6 +14,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 games=${1:-${GAMES:-100}}
+size=${SIZE:-9}
+opponents=${OPPONENTS:-random gnugo-0 gnugo-10}
+engine_args=${ENGINE_ARGS:-}
 jobs=${JOBS:-1}
 build_dir=${BUILD_DIR:-build}
 out=${OUT_DIR:-out/strength-$(date +%Y%m%d-%H%M%S)}
@@ -39,13 +42,26 @@ mkdir -p "$out"
 play() {
   local label=$1 name=$2 opponent=$3 start=$SECONDS
   echo "== mcts-gtp against $label: $games games" >&2
-  "$match" --engine1 "$(printf '%q' "$engine")" --name1 mcts-gtp \
-    --engine2 "$opponent" --name2 "$label" --games "$games" --size 9 --komi 7 \
+  "$match" --engine1 "$(printf '%q' "$engine") --verbose $engine_args" --name1 mcts-gtp \
+    --engine2 "$opponent" --name2 "$label" --games "$games" --size "$size" --komi 7 \
     --jobs "$jobs" --seed "$name" --out "$out/$name" --json "$out/$name.json" >&2
   echo "== $label: $((SECONDS - start)) s" >&2
 }
-play "random" random random
-play "GNU Go level 0" gnugo-level-0 "$gnugo_gtp --level 0"
-play "GNU Go level 10" gnugo-level-10 "$gnugo_gtp --level 10"
+summaries=()
+for opponent in $opponents; do
+  case $opponent in
+    random) play "random" random random ;;
+    gnugo-0) play "GNU Go level 0" gnugo-level-0 "$gnugo_gtp --level 0" ;;
+    gnugo-10) play "GNU Go level 10" gnugo-level-10 "$gnugo_gtp --level 10" ;;
+    *) echo "strength.sh: no opponent $opponent" >&2; exit 2 ;;
+  esac
+  case $opponent in
+    random) summaries+=("$out/random.json") ;;
+    *) summaries+=("$out/gnugo-level-${opponent#gnugo-}.json") ;;
+  esac
+done
 
-"$match" --table "$out/random.json" "$out/gnugo-level-0.json" "$out/gnugo-level-10.json"
+"$match" --table "${summaries[@]}"
+# mcts-gtp's --verbose line for each move ends "N playouts in S s".
+cat "$out"/*/engine1-*.stderr.log | awk '/ playouts in / { seconds += $(NF - 1); moves++ }
+  END { if (moves) printf "\nmcts-gtp: %d moves, %.2f s a move on average\n", moves, seconds / moves }'

@@ -15,8 +15,8 @@ namespace mcts_ai {
 
 namespace {
 
-constexpr std::array<int64_t, max_level> playouts_by_level = {1000,  2000,  4000,  7000,   12000,
-                                                              20000, 35000, 60000, 100000, 160000};
+constexpr std::array<int64_t, max_level> playouts_by_level = {1000,  2000,  3500,  6000,  10000,
+                                                              16000, 27000, 45000, 65000, 90000};
 
 // How many times level 0 asks the exact search before its answer becomes a pass.
 constexpr int32_t exact_asks = 4;

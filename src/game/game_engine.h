@@ -20,7 +20,7 @@ struct Search_context;
 constexpr int32_t min_level = 0;
 constexpr int32_t max_level = 10;
 // The level a host starts at: about one second per move on 9x9 on one core.
-constexpr int32_t default_level = 5;
+constexpr int32_t default_level = 8;
 
 // The point generate_move answers for a resignation.
 constexpr int32_t resign_point = -2;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <iostream>
@@ -204,6 +205,18 @@ bool should_resign(const Gtp_engine& engine, int32_t colour) {
     return (colour == black_stone ? -lead : lead) > *engine.resign_margin;
 }
 
+// Writes the line of engine.log_searches for a move of `colour` at `vertex`. A line that cannot
+// be written is left out: the log is no part of the protocol.
+void log_search(const Gtp_engine& engine, int32_t colour, const std::string& vertex,
+                const Engine_report& report) {
+    if (engine.log_searches) {
+        std::fprintf(stderr, "%c %s win rate %.3f, %lld playouts in %.2f s\n",
+                     colour == black_stone ? 'B' : 'W', vertex.c_str(),
+                     static_cast<double>(report.win_rate),
+                     static_cast<long long>(report.playouts), report.seconds);
+    }
+}
+
 // Asks for the move of the colour in args, generate_move's or, for cleanup,
 // generate_cleanup_move's, and plays it. A resignation plays nothing, and an answer the rules
 // refuse is played as a pass, so that every move answered is the move the game now holds.
@@ -222,6 +235,7 @@ Gtp_reply generate_and_play(Gtp_engine& engine, const Arguments& args, bool clea
     const Move_generator& generator = cleanup ? engine.generate_cleanup : engine.generate;
     const Engine_report report = generator(engine.search, engine.game, *colour, engine.settings);
     if (report.point == resign_point) {
+        log_search(engine, *colour, "resign", report);
         return success("resign");
     }
     const bool playable = report.point != pass_point &&
@@ -229,7 +243,9 @@ Gtp_reply generate_and_play(Gtp_engine& engine, const Arguments& args, bool clea
     const int32_t point = playable ? report.point : pass_point;
     play_move(engine.game, *colour, point);
     engine.engine_played[*colour - 1] = true;
-    return success(format_vertex(point, engine.game.size));
+    const std::string vertex = format_vertex(point, engine.game.size);
+    log_search(engine, *colour, vertex, report);
+    return success(vertex);
 }
 
 Gtp_reply genmove(Gtp_engine& engine, const Arguments& args) {

@@ -58,6 +58,10 @@ struct Gtp_engine {
     // When set, genmove answers "resign" instead of a move once the board is at least half
     // full of moves and the colour trails by more than this many points on area score.
     std::optional<double> resign_margin;
+    // When set, each generated move writes one line on standard error: the colour, the move, its
+    // win rate and the search's playouts and seconds ("B D4 win rate 0.562, 45000 playouts in
+    // 0.71 s"), for logs and the strength scripts.
+    bool log_searches = false;
 };
 
 // Takes a komi as text, as the komi command and mcts-play's --komi read it: a number that

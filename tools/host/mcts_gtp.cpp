@@ -23,7 +23,7 @@ namespace {
 // its own.
 constexpr const char* usage_head =
     "usage: mcts-gtp [--level N] [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
-    "                [--resign-margin POINTS] [--help]\n"
+    "                [--resign-margin POINTS] [--verbose] [--help]\n"
     "\n"
     "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
     "line, each answered by '=' or '?' and a blank line. Nothing else is written to standard\n"
@@ -44,6 +44,8 @@ constexpr const char* usage_tail =
     "                  points have been played as moves and the engine's colour trails\n"
     "                  by more than POINTS on area score (komi included); POINTS is a\n"
     "                  number of at least 0 with at most one decimal\n"
+    "  --verbose       write a line on standard error for each move the engine\n"
+    "                  generates: its win rate, playouts and seconds\n"
     "  --help          print this text and exit\n";
 
 // Answers the whole usage text.
@@ -90,6 +92,10 @@ std::optional<int> read_command_line(int argc, char** argv, mcts_ai::Gtp_engine&
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             return print_usage();
+        }
+        if (arg == "--verbose") {
+            engine.log_searches = true;
+            continue;
         }
         const mcts_ai::Option_word word = mcts_ai::split_option(arg);
         if (word.name != "--resign-margin" && !mcts_ai::is_engine_option(word.name)) {
