@@ -212,8 +212,8 @@ void log_search(const Gtp_engine& engine, int32_t colour, const std::string& ver
     if (engine.log_searches) {
         std::fprintf(stderr, "%c %s win rate %.3f, %lld playouts in %.2f s\n",
                      colour == black_stone ? 'B' : 'W', vertex.c_str(),
-                     static_cast<double>(report.win_rate),
-                     static_cast<long long>(report.playouts), report.seconds);
+                     static_cast<double>(report.win_rate), static_cast<long long>(report.playouts),
+                     report.seconds);
     }
 }
 
