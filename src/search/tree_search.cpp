@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "playout/full_playout.h"
@@ -28,6 +30,7 @@ struct Search_plan {
     bool timed = false;
     const std::atomic<bool>* stop = nullptr;
     std::atomic<int64_t> started{0};
+    std::atomic<bool> failed{false};  // a worker failed: the others stop
 };
 
 // A playout may not run longer than this many moves per point: a cycle of kos would otherwise
@@ -57,10 +60,29 @@ void prepare_worker(Tree_worker& worker, const Tree_search_game& game) {
     worker.score_sum = 0.0;
 }
 
-// Copies the subtree of node `from` of `source` into `target` breadth first, `from` first.
+// The nodes of the subtree of node `from`, itself included. Cost: the subtree's expanded nodes.
+size_t subtree_size(const std::vector<Tree_node>& nodes, int32_t from) {
+    size_t count = 1;
+    std::vector<int32_t> open{from};
+    while (!open.empty()) {
+        const Tree_node& node = nodes[static_cast<size_t>(open.back())];
+        open.pop_back();
+        count += static_cast<size_t>(node.child_count);
+        for (int32_t k = 0; k < node.child_count; ++k) {
+            if (nodes[static_cast<size_t>(node.first_child + k)].first_child >= 0) {
+                open.push_back(node.first_child + k);
+            }
+        }
+    }
+    return count;
+}
+
+// Copies the subtree of node `from` of `source` into `target` breadth first, `from` first,
+// into storage of exactly its size.
 void copy_subtree(const std::vector<Tree_node>& source, int32_t from,
                   std::vector<Tree_node>& target) {
     target.clear();
+    target.reserve(subtree_size(source, from));
     target.push_back(source[static_cast<size_t>(from)]);
     for (size_t i = 0; i < target.size(); ++i) {
         const Tree_node old = target[i];
@@ -101,8 +123,9 @@ void reuse_tree(Tree_worker& worker, const Tree_search_game& game) {
     }
     kept = kept && to_move == game.to_move;
     if (kept && node != 0) {
-        copy_subtree(worker.nodes, node, worker.spare);
-        std::swap(worker.nodes, worker.spare);
+        std::vector<Tree_node> subtree;
+        copy_subtree(worker.nodes, node, subtree);
+        worker.nodes = std::move(subtree);
     }
     if (!kept) {
         worker.nodes.assign(1, Tree_node{});
@@ -257,8 +280,15 @@ void maybe_expand(Tree_worker& worker, int32_t node) {
     if (static_cast<int64_t>(worker.nodes.size()) + room > worker.max_nodes && node != 0) {
         return;
     }
+    // Grown here, by doubling up to the cap, so that the storage never passes it.
+    std::vector<Tree_node>& nodes = worker.nodes;
+    const int64_t needed = static_cast<int64_t>(nodes.size()) + room;
+    if (needed > static_cast<int64_t>(nodes.capacity())) {
+        const int64_t doubled = 2 * static_cast<int64_t>(nodes.capacity());
+        nodes.reserve(static_cast<size_t>(std::max(needed, std::min(doubled, worker.max_nodes))));
+    }
     int32_t count = 0;
-    const int32_t first = expand_children(worker.nodes, worker.walk, count);
+    const int32_t first = expand_children(nodes, worker.walk, count);
     Tree_node& expanded = worker.nodes[static_cast<size_t>(node)];
     expanded.first_child = first;
     expanded.child_count = count;
@@ -358,6 +388,9 @@ bool limits_reached(const Search_plan& plan, int64_t done) {
     if (plan.stop != nullptr && plan.stop->load(std::memory_order_relaxed)) {
         return true;
     }
+    if (plan.failed.load(std::memory_order_relaxed)) {
+        return true;
+    }
     if (plan.timed && done % 16 == 0 && Clock::now() >= plan.deadline) {
         return true;
     }
@@ -424,6 +457,9 @@ std::vector<Tree_candidate> merged_candidates(const Tree_search_state& state, in
     std::vector<double> wins(merged.size(), 0.0);
     std::vector<int32_t> best_worker(merged.size(), -1);
     for (size_t w = 0; w < state.workers.size(); ++w) {
+        if (!state.workers[w]->ready) {
+            continue;
+        }
         const std::vector<Tree_node>& nodes = state.workers[w]->nodes;
         for (int32_t k = 0; k < nodes[0].child_count; ++k) {
             const Tree_node& child = nodes[static_cast<size_t>(nodes[0].first_child + k)];
@@ -467,8 +503,10 @@ void merge_ownership(const Tree_search_state& state, int32_t area, Tree_search_r
     result.ownership.assign(static_cast<size_t>(area), 0.0F);
     double score = 0.0;
     for (const auto& worker : state.workers) {
-        result.playouts += worker->playouts;
-        score += worker->score_sum;
+        if (worker->ready) {
+            result.playouts += worker->playouts;
+            score += worker->score_sum;
+        }
     }
     if (result.playouts == 0) {
         return;
@@ -477,42 +515,80 @@ void merge_ownership(const Tree_search_state& state, int32_t area, Tree_search_r
     for (int32_t p = 0; p < area; ++p) {
         int64_t difference = 0;
         for (const auto& worker : state.workers) {
-            difference += worker->black_owned[static_cast<size_t>(p)] -
-                          worker->white_owned[static_cast<size_t>(p)];
+            if (worker->ready) {
+                difference += worker->black_owned[static_cast<size_t>(p)] -
+                              worker->white_owned[static_cast<size_t>(p)];
+            }
         }
         result.ownership[static_cast<size_t>(p)] = static_cast<float>(difference / total);
     }
     result.mean_score = static_cast<float>(score / total);
 }
 
-// Sets up `state` with `threads` workers, each ready for the game and holding its tree.
-void prepare_workers(Tree_search_state& state, const Tree_search_game& game,
-                     const Tree_search_limits& limits) {
+// Sets up `state` with `threads` workers, each with its share of the memory cap. Half of a
+// worker's share is the most its tree may take: re-rooting copies the kept subtree before the
+// old tree is freed.
+void prepare_workers(Tree_search_state& state, const Tree_search_limits& limits) {
     const int32_t threads = std::clamp(limits.threads, 1, max_tree_threads);
     while (static_cast<int32_t>(state.workers.size()) < threads) {
         state.workers.push_back(std::make_unique<Tree_worker>());
     }
     state.workers.resize(static_cast<size_t>(threads));
     const int64_t bytes = limits.max_tree_bytes > 0 ? limits.max_tree_bytes : default_tree_bytes;
-    for (int32_t k = 0; k < threads; ++k) {
-        Tree_worker& worker = *state.workers[static_cast<size_t>(k)];
-        prepare_worker(worker, game);
-        reuse_tree(worker, game);
-        load_root(worker, game);
-        worker.max_nodes = bytes / threads / static_cast<int64_t>(sizeof(Tree_node));
-        seed_worker(worker, limits.seed, k);
+    for (auto& worker : state.workers) {
+        worker->ready = false;
+        worker->max_nodes = bytes / threads / static_cast<int64_t>(sizeof(Tree_node)) / 2;
     }
 }
 
-// Runs the workers, all but the first on threads of their own.
-void run_workers(Tree_search_state& state, Search_plan& plan) {
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < state.workers.size(); ++k) {
-        threads.emplace_back([&state, &plan, k] { run_worker(*state.workers[k], plan); });
+// Makes worker k ready for the game, with the tree it keeps, and runs it. Whatever it throws is
+// kept in `failure`, and the other workers are told to stop.
+void prepare_and_run(Tree_worker& worker, int32_t k, Search_plan& plan,
+                     const Tree_search_limits& limits, std::exception_ptr& failure) noexcept {
+    try {
+        prepare_worker(worker, *plan.game);
+        reuse_tree(worker, *plan.game);
+        load_root(worker, *plan.game);
+        seed_worker(worker, limits.seed, k);
+        worker.ready = true;
+        run_worker(worker, plan);
+    } catch (...) {
+        failure = std::current_exception();
+        plan.failed.store(true, std::memory_order_relaxed);
     }
-    run_worker(*state.workers[0], plan);
+}
+
+// Runs the workers, all but the first on threads of their own; a thread the system refuses
+// leaves its worker out of this search, and its tree is dropped. Rethrows the first failure of
+// a worker once every thread has ended.
+void run_workers(Tree_search_state& state, Search_plan& plan, const Tree_search_limits& limits) {
+    const size_t count = state.workers.size();
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back([&state, &plan, &limits, &failures, k] {
+                prepare_and_run(*state.workers[k], static_cast<int32_t>(k), plan, limits,
+                                failures[k]);
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    prepare_and_run(*state.workers[0], 0, plan, limits, failures[0]);
     for (auto& thread : threads) {
         thread.join();
+    }
+    for (auto& worker : state.workers) {
+        if (!worker->ready) {
+            worker->nodes.clear();
+            worker->root_moves = -1;
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
 }
 
@@ -530,8 +606,8 @@ Tree_search_result search_with(Tree_search_state& state, const Tree_search_game&
                                     std::chrono::duration<double>(limits.seconds));
     }
     plan.stop = limits.stop;
-    prepare_workers(state, game, limits);
-    run_workers(state, plan);
+    prepare_workers(state, limits);
+    run_workers(state, plan, limits);
     Tree_search_result result;
     merge_ownership(state, game.n * game.n, result);
     result.candidates = merged_candidates(state, game.n * game.n);

@@ -25,8 +25,8 @@ struct Tree_walk {
 struct Tree_worker {
     // The tree, nodes[0] its root. Kept from one search to the next of the same game.
     std::vector<Tree_node> nodes;
-    std::vector<Tree_node> spare;  // the other half of a re-rooting copy
     int64_t max_nodes = 0;
+    bool ready = false;  // prepared for the current search, so its tree and counts are its
     // What the root stands for: the game's position after root_moves moves, with that hash.
     int32_t n = 0;
     int32_t root_to_move = 1;

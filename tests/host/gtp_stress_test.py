@@ -29,12 +29,15 @@ PROGRAM = ""
 
 
 def run_session(
-    lines: list[str], address_space: int = ADDRESS_SPACE, stdout_path: Path | None = None
+    lines: list[str],
+    address_space: int = ADDRESS_SPACE,
+    stdout_path: Path | None = None,
+    arguments: tuple[str, ...] = (),
 ) -> tuple[int, list[str], str]:
-    """Runs the program on the lines under prlimit and answers its exit status, its responses
-    (each without the blank line that ends it) and its standard error. With stdout_path, its
-    output goes to that file and is read back from it."""
-    command = ["prlimit", f"--as={address_space}", PROGRAM]
+    """Runs the program with the arguments on the lines under prlimit and answers its exit
+    status, its responses (each without the blank line that ends it) and its standard error.
+    With stdout_path, its output goes to that file and is read back from it."""
+    command = ["prlimit", f"--as={address_space}", PROGRAM, *arguments]
     text = "".join(line + "\n" for line in lines).encode()
     if stdout_path is None:
         done = subprocess.run(command, input=text, capture_output=True, timeout=TIMEOUT)
@@ -144,6 +147,19 @@ class GtpStress(unittest.TestCase):
         self.assertEqual(responses[:3], ["? cannot load file: out of memory", "= mcts_ai", "= "])
         self.assertIn("X", responses[3])
         big.unlink()
+
+    def test_searches_on_several_threads_run_out_of_memory_cleanly(self) -> None:
+        # Each thread's tree and storage may be the allocation that fails, in a thread of its
+        # own: the program still ends with status 1 and its one line, or plays on.
+        lines = ["boardsize 19", "genmove b", "genmove w", "genmove b"]
+        for mebibytes in (60, 96, 160):
+            status, _, error = run_session(
+                lines, mebibytes << 20, arguments=("--level", "10", "--threads", "4")
+            )
+            with self.subTest(mebibytes=mebibytes):
+                self.assertIn(status, (0, 1), error)
+                if status == 1:
+                    self.assertEqual(error, "mcts-gtp: out of memory\n")
 
     def test_printsgf_writes_regular_files_only(self) -> None:
         """printsgf to a named pipe, with or without a reader, and to the program's own
