@@ -136,37 +136,16 @@ Tree_search_limits ownership_limits(const Engine_settings& settings) {
     return tree_limits(settings, std::max(settings.level, 1));
 }
 
-// True when the moves of `game` since the engine's last tree search alternate in colour from
-// the colour that was to move then, and reach `colour` to move now: the only way the tree's
-// moves, which alternate, can stand for them. Either colour may move at any turn in a game,
-// and the tree search is handed the moves' points alone. Cost: O(moves since).
-bool trees_fit(const Game_engine& engine, const Game_record& game, int32_t colour) {
-    const auto count = static_cast<int64_t>(game.moves.size());
-    if (engine.trees_moves < 0 || engine.trees_moves > count) {
-        return true;  // the search starts a new tree by itself
-    }
-    int32_t to_move = engine.trees_to_move;
-    for (int64_t i = engine.trees_moves; i < count; ++i) {
-        if (game.moves[static_cast<std::size_t>(i)].colour != to_move) {
-            return false;
-        }
-        to_move = opponent_of(to_move);
-    }
-    return to_move == colour;
-}
-
-// The tree search of `game` for `colour` within `limits`, on the engine's trees, which are
-// cleared first when they do not fit the game's moves since they were searched.
+// The tree search of `game` for `colour` within `limits`, on the engine's trees.
 Tree_search_result search_game(Game_engine& engine, const Game_record& game, int32_t colour,
                                const Tree_search_limits& limits) {
-    if (!trees_fit(engine, game, colour)) {
-        clear_tree_search(engine.trees);
-    }
-    engine.trees_moves = -1;  // until the search below has returned
     std::vector<int32_t> points;
+    std::vector<int32_t> colours;
     points.reserve(game.moves.size());
+    colours.reserve(game.moves.size());
     for (const Game_move& move : game.moves) {
         points.push_back(move.point);
+        colours.push_back(move.colour);
     }
     Tree_search_game searched;
     searched.board = current_position(game).data();
@@ -176,11 +155,9 @@ Tree_search_result search_game(Game_engine& engine, const Game_record& game, int
     searched.hashes = game.hashes.data();
     searched.hash_count = static_cast<int64_t>(game.hashes.size());
     searched.moves = points.data();
+    searched.move_colours = colours.data();
     searched.move_count = static_cast<int64_t>(points.size());
-    Tree_search_result result = tree_search(engine.trees, searched, limits);
-    engine.trees_moves = searched.move_count;
-    engine.trees_to_move = colour;
-    return result;
+    return tree_search(engine.trees, searched, limits);
 }
 
 // True when `point` is a pass or a move of `colour` that the game allows.

@@ -57,14 +57,11 @@ struct Engine_report {
 };
 
 // One game's engine: the exact search's context, made at its first use, with the seed its
-// stream was seeded with (0: from the system), and the tree search's trees with the move count
-// and colour to move of the position they were last searched from (-1: none).
+// stream was seeded with (0: from the system), and the tree search's trees.
 struct Game_engine {
     std::unique_ptr<Search_context> exact;
     uint64_t exact_seed = 0;
     Tree_search_state trees;
-    int64_t trees_moves = -1;
-    int32_t trees_to_move = 0;
     Game_engine();
     Game_engine(Game_engine&&) noexcept;
     Game_engine& operator=(Game_engine&&) noexcept;

@@ -116,9 +116,11 @@ void reuse_tree(Tree_worker& worker, const Tree_search_game& game) {
                 game.hashes[old] == worker.root_hash && !worker.nodes.empty();
     int32_t node = 0;
     int32_t to_move = worker.root_to_move;
+    kept = kept && game.move_colours != nullptr;
+    // Either colour may move at any turn of a game, while the tree's moves alternate.
     for (int64_t i = old; kept && i < game.move_count; ++i) {
         node = child_playing(worker.nodes, node, game.moves[i]);
-        kept = node >= 0;
+        kept = node >= 0 && game.move_colours[i] == to_move;
         to_move = opponent_of(to_move);
     }
     kept = kept && to_move == game.to_move;
@@ -486,7 +488,10 @@ std::vector<Tree_candidate> merged_candidates(const Tree_search_state& state, in
         if (candidate.visits <= 0) {
             continue;
         }
-        candidate.win_rate = static_cast<float>(wins[slot] / static_cast<double>(candidate.visits));
+        // The prior's virtual wins come off in single precision, which can leave a hair
+        // outside [0, 1].
+        candidate.win_rate = std::clamp(
+            static_cast<float>(wins[slot] / static_cast<double>(candidate.visits)), 0.0F, 1.0F);
         const std::vector<Tree_node>& nodes =
             state.workers[static_cast<size_t>(best_worker[slot])]->nodes;
         const int32_t node = child_playing(nodes, 0, candidate.point);

@@ -42,9 +42,11 @@ struct Tree_search_game {
     // the search recreates one of them.
     const uint64_t* hashes = nullptr;
     int64_t hash_count = 0;
-    // The moves of the game in order (point or tree_pass), one fewer than its positions: the
-    // search finds in them the moves since its last search, to reuse its tree.
+    // The moves of the game in order (point or tree_pass) and the colour of each, one fewer
+    // than its positions: the search finds in them the moves since its last search, to reuse
+    // its tree, whose moves alternate in colour. Without colours no tree is reused.
     const int32_t* moves = nullptr;
+    const int32_t* move_colours = nullptr;
     int64_t move_count = 0;
 };
 
