@@ -22,6 +22,10 @@ struct Random_stream {
     size_t script_position = 0;
 };
 
+// Seeds `s` so that its draws repeat, and resets its draw count: the game library's seeded
+// searches and the tests.
+void seed_random_stream(Random_stream& s, uint64_t seed);
+
 // random_draw's slow path: a scripted draw, or the first draw of an unseeded stream.
 float first_or_scripted_draw(Random_stream& s);
 

@@ -1,5 +1,4 @@
-// Test hooks of the random stream: repeatable seeds, the draw count and scripted draws. Not used
-// by the engine itself.
+// Test hooks of the random stream: scripted draws. Not used by the engine itself.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +7,6 @@
 #include "playout/random.h"
 
 namespace mcts_ai {
-
-// Seeds `s` so that its draws repeat, and resets its draw count.
-void seed_random_stream(Random_stream& s, uint64_t seed);
 
 // Makes the next draws of `s` return `draws` in order (each in [0, 1)); afterwards the generator
 // continues. The caller keeps `draws` alive while they last. Scripted draws count as draws. An

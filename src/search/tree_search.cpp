@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "playout/full_playout.h"
-#include "playout/random_testing.h"
 #include "rules/board_constants.h"
 #include "rules/zobrist.h"
 #include "search/tree_expansion.h"
