@@ -75,6 +75,16 @@ std::vector<int32_t> points_of_columns(int32_t n, int32_t columns, int32_t excep
     return points;
 }
 
+// White's four stones in atari, their last liberty on point 19.
+const char* const four_in_atari =
+    ". . . . . . .\n"
+    ". X X X X . .\n"
+    "X O O O O . .\n"
+    ". X X X X . .\n"
+    ". . . . . . .\n"
+    ". . . . . . .\n"
+    ". . . . . . .\n";
+
 struct Tactic {
     const char* name;
     const char* board;
@@ -86,30 +96,8 @@ struct Tactic {
 
 TEST(TreeSearch, FindsTheTacticsOfSmallBoards) {
     const std::vector<Tactic> tactics = {
-        {"captures a group of four in atari",
-         ". . . . . . .\n"
-         ". X X X X . .\n"
-         "X O O O O . .\n"
-         ". X X X X . .\n"
-         ". . . . . . .\n"
-         ". . . . . . .\n"
-         ". . . . . . .\n",
-         1,
-         0.5,
-         {},
-         {19}},
-        {"saves its own group of four",
-         ". . . . . . .\n"
-         ". X X X X . .\n"
-         "X O O O O . .\n"
-         ". X X X X . .\n"
-         ". . . . . . .\n"
-         ". . . . . . .\n"
-         ". . . . . . .\n",
-         2,
-         0.5,
-         {},
-         {19}},
+        {"captures a group of four in atari", four_in_atari, 1, 0.5, {}, {19}},
+        {"saves its own group of four", four_in_atari, 2, 0.5, {}, {19}},
         {"passes on a finished board it wins, after the opponent's pass",
          settled,
          2,
