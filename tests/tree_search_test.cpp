@@ -142,6 +142,25 @@ TEST(TreeSearch, FindsTheTacticsOfSmallBoards) {
     }
 }
 
+TEST(TreeSearch, PassesALostGame) {
+    // Black may play in the two bottom rows, but can never own more than those ten points
+    // against white's fifteen: every move loses, and passing loses nothing more.
+    Search_case c{parse_board(". O . O .\n"
+                              "O O O O O\n"
+                              "O O O O O\n"
+                              ". . . . .\n"
+                              ". . . . .\n"),
+                  1,
+                  0.5,
+                  {},
+                  {}};
+    const Tree_search_result result = search(c, 3000);
+    EXPECT_EQ(result.point, tree_pass);
+    EXPECT_LT(result.win_rate, 0.02F);
+    ASSERT_FALSE(result.candidates.empty());
+    EXPECT_NE(result.candidates[0].point, tree_pass) << "the most visited move is a stone";
+}
+
 TEST(TreeSearch, NeverRetakesAKoAtOnce) {
     // White has just taken the ko at point 12, capturing the black stone on 11; black's retake
     // there would bring back the position before, an earlier position of the game.

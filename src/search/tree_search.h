@@ -60,9 +60,12 @@ struct Tree_candidate {
 };
 
 struct Tree_search_result {
-    int32_t point = tree_pass;  // the most visited legal move, or tree_pass
-    float win_rate = 0.5F;      // of the colour to move, for that move
-    int64_t playouts = 0;       // by this search, all threads
+    // The most visited legal move; tree_pass when that is the pass, when there is no legal move,
+    // or when even that move's win rate is below 2 % after 1,000 playouts or more (the game is
+    // lost, and passing loses nothing more).
+    int32_t point = tree_pass;
+    float win_rate = 0.5F;  // of the colour to move, for that move
+    int64_t playouts = 0;   // by this search, all threads
     double seconds = 0.0;
     // Black's area minus white's minus komi, averaged over the search's playouts.
     float mean_score = 0.0F;
