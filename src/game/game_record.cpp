@@ -285,48 +285,8 @@ std::vector<int32_t> fixed_handicap_points(int32_t n, int32_t count) {
 }
 
 double area_score(const std::vector<int32_t>& board, int32_t n, double komi) {
-    int32_t difference = 0;
-    std::vector<bool> seen(board.size(), false);
-    std::vector<int32_t> region;
-    for (int32_t start = 0; start < n * n; ++start) {
-        if (board[start] != empty_point) {
-            difference += board[start] == black_stone ? 1 : -1;
-            continue;
-        }
-        if (seen[start]) {
-            continue;
-        }
-        // Flood the empty region from start, noting which colours border it.
-        bool borders_black = false;
-        bool borders_white = false;
-        region.assign(1, start);
-        seen[start] = true;
-        for (std::size_t read = 0; read < region.size(); ++read) {
-            const int32_t x = region[read] % n;
-            const int32_t y = region[read] / n;
-            for (int d = 0; d < 4; ++d) {
-                const int32_t nx = x + neighbour_dx[d];
-                const int32_t ny = y + neighbour_dy[d];
-                if (!is_on_board(n, nx, ny)) {
-                    continue;
-                }
-                const int32_t e = ny * n + nx;
-                if (board[e] == black_stone) {
-                    borders_black = true;
-                } else if (board[e] == white_stone) {
-                    borders_white = true;
-                } else if (!seen[e]) {
-                    seen[e] = true;
-                    region.push_back(e);
-                }
-            }
-        }
-        const int32_t size = static_cast<int32_t>(region.size());
-        if (borders_black != borders_white) {
-            difference += borders_black ? size : -size;
-        }
-    }
-    return difference - komi;
+    Rules_scratch scratch;
+    return area_difference(scratch, board.data(), n) - komi;
 }
 
 std::string format_score(double score) {

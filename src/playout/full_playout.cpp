@@ -1,34 +1,10 @@
 #include "playout/full_playout.h"
 
-#include <bit>
-
 #include "rules/board_constants.h"
 
 namespace mcts_ai {
 
 namespace {
-
-// The point of set `set` of `position` at 1-based rank k. Cost: the words before it.
-int32_t nth_member(const Playout_position& position, int set, int32_t k) {
-    const uint64_t* bits = position.sets[set];
-    for (int32_t w = 0; w < position.words; ++w) {
-        const int32_t in_word = std::popcount(bits[w]);
-        if (k > in_word) {
-            k -= in_word;
-            continue;
-        }
-        uint64_t word = bits[w];
-        for (; k > 1; --k) {
-            word &= word - 1;
-        }
-        return w * 64 + std::countr_zero(word);
-    }
-    return -1;
-}
-
-bool is_playable(const Playout_position& position, int32_t p) {
-    return ((position.sets[playable_set][p >> 6] >> (p & 63)) & 1U) != 0;
-}
 
 // A capture for `mover` beside point q: the last liberty of an opponent group in atari that
 // the choice table cannot pick (it is no playable point), other than the ko point; -1 if none.
@@ -51,7 +27,7 @@ int32_t hidden_capture_near(const Playout_position& position, int32_t q, int32_t
             continue;
         }
         const int32_t liberty = board.known_liberties[2 * root];
-        if (liberty != ko_point && !is_playable(position, liberty)) {
+        if (liberty != ko_point && !in_standing_set(position, playable_set, liberty)) {
             return liberty;
         }
     }
@@ -82,7 +58,7 @@ int32_t recent_hidden_capture(const Playout_position& position, int32_t mover, i
         const int32_t root = board.group[last_move];
         if (board.liberties[root] == 1) {
             const int32_t liberty = board.known_liberties[2 * root];
-            if (liberty != ko_point && !is_playable(position, liberty)) {
+            if (liberty != ko_point && !in_standing_set(position, playable_set, liberty)) {
                 return liberty;
             }
         }
@@ -113,14 +89,12 @@ int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_
     }
     // Any other playable point, uniformly: rank among the playable points without the ko.
     const int32_t rank = random_index(stream, playable - 1);
-    const int32_t point = nth_member(position, playable_set, rank);
-    return point >= ko_point ? nth_member(position, playable_set, rank + 1) : point;
+    const int32_t point = nth_in_standing_set(position, playable_set, rank);
+    return point >= ko_point ? nth_in_standing_set(position, playable_set, rank + 1) : point;
 }
 
-// Before `colour` plays at p: the point of the lone opponent stone in atari beside p when it is
-// the only opponent group in atari there, else -1. Only such a move can set a ko, and reading
-// this takes fewer steps than counting every stone the move captures. Off-board neighbours
-// read as cell 3.
+}  // namespace
+
 int32_t ko_candidate(const Group_board& board, int32_t p, int32_t colour) {
     const int32_t opponent = opponent_of(colour);
     const int32_t* neighbours = board.geometry->neighbours + 4 * p;
@@ -138,43 +112,42 @@ int32_t ko_candidate(const Group_board& board, int32_t p, int32_t colour) {
     return candidate;
 }
 
-}  // namespace
+int32_t ko_point_after(const Group_board& board, int32_t p, int32_t candidate) {
+    const int32_t root = board.group[p];
+    return candidate >= 0 && board.group_size[root] == 1 && board.liberties[root] == 1 ? candidate
+                                                                                       : -1;
+}
 
-int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour, int32_t& single) {
+int32_t captured_groups(const Group_board& board, int32_t p, int32_t colour, int32_t* roots) {
     const int32_t opponent = opponent_of(colour);
     const int32_t* neighbours = board.geometry->neighbours + 4 * p;
-    int32_t captured = 0;
-    int32_t roots[4];
-    int32_t root_count = 0;
-    single = -1;
+    int32_t count = 0;
     for (int d = 0; d < 4; ++d) {
+        // An off-board neighbour reads as cell 3.
         const int32_t e = neighbours[d];
-        if (e < 0 || board.cells[e] != opponent || board.liberties[board.group[e]] != 1) {
+        if (board.cells[e] != opponent || board.liberties[board.group[e]] != 1) {
             continue;
         }
         const int32_t root = board.group[e];
         bool seen = false;
-        for (int32_t k = 0; k < root_count; ++k) {
+        for (int32_t k = 0; k < count; ++k) {
             seen |= roots[k] == root;
         }
         if (!seen) {
-            roots[root_count++] = root;
-            captured += board.group_size[root];
-            single = e;
+            roots[count++] = root;
         }
     }
-    if (captured != 1) {
-        single = -1;
-    }
-    return captured;
+    return count;
 }
 
-int32_t ko_point_after(const Group_board& board, int32_t p, int32_t captured, int32_t single) {
-    if (captured != 1) {
-        return -1;
+int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour) {
+    int32_t roots[4];
+    const int32_t count = captured_groups(board, p, colour, roots);
+    int32_t captured = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        captured += board.group_size[roots[k]];
     }
-    const int32_t root = board.group[p];
-    return board.group_size[root] == 1 && board.liberties[root] == 1 ? single : -1;
+    return captured;
 }
 
 bool is_own_eye(const Group_board& board, int32_t p, int32_t colour) {
@@ -233,7 +206,7 @@ End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
             passes = 0;
             const int32_t candidate = ko_candidate(position.groups, p, mover);
             play_playout_move(position, scratch.changed, p, mover);
-            ko_point = ko_point_after(position.groups, p, candidate >= 0 ? 1 : 0, candidate);
+            ko_point = ko_point_after(position.groups, p, candidate);
             if (first_mover != nullptr && first_mover[p] == 0) {
                 first_mover[p] = static_cast<uint8_t>(mover);
             }

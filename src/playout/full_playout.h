@@ -13,15 +13,24 @@
 
 namespace mcts_ai {
 
-// The point a move forbids the opponent to play at once: where the single stone it captured
-// stood, when the move captured exactly one stone and its own stone is left alone with one
-// liberty (a ko); -1 otherwise. `captured` is the stones the move captured and `single` the
-// point of the one stone when it is one. Cost: O(1).
-int32_t ko_point_after(const Group_board& board, int32_t p, int32_t captured, int32_t single);
+// Before `colour` plays at the empty point p: the point of the lone opponent stone in atari
+// beside p when it is the only opponent group in atari there, else -1. Only such a move can set
+// a ko. Cost: four neighbour reads.
+int32_t ko_candidate(const Group_board& board, int32_t p, int32_t colour);
 
-// The stones that `colour` playing at the empty point p would capture, and when that is one
-// stone, its point in `single` (else -1). Reads only. Cost: four neighbour reads.
-int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour, int32_t& single);
+// After the move at p whose ko_candidate was `candidate`: the point the move forbids the
+// opponent to play at once, where the stone it captured stood, when its own stone is left alone
+// with one liberty (a ko); -1 otherwise. Cost: O(1).
+int32_t ko_point_after(const Group_board& board, int32_t p, int32_t candidate);
+
+// The distinct opponent groups, by root, that `colour` playing at the empty point p would
+// capture, written to `roots` (room for four); answers their count. Reads only. Cost: four
+// neighbour reads.
+int32_t captured_groups(const Group_board& board, int32_t p, int32_t colour, int32_t* roots);
+
+// The stones that `colour` playing at the empty point p would capture. Reads only. Cost: four
+// neighbour reads.
+int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour);
 
 // True when the empty point p is one of `colour`'s single-point eyes: every on-board neighbour
 // is a stone of that colour and none of their groups is in atari. Cost: four neighbour reads.

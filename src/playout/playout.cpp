@@ -418,6 +418,10 @@ struct Consistency_checker {
 
 }  // namespace
 
+int32_t nth_in_standing_set(const Playout_position& position, int set, int32_t k) {
+    return nth_set_bit(position.sets[set], position.words, k);
+}
+
 int64_t playout_position_cells(const Board_geometry& geometry) {
     return position_layout(geometry).cells;
 }

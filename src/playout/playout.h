@@ -41,6 +41,15 @@ struct Playout_position {
     int64_t cells = 0;
 };
 
+// True when point p is in set `set` of `position`. Cost: O(1).
+inline bool in_standing_set(const Playout_position& position, int set, int32_t p) {
+    return ((position.sets[set][p >> 6] >> (p & 63)) & 1U) != 0;
+}
+
+// The point of set `set` of `position` at 1-based rank k (at most the set's count), in
+// ascending order. Cost: the words before it plus k steps.
+int32_t nth_in_standing_set(const Playout_position& position, int set, int32_t k);
+
 // Cells of storage a Playout_position takes for `geometry`.
 int64_t playout_position_cells(const Board_geometry& geometry);
 

@@ -103,4 +103,60 @@ void remove_group(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, 
     }
 }
 
+namespace {
+
+// The points of the empty region of `start` (queued in `queue`, marked with `stamp`) and the
+// colours bordering it, as bit colour - 1 of `borders`. Answers the region's size.
+int32_t flood_region(const int32_t* board, int32_t n, int32_t start, int32_t* mark, int32_t stamp,
+                     int32_t* queue, int32_t& borders) {
+    int32_t read = 0;
+    int32_t write = 0;
+    queue[write++] = start;
+    mark[start] = stamp;
+    borders = 0;
+    while (read < write) {
+        const int32_t point = queue[read++];
+        const int32_t x = point % n;
+        const int32_t y = point / n;
+        for (int d = 0; d < 4; ++d) {
+            const int32_t nx = x + neighbour_dx[d];
+            const int32_t ny = y + neighbour_dy[d];
+            if (!is_on_board(n, nx, ny)) {
+                continue;
+            }
+            const int32_t e = ny * n + nx;
+            if (board[e] != empty_point) {
+                borders |= board[e];
+            } else if (mark[e] != stamp) {
+                mark[e] = stamp;
+                queue[write++] = e;
+            }
+        }
+    }
+    return write;
+}
+
+}  // namespace
+
+int32_t area_difference(Rules_scratch& scratch, const int32_t* board, int32_t n) {
+    const int64_t area = int64_t{n} * n;
+    int32_t stamp = 0;
+    int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
+    int32_t* queue = reserve_scratch(scratch.queue_x, area);
+    int32_t difference = 0;
+    for (int32_t p = 0; p < area; ++p) {
+        if (board[p] != empty_point) {
+            difference += board[p] == 1 ? 1 : -1;
+            continue;
+        }
+        if (mark[p] == stamp) {
+            continue;
+        }
+        int32_t borders = 0;
+        const int32_t size = flood_region(board, n, p, mark, stamp, queue, borders);
+        difference += borders == 1 ? size : borders == 2 ? -size : 0;
+    }
+    return difference;
+}
+
 }  // namespace mcts_ai

@@ -30,4 +30,10 @@ void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int
 void remove_group(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, int32_t y,
                   int32_t colour);
 
+// Takes a board of side n; answers black's area minus white's: each colour's stones plus the
+// empty regions whose bordering stones are all of that colour (a region bordering both
+// colours, or none, counts for neither). Reads only. Cost: O(n*n), one walk over each empty
+// region.
+int32_t area_difference(Rules_scratch& scratch, const int32_t* board, int32_t n);
+
 }  // namespace mcts_ai

@@ -37,10 +37,6 @@ constexpr int32_t strong_pattern_weight = 40;
 constexpr float self_atari = 10.0F;
 constexpr float empty_edge = 10.0F;
 
-bool in_set(const Playout_position& position, int set, int32_t p) {
-    return ((position.sets[set][p >> 6] >> (p & 63)) & 1U) != 0;
-}
-
 // The liberties, up to two, that the group of a `colour` stone at p would have, captures
 // aside: its empty neighbours and its own groups' other liberties.
 int32_t liberties_after(const Group_board& board, int32_t p, int32_t colour) {
@@ -106,15 +102,14 @@ Prior point_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
     const Group_board& board = position.groups;
     Prior prior;
     prior.add(even_visits, even_visits / 2.0F);
-    int32_t single = -1;
-    const int32_t captured = stones_captured_by(board, p, colour, single);
+    const int32_t captured = stones_captured_by(board, p, colour);
     if (captured > 0) {
         const float bonus = captured > 1 ? capture_many : capture_one;
         prior.add(bonus, bonus);
     } else if (liberties_after(board, p, colour) < 2) {
         prior.add(self_atari, 0.0F);
     }
-    if (in_set(position, escape_set(colour - 1), p)) {
+    if (in_standing_set(position, escape_set(colour - 1), p)) {
         prior.add(escape_atari, escape_atari);
     }
     const int32_t weight = pattern_weight(pattern_weight_table(), board.neighbourhood[p], colour);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "playout/full_playout.h"
+#include "rules/board.h"
 #include "rules/board_constants.h"
 #include "rules/zobrist.h"
 #include "search/tree_expansion.h"
@@ -58,8 +59,6 @@ void prepare_worker(Tree_worker& worker, const Tree_search_game& game) {
     worker.first_mover.assign(static_cast<size_t>(area), 0);
     worker.black_owned.assign(static_cast<size_t>(area), 0);
     worker.white_owned.assign(static_cast<size_t>(area), 0);
-    worker.seen.assign(static_cast<size_t>(area), 0);
-    worker.region.resize(static_cast<size_t>(area));
     worker.playouts = 0;
     worker.score_sum = 0.0;
 }
@@ -155,67 +154,19 @@ void load_root(Tree_worker& worker, const Tree_search_game& game) {
     }
 }
 
-// Black's area minus white's on the board of `walk`, each empty region counted for the colour
-// that alone borders it: the score of a game that two passes ended.
-int32_t area_difference(Tree_worker& worker, const Group_board& board) {
-    const int32_t area = board.geometry->area;
-    std::fill(worker.seen.begin(), worker.seen.end(), uint8_t{0});
-    int32_t score = 0;
-    for (int32_t p = 0; p < area; ++p) {
-        if (board.cells[p] != empty_point) {
-            score += board.cells[p] == 1 ? 1 : -1;
-            continue;
-        }
-        if (worker.seen[static_cast<size_t>(p)] != 0) {
-            continue;
-        }
-        int32_t size = 0;
-        int32_t borders = 0;
-        worker.region[0] = p;
-        worker.seen[static_cast<size_t>(p)] = 1;
-        for (int32_t head = 0, tail = 1; head < tail; ++head) {
-            const int32_t q = worker.region[static_cast<size_t>(head)];
-            ++size;
-            for (int d = 0; d < 4; ++d) {
-                const int32_t e = board.geometry->neighbours[4 * q + d];
-                if (e < 0) {
-                    continue;
-                }
-                if (board.cells[e] != empty_point) {
-                    borders |= board.cells[e];
-                } else if (worker.seen[static_cast<size_t>(e)] == 0) {
-                    worker.seen[static_cast<size_t>(e)] = 1;
-                    worker.region[static_cast<size_t>(tail++)] = e;
-                }
-            }
-        }
-        score += borders == 1 ? size : borders == 2 ? -size : 0;
-    }
-    return score;
-}
-
 // The hash of the position after `colour` plays at the empty point p of `board`: its stone in,
 // the stones it captures out. Cost: the captured stones.
 uint64_t hash_after(const Group_board& board, uint64_t hash, int32_t p, int32_t colour) {
     hash ^= zobrist_key(p, colour);
     const int32_t opponent = opponent_of(colour);
     int32_t roots[4];
-    int32_t count = 0;
-    for (int d = 0; d < 4; ++d) {
-        const int32_t e = board.geometry->neighbours[4 * p + d];
-        if (e < 0 || board.cells[e] != opponent || board.liberties[board.group[e]] != 1) {
-            continue;
-        }
-        const int32_t root = board.group[e];
-        if (std::find(roots, roots + count, root) != roots + count) {
-            continue;
-        }
-        roots[count++] = root;
-        int32_t s = root;
+    const int32_t count = captured_groups(board, p, colour, roots);
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t s = roots[k];
         do {
             hash ^= zobrist_key(s, opponent);
             s = board.next_stone[s];
-        } while (s != root);
+        } while (s != roots[k]);
     }
     return hash;
 }
@@ -234,11 +185,9 @@ bool play_tree_move(Tree_worker& worker, const Search_plan& plan, int32_t move) 
                 worker.path_hashes.end()) {
             return false;
         }
-        int32_t single = -1;
-        const int32_t captured =
-            stones_captured_by(walk.position.groups, move, walk.to_move, single);
+        const int32_t candidate = ko_candidate(walk.position.groups, move, walk.to_move);
         play_move(walk.position, worker.playout.changed, move, walk.to_move);
-        walk.ko_point = ko_point_after(walk.position.groups, move, captured, single);
+        walk.ko_point = ko_point_after(walk.position.groups, move, candidate);
         walk.hash = hash;
         walk.passes = 0;
         worker.path_hashes.push_back(hash);
@@ -339,7 +288,8 @@ double finish_game(Tree_worker& worker, const Search_plan& plan) {
     const int32_t area = board.geometry->area;
     int32_t difference = 0;
     if (walk.passes >= 2) {
-        difference = area_difference(worker, board);
+        // Two passes ended the game: the board is counted as it stands.
+        difference = area_difference(worker.rules, board.cells, worker.n);
     } else {
         rollout_to_end(worker.playout, worker.stream, walk.position, walk.to_move, walk.last_move,
                        walk.ko_point, playout_moves_per_point * area, worker.first_mover.data());
@@ -653,6 +603,7 @@ Tree_search_result tree_search(Tree_search_state& state, const Tree_search_game&
 void clear_tree_search(Tree_search_state& state) {
     for (auto& worker : state.workers) {
         release_playout_scratch(worker->playout);
+        release_rules_scratch(worker->rules);
     }
     state.workers.clear();
 }

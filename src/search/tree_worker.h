@@ -6,6 +6,7 @@
 
 #include "playout/playout.h"
 #include "playout/random.h"
+#include "rules/board.h"
 #include "rules/memory.h"
 #include "search/tree_node.h"
 
@@ -43,8 +44,7 @@ struct Tree_worker {
     std::vector<int32_t> path;  // node indices from the root
     std::vector<uint64_t> path_hashes;
     std::vector<uint8_t> first_mover;  // per point, for RAVE
-    std::vector<int32_t> region;       // flood-fill queue of the terminal score
-    std::vector<uint8_t> seen;
+    Rules_scratch rules;               // the walks of a terminal position's area count
 
     // This search's playouts: their count, the sum of their scores and point owners.
     int64_t playouts = 0;
