@@ -128,6 +128,7 @@ Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level) {
     limits.threads = settings.threads;
     limits.seed = settings.seed;
     limits.max_tree_bytes = settings.max_tree_bytes;
+    limits.stop = settings.stop;
     return limits;
 }
 
@@ -193,6 +194,7 @@ Engine_report report_of(Tree_search_result&& result) {
     report.seconds = result.seconds;
     report.mean_score = result.mean_score;
     report.candidates = std::move(result.candidates);
+    report.ownership = std::move(result.ownership);
     for (Tree_candidate& candidate : report.candidates) {
         candidate.win_rate = within_unit(candidate.win_rate);
     }

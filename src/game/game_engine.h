@@ -3,6 +3,7 @@
 // both work through these functions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ struct Engine_settings {
     uint64_t seed = 0;           // 0: from the system
     double resign_below = -1.0;  // resign when the win rate is below it; negative: never
     int64_t max_tree_bytes = 0;  // 0: default_tree_bytes
+    // When given, a tree search ends soon after it turns true, with the move it has found so
+    // far: how a host interrupts a search from another thread. Level 0's move is never cut.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Empty when `settings` are usable, else why not ("level must be 0 to 10", ...). Cost: O(1).
@@ -54,6 +58,9 @@ struct Engine_report {
     double seconds = 0.0;
     float mean_score = 0.0F;                 // black minus white minus komi; 0 at level 0
     std::vector<Tree_candidate> candidates;  // empty at level 0
+    // Per point, black's share minus white's share of the search's end positions, in [-1, 1];
+    // empty at level 0.
+    std::vector<float> ownership;
 };
 
 // One game's engine: the exact search's context, made at its first use, with the seed its

@@ -412,6 +412,9 @@ std::vector<Tree_candidate> merged_candidates(const Tree_search_state& state, in
     std::vector<Tree_candidate> merged(static_cast<size_t>(area) + 1);
     std::vector<double> wins(merged.size(), 0.0);
     std::vector<int32_t> best_worker(merged.size(), -1);
+    // Each move's prior as virtual wins, whose shares over the legal moves are its policy.
+    std::vector<double> prior_wins(merged.size(), 0.0);
+    double all_prior_wins = 0.0;
     for (size_t w = 0; w < state.workers.size(); ++w) {
         if (!state.workers[w]->ready) {
             continue;
@@ -422,11 +425,15 @@ std::vector<Tree_candidate> merged_candidates(const Tree_search_state& state, in
             Tree_candidate& candidate = merged[static_cast<size_t>(child.move + 1)];
             const size_t slot = static_cast<size_t>(child.move + 1);
             candidate.point = child.move;
-            candidate.prior = child.prior;
             if (child.illegal || candidate.visits < 0) {
                 candidate.visits = -1;
                 continue;
             }
+            const double virtual_wins =
+                static_cast<double>(child.prior) *
+                static_cast<double>(child.visits - static_cast<float>(child.playouts));
+            prior_wins[slot] += virtual_wins;
+            all_prior_wins += virtual_wins;
             candidate.visits += child.playouts;
             // Real wins only: the prior's virtual wins come off.
             wins[slot] +=
@@ -442,6 +449,8 @@ std::vector<Tree_candidate> merged_candidates(const Tree_search_state& state, in
         if (candidate.visits <= 0) {
             continue;
         }
+        candidate.prior =
+            all_prior_wins > 0 ? static_cast<float>(prior_wins[slot] / all_prior_wins) : 0.0F;
         // The prior's virtual wins come off in single precision, which can leave a hair
         // outside [0, 1].
         candidate.win_rate = std::clamp(

@@ -1,4 +1,5 @@
 #include "host/gtp_engine.h"
+#include "host/gtp_command.h"
 #include "host/vertex.h"
 
 #include <fcntl.h>
@@ -10,12 +11,16 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <new>
 #include <optional>
+#include <thread>
+#include <utility>
 
+#include "host/gtp_analysis.h"
 #include "host/project_version.h"
 #include "host/sgf.h"
 #include "rules/board.h"
@@ -24,34 +29,7 @@ namespace mcts_ai {
 
 namespace {
 
-// A command's outcome: its result text on success, its error message on failure.
-struct Gtp_reply {
-    bool success = true;
-    std::string text;
-};
-
-// The replies of a command that succeeded with text, or failed with a GTP error message.
-Gtp_reply success(std::string text = {}) {
-    return {true, std::move(text)};
-}
-
-Gtp_reply failure(std::string message) {
-    return {false, std::move(message)};
-}
-
-using Arguments = std::vector<std::string_view>;
 using Command_handler = Gtp_reply (*)(Gtp_engine&, const Arguments&);
-
-// Answers a whole token as an integer within [low, high], or nothing.
-std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t high) {
-    int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 constexpr int64_t max_time_value = 2'147'483'647;
 
@@ -167,10 +145,6 @@ Gtp_reply komi(Gtp_engine& engine, const Arguments& args) {
     return success();
 }
 
-// The refusal of a move past max_game_moves, which printsgf could not write as a record that
-// loadsgf reads.
-constexpr std::string_view game_too_long = "game too long";
-
 Gtp_reply play(Gtp_engine& engine, const Arguments& args) {
     const std::optional<int32_t> colour = args.size() == 2 ? parse_colour(args[0]) : std::nullopt;
     if (!colour) {
@@ -191,20 +165,6 @@ Gtp_reply play(Gtp_engine& engine, const Arguments& args) {
     return success();
 }
 
-// True when the engine has a resignation margin and `colour` is past it: the area score is a
-// fair count only once the board has filled, hence the half-board wait.
-bool should_resign(const Gtp_engine& engine, int32_t colour) {
-    if (!engine.resign_margin) {
-        return false;
-    }
-    const Game_record& game = engine.game;
-    if (2 * static_cast<int64_t>(game.moves.size()) < int64_t{game.size} * game.size) {
-        return false;
-    }
-    const double lead = area_score(current_position(game), game.size, game.komi);
-    return (colour == black_stone ? -lead : lead) > *engine.resign_margin;
-}
-
 // Writes the line of engine.log_searches for a move of `colour` at `vertex`. A line that cannot
 // be written is left out: the log is no part of the protocol.
 void log_search(const Gtp_engine& engine, int32_t colour, const std::string& vertex,
@@ -218,8 +178,7 @@ void log_search(const Gtp_engine& engine, int32_t colour, const std::string& ver
 }
 
 // Asks for the move of the colour in args, generate_move's or, for cleanup,
-// generate_cleanup_move's, and plays it. A resignation plays nothing, and an answer the rules
-// refuse is played as a pass, so that every move answered is the move the game now holds.
+// generate_cleanup_move's, and plays it.
 Gtp_reply generate_and_play(Gtp_engine& engine, const Arguments& args, bool cleanup) {
     const std::optional<int32_t> colour = args.size() == 1 ? parse_colour(args[0]) : std::nullopt;
     if (!colour) {
@@ -233,19 +192,9 @@ Gtp_reply generate_and_play(Gtp_engine& engine, const Arguments& args, bool clea
         return failure(std::string(game_too_long));
     }
     const Move_generator& generator = cleanup ? engine.generate_cleanup : engine.generate;
-    const Engine_report report = generator(engine.search, engine.game, *colour, engine.settings);
-    if (report.point == resign_point) {
-        log_search(engine, *colour, "resign", report);
-        return success("resign");
-    }
-    const bool playable = report.point != pass_point &&
-                          judge_move(engine.game, *colour, report.point) == Move_verdict::legal;
-    const int32_t point = playable ? report.point : pass_point;
-    play_move(engine.game, *colour, point);
-    engine.engine_played[*colour - 1] = true;
-    const std::string vertex = format_vertex(point, engine.game.size);
-    log_search(engine, *colour, vertex, report);
-    return success(vertex);
+    const Engine_report report =
+        generator(engine.search, engine.game, *colour, move_settings(engine, *colour));
+    return success(play_generated_move(engine, *colour, report));
 }
 
 Gtp_reply genmove(Gtp_engine& engine, const Arguments& args) {
@@ -642,10 +591,20 @@ Gtp_reply printsgf(Gtp_engine& engine, const Arguments& args) {
     return write_file(std::string(args[0]), text) ? success() : failure("cannot write file");
 }
 
-// A command name and its handler; the table below is also what list_commands lists.
+// gogui-interrupt: GoGui's sign that the engine reads "# interrupt" while a command runs.
+Gtp_reply gogui_interrupt(Gtp_engine&, const Arguments& args) {
+    return args.empty() ? success() : failure("syntax error");
+}
+
+using Stream_handler = Gtp_reply (*)(Gtp_engine&, const Arguments&, Gtp_stream&);
+
+// A command name, its handler (or, for a command that writes as it works, its stream handler)
+// and how run_gtp runs it; the table below is also what list_commands lists.
 struct Gtp_command {
     std::string_view name;
-    Command_handler handler;
+    Command_handler handler = nullptr;
+    Gtp_mode mode = Gtp_mode::immediate;
+    Stream_handler stream = nullptr;
 };
 
 constexpr Gtp_command commands[] = {
@@ -659,21 +618,44 @@ constexpr Gtp_command commands[] = {
     {"clear_board", clear_board},
     {"komi", komi},
     {"play", play},
-    {"genmove", genmove},
+    {"genmove", genmove, Gtp_mode::background},
     {"undo", undo},
     {"showboard", showboard},
-    {"final_score", final_score},
-    {"final_status_list", final_status_list},
+    {"final_score", final_score, Gtp_mode::background},
+    {"final_status_list", final_status_list, Gtp_mode::background},
     {"fixed_handicap", fixed_handicap},
     {"place_free_handicap", place_free_handicap},
     {"set_free_handicap", set_free_handicap},
     {"time_settings", time_settings},
     {"time_left", time_left},
     {"kgs-time_settings", kgs_time_settings},
-    {"kgs-genmove_cleanup", genmove_cleanup},
+    {"kgs-genmove_cleanup", genmove_cleanup, Gtp_mode::background},
     {"loadsgf", loadsgf},
     {"printsgf", printsgf},
+    {"analyze", nullptr, Gtp_mode::analysis, lz_analyze},
+    {"lz-analyze", nullptr, Gtp_mode::analysis, lz_analyze},
+    {"kata-analyze", nullptr, Gtp_mode::analysis, kata_analyze},
+    {"genmove_analyze", nullptr, Gtp_mode::background, lz_genmove_analyze},
+    {"lz-genmove_analyze", nullptr, Gtp_mode::background, lz_genmove_analyze},
+    {"kata-genmove_analyze", nullptr, Gtp_mode::background, kata_genmove_analyze},
+    {"gogui-analyze_commands", gogui_analyze_commands},
+    {"gogui-interrupt", gogui_interrupt},
+    {"mcts-win_rates", gfx_win_rates, Gtp_mode::background},
+    {"mcts-visits", gfx_visits, Gtp_mode::background},
+    {"mcts-ownership", ownership_board, Gtp_mode::background},
+    {"mcts-principal_variation", principal_variation_text, Gtp_mode::background},
+    {"mcts-param", engine_parameters},
 };
+
+// Answers the command of that name, or nothing.
+const Gtp_command* find_command(std::string_view name) {
+    for (const Gtp_command& command : commands) {
+        if (command.name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
 
 // Answers a byte of a line as GTP reads it: a tab as a space, any other control character or
 // DEL as '\0' (removed), anything else as itself. A '#', which starts a comment, is the
@@ -758,15 +740,26 @@ struct Cleaned_line {
     std::string text;
     bool comment = false;   // a '#' was read: the rest of the line is dropped
     bool too_long = false;  // the text reached the bound with more to come, which was dropped
+    // The start of the comment, enough to tell GoGui's "# interrupt".
+    std::string comment_start;
 };
+
+// The most of a comment a Cleaned_line keeps.
+constexpr std::size_t kept_comment_bytes = 16;
 
 // Adds a piece of a line to what has been kept of it. Spaces are squeezed so that no length of
 // blanks between words, nor of control characters or comment, counts against the bound.
 void clean_piece(Cleaned_line& line, std::string_view piece) {
     for (const char c : piece) {
-        if (c == '#' || line.comment) {
+        if (line.comment) {
+            if (line.comment_start.size() < kept_comment_bytes) {
+                line.comment_start += c;
+            }
+            continue;
+        }
+        if (c == '#') {
             line.comment = true;
-            return;
+            continue;
         }
         const char kept = gtp_byte(c);
         if (kept == '\0' || (kept == ' ' && (line.text.empty() || line.text.back() == ' '))) {
@@ -781,6 +774,12 @@ void clean_piece(Cleaned_line& line, std::string_view piece) {
         }
         line.text += kept;
     }
+}
+
+// True when the line is GoGui's interrupt: only the comment "# interrupt".
+bool is_interrupt(const Cleaned_line& line) {
+    const std::vector<std::string_view> words = split_words(clean_line(line.comment_start));
+    return line.text.empty() && line.comment && words.size() == 1 && words[0] == "interrupt";
 }
 
 // Answers a line too long to keep: a syntax error, with the id that begins it, if any.
@@ -810,23 +809,113 @@ const std::vector<std::string_view>& gtp_command_names() {
     return names;
 }
 
-std::string gtp_respond(Gtp_engine& engine, std::string_view line) {
+bool gtp_execute(Gtp_engine& engine, std::string_view line, const Gtp_sink& sink) {
     const std::string clean = clean_line(line);
     std::vector<std::string_view> words = split_words(clean);
     if (words.empty()) {
-        return {};
+        return true;
     }
     const std::optional<int64_t> id = take_id(words);
     if (words.empty()) {
-        return frame(failure("syntax error"), id);
+        return sink(frame(failure("syntax error"), id));
     }
     const Arguments args(words.begin() + 1, words.end());
-    for (const Gtp_command& command : commands) {
-        if (command.name == words[0]) {
-            return frame(command.handler(engine, args), id);
-        }
+    const Gtp_command* command = find_command(words[0]);
+    if (command == nullptr) {
+        return sink(frame(failure("unknown command"), id));
     }
-    return frame(failure("unknown command"), id);
+    if (command->stream == nullptr) {
+        return sink(frame(command->handler(engine, args), id));
+    }
+    Gtp_stream stream{&sink, id};
+    const Gtp_reply reply = command->stream(engine, args, stream);
+    if (!stream.opened) {
+        return sink(frame(reply, id));
+    }
+    // An opened response ends with the reply's text, if any, and the blank line.
+    return !stream.failed && sink(reply.text.empty() ? "\n" : reply.text + "\n\n");
+}
+
+std::string gtp_respond(Gtp_engine& engine, std::string_view line) {
+    std::string response;
+    gtp_execute(engine, line, [&response](std::string_view text) {
+        response += text;
+        return true;
+    });
+    return response;
+}
+
+Gtp_mode gtp_mode_of(std::string_view line) {
+    const std::string clean = clean_line(line);
+    std::vector<std::string_view> words = split_words(clean);
+    if (words.empty()) {
+        return Gtp_mode::immediate;
+    }
+    take_id(words);
+    const Gtp_command* command = words.empty() ? nullptr : find_command(words[0]);
+    return command == nullptr ? Gtp_mode::immediate : command->mode;
+}
+
+std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t high) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool open_stream(Gtp_stream& stream) {
+    if (!stream.opened && !stream.failed) {
+        stream.opened = true;
+        const std::string head = "=" + (stream.id ? std::to_string(*stream.id) : "") + "\n";
+        stream.failed = !(*stream.sink)(head);
+    }
+    return !stream.failed;
+}
+
+bool write_stream_line(Gtp_stream& stream, std::string_view text) {
+    if (open_stream(stream)) {
+        std::string line(text);
+        line += '\n';
+        stream.failed = !(*stream.sink)(line);
+    }
+    return !stream.failed;
+}
+
+bool should_resign(const Gtp_engine& engine, int32_t colour) {
+    if (!engine.resign_margin) {
+        return false;
+    }
+    // The area score is a fair count only once the board has filled, hence the half-board wait.
+    const Game_record& game = engine.game;
+    if (2 * static_cast<int64_t>(game.moves.size()) < int64_t{game.size} * game.size) {
+        return false;
+    }
+    const double lead = area_score(current_position(game), game.size, game.komi);
+    return (colour == black_stone ? -lead : lead) > *engine.resign_margin;
+}
+
+Engine_settings move_settings(const Gtp_engine& engine, int32_t) {
+    Engine_settings settings = engine.settings;
+    settings.stop = engine.interrupt;
+    return settings;
+}
+
+std::string play_generated_move(Gtp_engine& engine, int32_t colour, const Engine_report& report) {
+    if (report.point == resign_point) {
+        log_search(engine, colour, "resign", report);
+        return "resign";
+    }
+    const bool playable = report.point != pass_point &&
+                          judge_move(engine.game, colour, report.point) == Move_verdict::legal;
+    const int32_t point = playable ? report.point : pass_point;
+    play_move(engine.game, colour, point);
+    engine.engine_played[colour - 1] = true;
+    const std::string vertex = format_vertex(point, engine.game.size);
+    log_search(engine, colour, vertex, report);
+    return vertex;
 }
 
 Line_read read_line_pieces(std::istream& in, const std::function<void(std::string_view)>& take) {
@@ -854,21 +943,125 @@ Line_read read_line_pieces(std::istream& in, const std::function<void(std::strin
     }
 }
 
-Gtp_end run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out) {
+namespace {
+
+// A command run on a thread of its own while run_gtp reads on.
+struct Background_command {
+    std::thread thread;
+    Gtp_mode mode = Gtp_mode::immediate;
+    bool written = true;         // its response was written whole
+    std::exception_ptr thrown;  // what it threw, rethrown where it is waited for
+};
+
+// Waits for the background command, if one runs, telling it to stop first when it is an
+// analysis or `stop_any` is set; rethrows what it threw. Answers false when its response could
+// not be written.
+bool finish_background(Background_command& job, std::atomic<bool>& interrupt, bool stop_any) {
+    if (!job.thread.joinable()) {
+        return true;
+    }
+    if (stop_any || job.mode == Gtp_mode::analysis) {
+        interrupt.store(true);
+    }
+    job.thread.join();
+    if (job.thrown) {
+        std::rethrow_exception(std::exchange(job.thrown, nullptr));
+    }
+    return job.written;
+}
+
+// Starts the command of a cleaned line on a thread of its own.
+void start_background(Background_command& job, Gtp_mode mode, Gtp_engine& engine,
+                      std::string text, const Gtp_sink& sink, std::atomic<bool>& interrupt) {
+    interrupt.store(false);
+    job.mode = mode;
+    job.written = true;
+    job.thread = std::thread([&job, &engine, &sink, text = std::move(text)] {
+        try {
+            job.written = gtp_execute(engine, text, sink);
+        } catch (...) {
+            job.thrown = std::current_exception();
+        }
+    });
+}
+
+// What run_gtp sets up and puts back: the engine's interrupt and the input's tie, and a
+// background command stopped and waited for on the way out, however it is left.
+struct Gtp_session {
+    Gtp_engine& engine;
+    std::istream& in;
+    std::ostream* tied;
+    const std::atomic<bool>* outer_interrupt;
+    std::atomic<bool> interrupt{false};
+    Background_command job;
+
+    Gtp_session(Gtp_engine& e, std::istream& input)
+        : engine(e), in(input), tied(input.tie(nullptr)), outer_interrupt(e.interrupt) {
+        engine.interrupt = &interrupt;
+    }
+    Gtp_session(const Gtp_session&) = delete;
+    Gtp_session& operator=(const Gtp_session&) = delete;
+    ~Gtp_session() {
+        if (job.thread.joinable()) {
+            interrupt.store(true);
+            job.thread.join();
+        }
+        engine.interrupt = outer_interrupt;
+        in.tie(tied);
+    }
+};
+
+// The loop of run_gtp on a session.
+Gtp_end serve(Gtp_session& session, const Gtp_sink& sink) {
+    Gtp_engine& engine = session.engine;
     while (!engine.quit) {
         Cleaned_line line;
-        const Line_read read =
-            read_line_pieces(in, [&line](std::string_view piece) { clean_piece(line, piece); });
+        const Line_read read = read_line_pieces(
+            session.in, [&line](std::string_view piece) { clean_piece(line, piece); });
         if (read != Line_read::line) {
+            if (!finish_background(session.job, session.interrupt, false)) {
+                return Gtp_end::write_error;
+            }
             return read == Line_read::end ? Gtp_end::end_of_input : Gtp_end::read_error;
         }
-        const std::string response =
-            line.too_long ? refuse_long_line(line.text) : gtp_respond(engine, line.text);
-        if (!response.empty() && !(out << response << std::flush)) {
+        if (session.job.thread.joinable()) {
+            if (is_interrupt(line)) {
+                session.interrupt.store(true);
+                continue;
+            }
+            // Any line ends an analysis; a command waits for the one before it.
+            if (!finish_background(session.job, session.interrupt, false)) {
+                return Gtp_end::write_error;
+            }
+        }
+        if (line.too_long) {
+            if (!sink(refuse_long_line(line.text))) {
+                return Gtp_end::write_error;
+            }
+            continue;
+        }
+        const Gtp_mode mode = gtp_mode_of(line.text);
+        if (mode != Gtp_mode::immediate) {
+            start_background(session.job, mode, engine, std::move(line.text), sink,
+                             session.interrupt);
+        } else if (!gtp_execute(engine, line.text, sink)) {
             return Gtp_end::write_error;
         }
     }
     return Gtp_end::quit;
+}
+
+}  // namespace
+
+Gtp_end run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out) {
+    // A command in the background writes its response while the next line is read; an input
+    // tied to `out` would flush it from this thread meanwhile, hence no tie while serving.
+    Gtp_session session(engine, in);
+    const Gtp_sink sink = [&out](std::string_view text) {
+        return static_cast<bool>(out.write(text.data(), static_cast<std::streamsize>(text.size())) &&
+                                 out.flush());
+    };
+    return serve(session, sink);
 }
 
 }  // namespace mcts_ai

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -62,7 +63,15 @@ struct Gtp_engine {
     // win rate and the search's playouts and seconds ("B D4 win rate 0.562, 45000 playouts in
     // 0.71 s"), for logs and the strength scripts.
     bool log_searches = false;
+    // Set by run_gtp while a command runs in the background: searches stop soon after it turns
+    // true ("# interrupt" sets it, and for an analysis any new line of input). An analysis runs
+    // until it is set; without it (gtp_respond alone) an analysis takes one interval.
+    const std::atomic<bool>* interrupt = nullptr;
 };
+
+// Where a response goes as it is made: each piece of text in order. Answers false once the text
+// cannot be written.
+using Gtp_sink = std::function<bool(std::string_view)>;
 
 // Takes a komi as text, as the komi command and mcts-play's --komi read it: a number that
 // parse_tenths takes, within max_komi either way. Answers the komi, or nothing. A komi finer
@@ -81,6 +90,18 @@ const std::vector<std::string_view>& gtp_command_names();
 // not. Cost: that of the command; genmove and kgs-genmove_cleanup ask for one move at most,
 // final_score and final_status_list for the dead stones once per position at most.
 std::string gtp_respond(Gtp_engine& engine, std::string_view line);
+
+// How a command runs in run_gtp: at once, as most do; in the background, while the next line is
+// read and "# interrupt" can stop its search (genmove and the commands that search); or as an
+// analysis, which any new line of input stops.
+enum class Gtp_mode { immediate, background, analysis };
+
+// Takes a cleaned line as gtp_respond does and answers how run_gtp runs it. Cost: O(length).
+Gtp_mode gtp_mode_of(std::string_view line);
+
+// As gtp_respond, but writing the response to `sink` as it is made: an analysis's lines go out
+// as they come. Answers false when the sink failed. Cost: that of the command.
+bool gtp_execute(Gtp_engine& engine, std::string_view line, const Gtp_sink& sink);
 
 // The most text of one line that run_gtp keeps, counted after the cleaning gtp_respond does and
 // with each run of spaces as one: far beyond any command (a full set_free_handicap list on 25x25
