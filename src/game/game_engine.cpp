@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "game/move_policy.h"
+#include "playout/random.h"
 #include "rules/board.h"
 #include "rules/rules.h"
-#include "playout/random.h"
 #include "search/search.h"
 
 namespace mcts_ai {

@@ -37,7 +37,8 @@ bool read_analysis_key(std::string_view key, std::string_view value, Analysis_re
         return interval.has_value();
     }
     if (key == "minmoves" || key == "maxmoves") {
-        const std::optional<int64_t> count = parse_integer(value, 0, max_board_size * max_board_size + 1);
+        const std::optional<int64_t> count =
+            parse_integer(value, 0, max_board_size * max_board_size + 1);
         (key == "minmoves" ? request.min_moves : request.max_moves) = count.value_or(0);
         return count.has_value();
     }
@@ -87,7 +88,8 @@ void add_ownership(Ownership_sum& total, const Engine_report& report, int32_t n)
         return;
     }
     for (std::size_t p = 0; p < area; ++p) {
-        total.sum[p] += static_cast<double>(report.ownership[p]) * static_cast<double>(report.playouts);
+        total.sum[p] +=
+            static_cast<double>(report.ownership[p]) * static_cast<double>(report.playouts);
     }
     total.playouts += report.playouts;
 }
@@ -124,9 +126,8 @@ Gtp_reply analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream& stream,
     const int32_t n = engine.game.size;
     Ownership_sum ownership;
     while (!interrupted(engine)) {
-        const Engine_report report =
-            engine.generate(engine.search, engine.game, request->colour,
-                            analysis_step(engine, step_seconds(*request)));
+        const Engine_report report = engine.generate(engine.search, engine.game, request->colour,
+                                                     analysis_step(engine, step_seconds(*request)));
         // A step cut short by the next command describes a position the front end has left.
         if (interrupted(engine)) {
             break;
@@ -216,9 +217,9 @@ Gtp_reply genmove_analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream&
         return success();
     }
     const Engine_settings settings = move_settings(engine, colour);
-    const Engine_report report =
-        settings.level == 0 ? engine.generate(engine.search, engine.game, colour, settings)
-                            : search_in_steps(engine, *request, settings, stream);
+    const Engine_report report = settings.level == 0
+                                     ? engine.generate(engine.search, engine.game, colour, settings)
+                                     : search_in_steps(engine, *request, settings, stream);
     if (stream.failed) {
         return success();
     }
@@ -349,7 +350,8 @@ double win_rate_lower_bound(double win_rate, int64_t visits) {
     if (visits <= 0) {
         return 0.0;
     }
-    const double spread = 1.96 * std::sqrt(win_rate * (1.0 - win_rate) / static_cast<double>(visits));
+    const double spread =
+        1.96 * std::sqrt(win_rate * (1.0 - win_rate) / static_cast<double>(visits));
     return std::clamp(win_rate - spread, 0.0, 1.0);
 }
 

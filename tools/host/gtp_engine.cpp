@@ -949,7 +949,7 @@ namespace {
 struct Background_command {
     std::thread thread;
     Gtp_mode mode = Gtp_mode::immediate;
-    bool written = true;         // its response was written whole
+    bool written = true;        // its response was written whole
     std::exception_ptr thrown;  // what it threw, rethrown where it is waited for
 };
 
@@ -971,8 +971,8 @@ bool finish_background(Background_command& job, std::atomic<bool>& interrupt, bo
 }
 
 // Starts the command of a cleaned line on a thread of its own.
-void start_background(Background_command& job, Gtp_mode mode, Gtp_engine& engine,
-                      std::string text, const Gtp_sink& sink, std::atomic<bool>& interrupt) {
+void start_background(Background_command& job, Gtp_mode mode, Gtp_engine& engine, std::string text,
+                      const Gtp_sink& sink, std::atomic<bool>& interrupt) {
     interrupt.store(false);
     job.mode = mode;
     job.written = true;
@@ -1058,8 +1058,8 @@ Gtp_end run_gtp(Gtp_engine& engine, std::istream& in, std::ostream& out) {
     // tied to `out` would flush it from this thread meanwhile, hence no tie while serving.
     Gtp_session session(engine, in);
     const Gtp_sink sink = [&out](std::string_view text) {
-        return static_cast<bool>(out.write(text.data(), static_cast<std::streamsize>(text.size())) &&
-                                 out.flush());
+        return static_cast<bool>(
+            out.write(text.data(), static_cast<std::streamsize>(text.size())) && out.flush());
     };
     return serve(session, sink);
 }
