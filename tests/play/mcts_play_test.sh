@@ -93,7 +93,7 @@ if command -v prlimit > /dev/null &&
     prlimit --as=$limit -- "$tool" < /dev/null > /dev/null 2>&1; then
     {
         head -c 200000000 /dev/zero | tr '\0' x
-        printf '\nquit\n'
+        printf '\nquit\ny\n'
     } | prlimit --as=$limit -- "$tool" > "$work/out" 2> "$work/err"
     status=$?
     [ "$status" -eq 0 ] || fail "200 MB line: exit status $status ($(head -c 200 "$work/err"))"
@@ -176,9 +176,9 @@ seeded_game() {
 }
 seeded_game --seed 8 > "$work/seeded1.out" 2>&1
 seeded_game --seed=8 --threads=1 > "$work/seeded2.out" 2>&1
-grep -q '^Black (X) plays [A-HJ][1-9]\.$' "$work/seeded1.out" || fail "seeded game: no engine move"
+grep -q '^Move 1: Black [A-HJ][1-9]$' "$work/seeded1.out" || fail "seeded game: no engine move"
 cmp -s "$work/seeded1.out" "$work/seeded2.out" || fail "seed 8: two games differ"
-games=$(for seed in 1 2 3; do seeded_game --seed "$seed" | grep '^Black (X) plays' | tr '\n' ' '
+games=$(for seed in 1 2 3; do seeded_game --seed "$seed" | grep '^Move [0-9]*: Black' | tr '\n' ' '
     echo; done | sort -u | wc -l)
 [ "$games" -gt 1 ] || fail "seeds 1, 2 and 3 played the same game"
 

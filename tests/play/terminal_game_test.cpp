@@ -57,12 +57,12 @@ TEST(TerminalGame, DrawsCoordinatesStonesAndTheLastMove) {
     ASSERT_EQ(play_move(game, white_stone, *parse_vertex("C1", 3)), Move_verdict::legal);
     EXPECT_EQ(draw_board(game),
               "    A B C\n"
-              "  3 . . . 3\n"
-              "  2 . X . 2\n"
-              "  1 . .(O)1\n"
+              " 3  . . .  3\n"
+              " 2  . X .  2\n"
+              " 1  . .(O) 1\n"
               "    A B C\n");
     ASSERT_EQ(play_move(game, black_stone, *parse_vertex("A3", 3)), Move_verdict::legal);
-    EXPECT_NE(draw_board(game).find("  3(X). . 3\n"), std::string::npos);
+    EXPECT_NE(draw_board(game).find(" 3 (X). .  3\n"), std::string::npos);
     ASSERT_EQ(play_move(game, white_stone, pass_point), Move_verdict::legal);
     EXPECT_EQ(draw_board(game).find('('), std::string::npos) << "a pass marks no point";
 }
@@ -74,24 +74,29 @@ TEST(TerminalGame, BadInputIsExplainedAndTheGameGoesOn) {
     EXPECT_NE(s.output.find("Commands:"), std::string::npos);
     EXPECT_EQ(count_of(s.output, "That point is not on the board."), 2);  // Z9 and J2 on 5x5
     EXPECT_NE(s.output.find("Not understood: 'hello there'"), std::string::npos);
-    EXPECT_NE(s.output.find("Black (X) plays C3."), std::string::npos);
+    EXPECT_NE(s.output.find("Move 1: Black C3\n"), std::string::npos);
     // After the engine's pass, the second C3 finds the point taken.
     EXPECT_NE(s.output.find("That point is already taken."), std::string::npos);
     // One black stone owns the whole 5x5 board: 25 points against komi 7.
     EXPECT_NE(s.output.find("Both players passed: the game is over.\n"
-                            "Area score with komi 7: B+18\n"),
-              std::string::npos);
+                            "Black (X): 1 stone + 24 points of territory = 25\n"
+                            "White (O): 0 stones + 0 points of territory + komi 7 = 7\n"
+                            "Result: B+18\n"),
+              std::string::npos)
+        << s.output;
 }
 
 // What the person typed comes back in messages with every byte outside printable ASCII written
-// as \xNN: an escape sequence, a bell or a C1 control must not reach the terminal as typed.
+// as \xNN: an escape sequence, a bell or a C1 control must not reach the terminal as typed. (A
+// CSI sequence, as the arrow keys send, is dropped from the entry before: only the OSC title
+// sequence after it is left to show.)
 TEST(TerminalGame, EntriesAreEchoedWithoutTheirControlBytes) {
     struct Case {
         std::string entry;
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
         {std::string("d\0"
                      "4",
                      3),
@@ -120,11 +125,12 @@ TEST(TerminalGame, EntriesAreEchoedWithoutTheirControlBytes) {
 TEST(TerminalGame, EntriesPastTheBoundAreNotUnderstood) {
     const std::string padded = "pass" + std::string(max_entry_bytes - 4, ' ');
     const Session exact = play_session(padded + "\nquit\n", {5, 7.0, black_stone}, passing_engine);
-    EXPECT_NE(exact.output.find("Black (X) passes."), std::string::npos);
+    EXPECT_NE(exact.output.find("Move 1: Black passes\n"), std::string::npos);
     EXPECT_EQ(exact.output.find("Not understood"), std::string::npos);
-    const Session over = play_session(padded + " \nquit\n", {5, 7.0, black_stone}, passing_engine);
+    const Session over =
+        play_session(padded + " \nquit\ny\n", {5, 7.0, black_stone}, passing_engine);
     EXPECT_NE(over.output.find("Not understood: 'pass    "), std::string::npos);
-    EXPECT_EQ(over.output.find("passes."), std::string::npos);
+    EXPECT_EQ(over.output.find("passes"), std::string::npos);
     EXPECT_NE(over.output.find("Game left unfinished."), std::string::npos);
 }
 
@@ -139,7 +145,7 @@ TEST(TerminalGame, StreamsThatFailEndTheGameAsSuch) {
     std::ostringstream out;
     EXPECT_EQ(run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine),
               Terminal_end::read_error);
-    EXPECT_NE(out.str().find("Black (X) plays C3."), std::string::npos);
+    EXPECT_NE(out.str().find("Move 1: Black C3\n"), std::string::npos);
     EXPECT_EQ(out.str().find("End of input"), std::string::npos);
 
     std::istringstream moves("C3\nD4\n");
@@ -162,7 +168,8 @@ TEST(TerminalGame, CommandsReadInAnyCase) {
     const Session s =
         play_session("HELP\nScore\nC3\nPASS\n", {5, 7.0, black_stone}, passing_engine);
     EXPECT_NE(s.output.find("Commands:"), std::string::npos);
-    EXPECT_NE(s.output.find("Area score with komi 7: W+7\n"), std::string::npos);
+    EXPECT_NE(s.output.find("If the game ended now:\n"), std::string::npos);
+    EXPECT_NE(s.output.find("Result: W+7\n"), std::string::npos);
     EXPECT_EQ(s.output.find("Not understood"), std::string::npos);
     // C3, the engine's pass and then the person's: two passes in a row end the game.
     EXPECT_NE(s.output.find("Both players passed: the game is over.\n"), std::string::npos);
@@ -172,43 +179,46 @@ TEST(TerminalGame, RulesRefusalsNameTheReason) {
     // On 1x1 the only point is suicide for either colour.
     const Session s = play_session("a1\npass\n", {1, 0.5, black_stone}, passing_engine);
     EXPECT_NE(s.output.find("(suicide)"), std::string::npos);
-    EXPECT_NE(s.output.find("W+0.5"), std::string::npos);
+    EXPECT_NE(s.output.find("Result: W+0.5\n"), std::string::npos);
 }
 
 TEST(TerminalGame, UndoTakesBackTheEnginesAnswerToo) {
     // The engine plays white at A5 in answer to C3; undo removes both, a second undo has
     // nothing of the person's left; then C3 is free again.
-    const Session s = play_session("C3\nundo\nundo\nscore\nC3\nquit\n", {5, 7.0, black_stone},
+    const Session s = play_session("C3\nundo\nundo\nscore\nC3\nquit\ny\n", {5, 7.0, black_stone},
                                    first_legal_engine);
-    EXPECT_NE(s.output.find("White (O) plays A5."), std::string::npos);
+    EXPECT_NE(s.output.find("Move 2: White A5\n"), std::string::npos);
     EXPECT_NE(s.output.find("There is no move of yours to take back."), std::string::npos);
-    EXPECT_NE(s.output.find("Area score with komi 7: W+7\n"), std::string::npos)
+    EXPECT_NE(s.output.find("Black (X): 0 stones + 0 points of territory = 0\n"), std::string::npos)
         << "the board is empty again after undo";
-    EXPECT_EQ(count_of(s.output, "Black (X) plays C3."), 2);
+    EXPECT_EQ(count_of(s.output, "Move 1: Black C3\n"), 2);
     EXPECT_NE(s.output.find("Game left unfinished."), std::string::npos);
 }
 
 TEST(TerminalGame, EngineMovesFirstForAWhitePersonAndEndOfInputEndsCleanly) {
     const Session s = play_session("", {9, 7.0, white_stone}, first_legal_engine);
     EXPECT_EQ(s.end, Terminal_end::finished);
-    EXPECT_NE(s.output.find("Black (X) plays A9."), std::string::npos);
+    EXPECT_NE(s.output.find("Move 1: Black A9\n"), std::string::npos);
     EXPECT_NE(s.output.find("End of input"), std::string::npos);
 }
 
-// At the end of the game the engine's dead stones are named, with the score without them;
-// before the end nobody asks for them.
+// The end of the game, as "score" before it, names the engine's dead stones and counts without
+// them; nothing else asks for them.
 TEST(TerminalGame, TheEndNamesTheDeadStonesAndScoresWithoutThem) {
     int readings = 0;
     const auto dead_c3 = [&readings](const Game_record& game) {
         ++readings;
         return std::vector<int32_t>{*parse_vertex("C3", game.size)};
     };
-    std::istringstream in("C3\nscore\npass\n");
+    std::istringstream in("C3\nD4\npass\n");
     std::ostringstream out;
     run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine, dead_c3);
-    // One black stone owns the board: B+18 by area with komi 7; without it, W+7.
-    EXPECT_NE(out.str().find("Area score with komi 7: B+18\nThe engine finds dead: C3. Without "
-                             "them: W+7\n"),
+    // Two black stones own the board; without C3 one still does, by one stone and 24 points.
+    EXPECT_NE(out.str().find("Both players passed: the game is over.\n"
+                             "The engine finds dead, and removes before counting: C3.\n"
+                             "Black (X): 1 stone + 24 points of territory = 25\n"
+                             "White (O): 0 stones + 0 points of territory + komi 7 = 7\n"
+                             "Result: B+18\n"),
               std::string::npos)
         << out.str();
     EXPECT_EQ(readings, 1);
@@ -228,19 +238,19 @@ TEST(TerminalGame, TheEnginesResignationEndsTheGame) {
         ++engine_calls;
         return engine_calls == 1 ? first_legal_engine(game, colour) : resign_point;
     };
-    const Session s = play_session("C3\nD4\nquit\n", {5, 7.0, black_stone}, resigning_second);
+    const Session s = play_session("C3\nD4\nquit\ny\n", {5, 7.0, black_stone}, resigning_second);
     EXPECT_EQ(s.end, Terminal_end::finished);
     EXPECT_EQ(engine_calls, 2);
-    EXPECT_NE(s.output.find("White (O) plays A5."), std::string::npos);
-    EXPECT_NE(s.output.find("Black (X) plays D4.\nWhite (O) resigns: Black (X) wins.\n"),
+    EXPECT_NE(s.output.find("Move 2: White A5\n"), std::string::npos);
+    EXPECT_NE(s.output.find("Move 3: Black D4\nWhite (O) resigns: Black (X) wins (B+R).\n"),
               std::string::npos)
         << s.output;
-    EXPECT_EQ(s.output.find("Game left unfinished."), std::string::npos) << "quit was not read";
-    EXPECT_EQ(s.output.find("Area score"), std::string::npos);
+    EXPECT_EQ(s.output.find("Quit this game?"), std::string::npos) << "quit was not read";
+    EXPECT_EQ(s.output.find("Result:"), std::string::npos);
     // Black resigning at once, before any move of the person playing white.
     const Session first = play_session("", {5, 7.0, white_stone},
                                        [](const Game_record&, int32_t) { return resign_point; });
-    EXPECT_NE(first.output.find("Black (X) resigns: White (O) wins.\n"), std::string::npos)
+    EXPECT_NE(first.output.find("Black (X) resigns: White (O) wins (W+R).\n"), std::string::npos)
         << first.output;
 }
 
