@@ -301,8 +301,8 @@ bool play_engine_turn(Session& s, int32_t colour) {
         return false;
     }
     if (play_move(s.game, colour, point) != Move_verdict::legal) {
-        play_move(s.game, colour,
-                  pass_point);  // an engine answer the rules refuse counts as a pass
+        // An engine answer the rules refuse counts as a pass.
+        play_move(s.game, colour, pass_point);
     }
     s.out << describe_last_move(s.game);
     return true;
