@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Tests the command line of the mcts-play program: usage: mcts_play_test.sh MCTS_PLAY
+# Tests the command line of the mcts-play program and its game through standard input: usage:
+# mcts_play_test.sh MCTS_PLAY MCTS_GTP (whose version mcts-play must print)
 #
 # Each game reads an empty standard input, so it ends at the first prompt (after the engine's
 # opening move when the person plays white); the first line names the options it took.
 set -u
 
 tool=$1
+gtp=$2
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../shell_checks.sh"
 
@@ -30,6 +32,11 @@ games=(
     "You play Black (X) on 9x9, komi 7.|--level 10 --seed=18446744073709551615"
     "You play Black (X) on 9x9, komi 7.|--colour b"
     "You play Black (X) on 9x9, komi 7.|--color BLACK"
+    "You play Black (X) on 9x9, komi 7.|--colour=b --playouts=50 --handicap=0"
+    "You play Black (X) on 9x9, komi 7, handicap 2.|--handicap 2 --level 1"
+    "You play White (O) on 19x19, komi 0.5, handicap 9.|--size=19 --handicap=9 --komi 0.5 --color w"
+    "You play Black (X) on 8x8, komi 7, handicap 4.|--size 8 --handicap 4 --level=1"
+    "You play White (O) on 7x7, komi 7, handicap 3.|--handicap 3 --size 7 --color white"
 )
 for row in "${games[@]}"; do
     expected=${row%%|*}
@@ -77,6 +84,19 @@ refused=(
     "seconds must be a number from 0 to 1000000|--seconds 2e6"
     "threads must be 1 to 64|--threads 0"
     "--seed needs a whole number from 0 to 18446744073709551615, not '-3'|--seed -3"
+    "handicap must be 0 (none) or 2 to 9 on 9x9, not 10|--handicap 10"
+    "handicap must be 0 (none) or 2 to 9 on 9x9, not 1|--handicap=1"
+    "handicap must be 0 (none) or 2 to 4 on 8x8, not 5|--handicap 5 --size 8"
+    "no handicap on 5x5 (from 7x7 up), not 2|--size=5 --handicap=2"
+    "--handicap needs a whole number of stones, not '-2'|--handicap -2"
+    "--handicap needs a whole number of stones, not '99999999999'|--handicap 99999999999"
+    "--handicap needs a value|--handicap"
+    "--load needs a value|--load"
+    "so --size cannot go with it|--load game.sgf --size 9"
+    "so --komi cannot go with it|--komi=6.5 --load=game.sgf"
+    "so --handicap cannot go with it|--handicap 2 --load game.sgf"
+    "cannot read 'no-such-file.sgf': No such file or directory|--load=no-such-file.sgf"
+    "cannot read '/': Is a directory|--load /"
 )
 for row in "${refused[@]}"; do
     message=${row%%|*}
@@ -93,7 +113,7 @@ if command -v prlimit > /dev/null &&
     prlimit --as=$limit -- "$tool" < /dev/null > /dev/null 2>&1; then
     {
         head -c 200000000 /dev/zero | tr '\0' x
-        printf '\nquit\n'
+        printf '\nquit\ny\n'
     } | prlimit --as=$limit -- "$tool" > "$work/out" 2> "$work/err"
     status=$?
     [ "$status" -eq 0 ] || fail "200 MB line: exit status $status ($(head -c 200 "$work/err"))"
@@ -176,13 +196,104 @@ seeded_game() {
 }
 seeded_game --seed 8 > "$work/seeded1.out" 2>&1
 seeded_game --seed=8 --threads=1 > "$work/seeded2.out" 2>&1
-grep -q '^Black (X) plays [A-HJ][1-9]\.$' "$work/seeded1.out" || fail "seeded game: no engine move"
+grep -q '^Move 1: Black [A-HJ][1-9]$' "$work/seeded1.out" || fail "seeded game: no engine move"
 cmp -s "$work/seeded1.out" "$work/seeded2.out" || fail "seed 8: two games differ"
-games=$(for seed in 1 2 3; do seeded_game --seed "$seed" | grep '^Black (X) plays' | tr '\n' ' '
+games=$(for seed in 1 2 3; do seeded_game --seed "$seed" | grep '^Move [0-9]*: Black' | tr '\n' ' '
     echo; done | sort -u | wc -l)
 [ "$games" -gt 1 ] || fail "seeds 1, 2 and 3 played the same game"
 
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"
+for option in "--level N" "--handicap N" "--load FILE" "--version" "--size N" "--seed S"; do
+    grep -qF -- "  $option " <<< "$usage" || fail "--help does not describe $option"
+done
+
+# --version prints the version mcts-gtp's version command answers, and plays no game.
+version=$(printf 'version\n' | "$gtp" | sed -n 's/^= //p')
+[ -n "$version" ] || fail "mcts-gtp answered no version"
+printed=$("$tool" --size 13 --version < /dev/null) || fail "--version: exit status $?"
+[ "$printed" = "mcts-play $version" ] || fail "--version printed '$printed'"
+
+# The game through standard input, at level 1 with a seed: each command and message once.
+play() {
+    "$tool" --level 1 --seed 4 "$@" 2> "$work/err"
+}
+session=(
+    # input (printf format) | a line the output must hold (grep -E) | arguments
+    'I5\nquit\ny\n|^Your move, Black \(X\): There is no column I: Go coordinates skip I, so that it is not confused with J, and the column after H is J\. This board.s columns are A to J\.$|'
+    'hint\nquit\ny\n|The engine suggests [A-HJ][1-9] for Black \(X\)\.$|'
+    'score\nquit\ny\n|^Result: W\+7$|'
+    'score\nquit\ny\n|^White \(O\): 0 stones \+ 0 points of territory \+ komi 7 = 7$|'
+    'resign\nD4\n|^Your move, Black \(X\): Black \(X\) resigns: White \(O\) wins \(W\+R\)\.$|'
+    'quit\nn\nquit\ny\n|^Your move, Black \(X\): Quit this game\? \(y/n\) The game goes on\.$|'
+    'quit\nn\nquit\ny\n|Quit this game\? \(y/n\) Game left unfinished\.$|'
+    'quit\n|Quit this game\? \(y/n\) $|'
+    'exit\nY\n|Game left unfinished\.$|'
+    '\033[A\033OB\033[1;2D\nD4\nquit\ny\n|^Your move, Black \(X\): Your move, Black \(X\): Move 1: Black D4$|'
+    'save /nonexistent-folder/g.sgf\nD4\nquit\ny\n|Could not save to ./nonexistent-folder/g\.sgf.: No such file or directory\. The game goes on\.$|'
+    'D4\nquit\ny\n|^Move 2: White [A-HJ][1-9]$|'
+    'D4\nquit\ny\n|^Black \(X\) has captured 0 stones$|'
+    'quit\ny\n|^ 5  \. \. \. \. \+ \. \. \. \.  5$|'
+    'quit\ny\n|^16  \. \. \. [+X] \. \. \. \. \. \+ \. \. \. \. \. [+X] \. \. \.  16$|--size 19 --color white'
+    'help\nquit\ny\n|^  save FILE  |'
+)
+for row in "${session[@]}"; do
+    input=${row%%|*}
+    rest=${row#*|}
+    pattern=${rest%%|*}
+    args=${rest#*|}
+    # shellcheck disable=SC2059,SC2086
+    printf "$input" | play $args > "$work/out"
+    status=$?
+    [ "$status" -eq 0 ] || fail "'$input': exit status $status"
+    grep -qE -- "$pattern" "$work/out" || fail "'$input' $args: no line matching '$pattern'"
+    grep -q "Not understood" "$work/out" && fail "'$input': an entry was not understood"
+    [ -s "$work/err" ] && fail "'$input': wrote to standard error: $(head -n 3 "$work/err")"
+done
+
+# Answers the last board drawn in the file $1 before its first line holding $2, or its first
+# board when $2 is empty: the lines from a line of column letters to the next such line.
+board_of() {
+    awk -v stop="$2" '
+        stop != "" && index($0, stop) { exit }
+        /^    A B/ { if (inside) { board = board $0 "\n"; inside = 0; last = board;
+                                   if (stop == "") { exit } } else { inside = 1; board = $0 "\n" }
+                     next }
+        inside { board = board $0 "\n" }
+        END { printf "%s", last }' "$1"
+}
+
+# A game saved to a file whose name holds spaces, then resumed with --load: its board is the one
+# saved, with the last move marked, and the same player to move; the engine plays on from it
+# when it is the engine's turn.
+saved="$work/a saved game.sgf"
+printf 'D4\nE5\nsave %s\nquit\ny\n' "$saved" | play > "$work/before.out"
+grep -qF "Saved the game (4 moves) to '$saved'." "$work/before.out" || fail "save: not saved"
+board_of "$work/before.out" "Saved the game" > "$work/before.board"
+[ -s "$work/before.board" ] || fail "save: no board before the save"
+play --load "$saved" < /dev/null > "$work/after.out"
+[ "$?" -eq 0 ] || fail "--load: exit status $?"
+grep -q "^The game resumes after move 4\.$" "$work/after.out" || fail "--load: no resume line"
+board_of "$work/after.out" "" > "$work/after.board"
+cmp -s "$work/before.board" "$work/after.board" ||
+    fail "--load: the board differs: $(diff "$work/before.board" "$work/after.board")"
+grep -q "^Move 5" "$work/after.out" && fail "--load: the engine moved for the person"
+play "--load=$saved" --color white < /dev/null > "$work/white.out"
+grep -q "^Move 5: Black [A-HJ][1-9]$" "$work/white.out" || fail "--load as white: no engine move 5"
+
+# Files --load refuses: one line on standard error, status 2, no game.
+printf '(;GM[1]SZ[9];B[dd];W[dd])' > "$work/illegal.sgf"
+printf 'not a record' > "$work/text.sgf"
+bad_records=(
+    # message part | file
+    "'$work/illegal.sgf' is not a game record it can read: line 1: |$work/illegal.sgf"
+    "'$work/text.sgf' is not a game record it can read: line 1: |$work/text.sgf"
+)
+for row in "${bad_records[@]}"; do
+    message=${row%%|*}
+    file=${row#*|}
+    "$tool" --load "$file" < /dev/null > "$work/out" 2> "$work/err"
+    check_refusal "--load $file" "$message" $?
+done
 
 finish
