@@ -30,6 +30,13 @@ if [ "$play" = false ]; then
   packages+=(clang-14 libclang-rt-14-dev valgrind)
 fi
 missing=()
+if [ "$play" = false ]; then
+  # Node runs the test of mcts-gtp through Sabaki's GTP library, which npm installs. They are
+  # looked for as commands: a Node from elsewhere may bring its own npm, which Debian's npm
+  # package would conflict with.
+  command -v node > /dev/null || missing+=(nodejs)
+  command -v npm > /dev/null || missing+=(npm)
+fi
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -50,6 +57,13 @@ if [ "$play" = true ]; then
     > /dev/null
   cmake --build "$build_dir" --target mcts-play
 else
+  # The Node tests' packages, exactly as the lockfile pins them, when missing or older than it.
+  node_dir=tests/node
+  if [ ! -d "$node_dir/node_modules" ] ||
+     [ "$node_dir/package-lock.json" -nt "$node_dir/node_modules" ]; then
+    (cd "$node_dir" && npm ci --no-audit --no-fund)
+    touch "$node_dir/node_modules"
+  fi
   build_dir="${BUILD_DIR:-build}"
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=ON
   cmake --build "$build_dir"
