@@ -30,8 +30,8 @@ jobs=$(nproc)
 asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*)$'
 
 # The tests that search on several threads at once, and the programs that hold them.
-tsan_tests='^(ConcurrentCalls|SearchThreads|SearchContexts|GameThreads)\.'
-tsan_targets=(mcts_robustness_tests mcts_tests mcts_game_thread_tests)
+tsan_tests='^(ConcurrentCalls|SearchThreads|SearchContexts|GameThreads|GtpAnalysis)\.'
+tsan_targets=(mcts_robustness_tests mcts_tests mcts_game_thread_tests mcts_host_tests)
 
 for stage in "${stages[@]}"; do
   start=$SECONDS
