@@ -318,6 +318,18 @@ void check_replay(const Game_record& game, std::string_view line) {
     }
 }
 
+// True for the genmove commands that write an analysis as they search.
+bool generates_with_analysis(std::string_view command) {
+    return command == "genmove_analyze" || command == "lz-genmove_analyze" ||
+           command == "kata-genmove_analyze";
+}
+
+// True for the analysis commands, whose responses stream line by line.
+bool streams(std::string_view command) {
+    return command == "analyze" || command == "lz-analyze" || command == "kata-analyze" ||
+           generates_with_analysis(command);
+}
+
 // The response is empty for a blank line; otherwise '=' or '?', the id when the line has one,
 // a space, text without control characters other than line feeds, and one blank line at its
 // end and nowhere else. An unknown command gets GTP's error.
@@ -328,7 +340,7 @@ void check_framing(const read_line& read, std::string_view line, const std::stri
         }
         return;
     }
-    if (response.size() < 4 || (response[0] != '=' && response[0] != '?')) {
+    if (response.size() < 3 || (response[0] != '=' && response[0] != '?')) {
         fail("the response does not start with '=' or '?'", line, response);
     }
     const std::size_t digits_end = response.find_first_not_of("0123456789", 1);
@@ -336,7 +348,12 @@ void check_framing(const read_line& read, std::string_view line, const std::stri
     if (id != (read.id ? std::to_string(*read.id) : "")) {
         fail("the response's id does not echo the command's", line, response);
     }
-    if (digits_end == std::string::npos || response[digits_end] != ' ') {
+    // An analysis opens its response with the status and id on a line of their own.
+    const bool streamed = digits_end != std::string::npos && response[digits_end] == '\n';
+    if (streamed && (response[0] != '=' || read.words.empty() || !streams(read.words[0]))) {
+        fail("a response opened on a line of its own by no analysis", line, response);
+    }
+    if (!streamed && (digits_end == std::string::npos || response[digits_end] != ' ')) {
         fail("no space after the status and id", line, response);
     }
     if (response.find("\n\n") != response.size() - 2) {
@@ -369,7 +386,7 @@ bool changes_game(std::string_view command) {
             return true;
         }
     }
-    return false;
+    return generates_with_analysis(command);
 }
 
 // True when the earlier state's moves and hashes are a prefix of the later's.
@@ -386,17 +403,24 @@ void check_effect(const read_line& read, std::string_view line, const std::strin
     const engine_state after = state_of(engine);
     const std::string_view command = read.words[0];
     const Game_record& game = engine.game;
-    const std::string result = response.substr(response.find(' ') + 1);
-    const bool generates = command == "genmove" || command == "kgs-genmove_cleanup";
+    const bool analysed = generates_with_analysis(command);
+    // An analysed move is the response's last line, "play VERTEX".
+    const std::size_t play_at = response.rfind("play ");
+    const std::string result = !analysed ? response.substr(response.find(' ') + 1)
+                               : play_at == std::string::npos ? std::string()
+                                                              : response.substr(play_at + 5);
+    const bool generates = command == "genmove" || command == "kgs-genmove_cleanup" || analysed;
     if (generates && result == "resign\n\n") {
         if (!engine.resign_margin || after != before) {
             fail("a resignation without a margin, or one that changed the game", line, response);
         }
     } else if (command == "play" || generates) {
-        const std::optional<int32_t> colour = parse_colour(read.words[1]);
+        // An analysed move's colour is optional: the colour to move when none is named.
+        const std::optional<int32_t> colour =
+            read.words.size() > 1 ? parse_colour(read.words[1]) : std::nullopt;
         if (after.points.size() != before.points.size() + 1 || !extends(before, after) ||
-            after.size != before.size || after.komi != before.komi || !colour ||
-            after.colours.back() != *colour) {
+            after.size != before.size || after.komi != before.komi || (!colour && !analysed) ||
+            (colour && after.colours.back() != *colour)) {
             fail("an accepted move did not add exactly that colour's move", line, response);
         }
         const int32_t point = after.points.back();
