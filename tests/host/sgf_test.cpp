@@ -373,18 +373,19 @@ TEST(Sgf, MovesReplayOnTheSetupAfterRemovals) {
 }
 
 // Comments are read where they stand and written back there: the root's C and GC, each move's
-// C, and the C of a node without a move, which joins the comment before it.
+// C, and the C of a node without a move, which joins the comment before it, as a second C in
+// one node joins the first.
 TEST(Sgf, CommentsFollowTheirMoves) {
     const Sgf_read_result read = read_sgf(
         "(;SZ[9]GC[a game]EV[Cup]C[at the root];AB[aa]C[setup];C[first]B[ee];W[dd]"
-        ";C[after white];B[cc](;W[gg]C[main line])(;W[hh]C[variation]))");
+        ";C[after white]C[twice];B[cc](;W[gg]C[main line])(;W[hh]C[variation]))");
     ASSERT_TRUE(read.game) << read.error;
     const Sgf_notes& notes = read.game->notes;
     EXPECT_EQ(notes.event, "Cup");
     EXPECT_EQ(notes.game_comment, "a game");
     EXPECT_EQ(notes.root_comment, "at the root\nsetup");
     EXPECT_EQ(notes.move_comments,
-              (std::vector<std::string>{"first", "after white", "", "main line"}));
+              (std::vector<std::string>{"first", "after white\ntwice", "", "main line"}));
 
     const Game_record game = game_from_sgf(*read.game, read.game->moves.size());
     const std::string text = write_sgf(game, read.game->info, notes);
@@ -395,6 +396,19 @@ TEST(Sgf, CommentsFollowTheirMoves) {
     EXPECT_EQ(back.game->notes.root_comment, notes.root_comment);
     EXPECT_EQ(back.game->notes.move_comments, notes.move_comments);
     EXPECT_EQ(text.find("variation"), std::string::npos) << text;
+}
+
+// A comment of blank lines only is nothing once they are left out, and is not written.
+TEST(Sgf, BlankCommentsAreNotWritten) {
+    Game_record game = new_game(9, 0);
+    ASSERT_EQ(play_move(game, black_stone, 40), Move_verdict::legal);
+    Sgf_notes notes;
+    notes.game_comment = "\n\n";
+    notes.root_comment = " \n\t\r\n";
+    notes.move_comments = {"\n"};
+    const std::string text = write_sgf(game, {}, notes);
+    EXPECT_EQ(text.find("C["), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
 }
 
 // Comments are kept up to max_sgf_comment_bytes in all, cut at a character's end.

@@ -488,9 +488,14 @@ std::string comment_text(Sgf_property& property) {
     return text;
 }
 
-// Appends a comment to one already kept, on a line of its own.
-void append_comment(std::string& kept, const std::string& comment) {
-    kept += kept.empty() ? comment : "\n" + comment;
+// Appends a comment to one already kept, on a line of its own; an empty one adds nothing.
+void append_comment(std::string& kept, std::string comment) {
+    if (kept.empty()) {
+        kept = std::move(comment);
+    } else if (!comment.empty()) {
+        kept += '\n';
+        kept += comment;
+    }
 }
 
 // Gives the comment of a node that has been read to what it is about: the node's move; without
@@ -500,17 +505,13 @@ void attach_comment(Sgf_reader& reader, Sgf_node& node) {
     if (node.comment.empty()) {
         return;
     }
-    if (game.moves.empty() || (node.root && !node.has_move)) {
-        append_comment(game.notes.root_comment, node.comment);
+    if (game.moves.empty()) {
+        append_comment(game.notes.root_comment, std::move(node.comment));
         return;
     }
     std::vector<std::string>& comments = game.notes.move_comments;
     comments.resize(game.moves.size());
-    if (node.has_move) {
-        comments.back() = std::move(node.comment);
-    } else {
-        append_comment(comments.back(), node.comment);
-    }
+    append_comment(comments.back(), std::move(node.comment));
 }
 
 // Takes in one property of a node of the main line, noting in node its move and comment.
@@ -529,7 +530,7 @@ void take_property(Sgf_reader& reader, Sgf_property property, Sgf_node& node) {
                    : name == "AW" ? white_stone
                                   : empty_cell);
     } else if (name == "C") {
-        node.comment = comment_text(property);
+        append_comment(node.comment, comment_text(property));
     } else if (!node.root) {
         return;  // game information belongs to the root; elsewhere it is ignored
     } else if (name == "GM" && single_value(property).text != "1") {
@@ -851,10 +852,11 @@ void write_text_property(std::string& out, std::string_view name, std::string_vi
     }
 }
 
-// Appends NAME[comment], written as comment_value writes it, unless comment is empty.
+// Appends NAME[comment], written as comment_value writes it, unless that leaves nothing.
 void write_comment(std::string& out, std::string_view name, std::string_view comment) {
-    if (!comment.empty()) {
-        out += std::string(name) + "[" + comment_value(comment) + "]";
+    const std::string value = comment_value(comment);
+    if (!value.empty()) {
+        out += std::string(name) + "[" + value + "]";
     }
 }
 
