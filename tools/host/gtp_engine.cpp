@@ -690,8 +690,8 @@ std::string player_name(const std::string& recorded, bool engine_played) {
     return !recorded.empty() ? recorded : engine_played ? "mcts_ai" : "";
 }
 
-// Answers the players, date and result printsgf writes, kept the first `kept` moves of the
-// game from the loaded record. The record's date stays, with today's added once the game has
+// Answers the players, date and result printsgf writes when the game's first `kept` moves are
+// the loaded record's. The record's date stays, with today's added once the game has
 // gone on past what the record holds; its result stays while the game is the whole record
 // under the record's komi. Otherwise a game ended by two passes carries its area score.
 Sgf_info printed_info(const Gtp_engine& engine, std::size_t kept) {
