@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tests the mcts-move host program: usage: mcts_move_test.sh MCTS_MOVE EXAMPLES_DIR
+# Tests the mcts-move host program: usage: mcts_move_test.sh MCTS_MOVE EXAMPLES_DIR VERSION
 #
 # The engine draws its moves at random, so only answers that the rules of Go force are compared
 # exactly; an open position is only checked for a well-formed answer on an empty point.
@@ -8,6 +8,7 @@ set -u
 # Absolute, since the cases below run inside a scratch directory.
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 examples=$2
+version=$3
 # shellcheck source=/dev/null
 . "$(dirname "$0")/shell_checks.sh"
 
@@ -149,5 +150,6 @@ done
 
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"
+check_version "$tool" mcts-move "$version"
 
 finish

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/project_version.h"
 #include "host/vertex.h"
 #include "mcts_ai.h"
 
@@ -23,6 +24,7 @@ using mcts_ai::max_board_size;
 
 constexpr const char* usage_text =
     "usage: mcts-move [--color X|O|b|w|black|white|1|2] [--previous FILE] [FILE]\n"
+    "       mcts-move --version | --help\n"
     "\n"
     "Reads a square Go position (one row per line: '.' empty, 'X' colour 1, 'O' colour 2;\n"
     "the first line is row 0) from FILE, or standard input when FILE is absent or '-',\n"
@@ -32,6 +34,7 @@ constexpr const char* usage_text =
     "  --color C        colour to move, case-insensitive (default X)\n"
     "  --previous FILE  the position before the opponent's last move, the reference of\n"
     "                   the ko rule (default: the position itself, which forbids nothing)\n"
+    "  --version        print the program's name and version and exit\n"
     "  --help           print this text and exit\n";
 
 // Any problem with the command line or the input; main prints it and exits with status 2.
@@ -181,14 +184,19 @@ int32_t parse_color(const std::string& name) {
     throw Input_error("unknown colour '" + name + "' (expected b, w, black, white, X, O, 1 or 2)");
 }
 
-// Fills out from argv and answers true, or prints the usage and answers false for --help;
-// throws Input_error for an unknown option, a missing option value or a second position file.
+// Fills out from argv and answers true, or prints the usage or the name and version and answers
+// false for --help or --version; throws Input_error for an unknown option, a missing option
+// value or a second position file.
 bool parse_options(int argc, char** argv, Options& out) {
     bool have_file = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage_text, stdout);
+            return false;
+        }
+        if (arg == "--version") {
+            std::printf("mcts-move %s\n", std::string(mcts_ai::project_version).c_str());
             return false;
         }
         if (arg == "--color" || arg == "--previous") {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Tests the numbers and names mcts-gtp reads from its command line: usage:
-# gtp_command_line_test.sh MCTS_GTP
+# gtp_command_line_test.sh MCTS_GTP VERSION
 #
 # --resign-margin takes what komi takes, at least 0: a plain decimal, an exponent allowed, with
 # at most one decimal; the engine options take whole numbers (--seconds a plain number) within
 # the engine's ranges; and a refused argument comes back in the message with its control bytes
-# shown as \xNN, never written to the terminal as they are.
+# shown as \xNN, never written to the terminal as they are. --version names the program and the
+# build's version.
 set -u
 
 tool=$1
+version=$2
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../shell_checks.sh"
 
@@ -92,6 +94,8 @@ for row in "${refused_options[@]}"; do
 done
 "$tool" $'--seed=1\0332' < /dev/null > "$work/out" 2> "$work/err"
 check_refusal "a seed with control bytes" "not '1\\x1b2'" $?
+
+check_version "$tool" mcts-gtp "$version"
 
 finish
 echo "mcts-gtp command line: all checks passed"

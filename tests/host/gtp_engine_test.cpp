@@ -173,7 +173,8 @@ TEST(GtpEngine, RefusedCommandsChangeNothing) {
         {"loadsgf " + bad_record.string(),
          "cannot load file: line 1: move 2 (white E5) is illegal: the point is occupied"},
         {"loadsgf " + bad_record.string() + " 0", "syntax error"},
-        {"printsgf a b", "syntax error"},
+        // The rest of the line is the file name, spaces and all.
+        {"printsgf no/such/directory/a b.sgf", "cannot write file"},
     };
     auto script = std::make_shared<scripted_engine>();
     Gtp_engine engine = engine_with(script);

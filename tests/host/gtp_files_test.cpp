@@ -224,5 +224,140 @@ TEST(GtpFiles, TheLongestGamePrintsAndLoadsBack) {
     }
 }
 
+// Writes text to the file at path.
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A file name is the rest of the command's line, spaces and all, each run of spaces or tabs
+// read as one space. For loadsgf, a last word that is an integer is the move number unless the
+// whole rest names an existing file.
+TEST(GtpFiles, FileNamesMayHoldSpaces) {
+    const Scratch_directory files;
+    const std::string dir = files.path("");
+    Gtp_engine engine = engine_with_a_game();
+    ASSERT_EQ(gtp_respond(engine, "printsgf " + dir + "my game.sgf"), "= \n\n");
+    ASSERT_EQ(gtp_respond(engine, "printsgf " + dir + "two  spaces.sgf"), "= \n\n");
+    EXPECT_TRUE(fs::exists(files.path("my game.sgf")));
+    EXPECT_TRUE(fs::exists(files.path("two spaces.sgf")));
+    EXPECT_FALSE(fs::exists(files.path("two  spaces.sgf")));
+    // "game 2" holds the game; "game" an empty board, which a move number would load.
+    fs::copy_file(files.path("my game.sgf"), files.path("game 2"));
+    write_text(files.path("game"), "(;SZ[9])");
+
+    struct Load_case {
+        std::string line;
+        std::string response;
+        std::size_t moves;  // of the game loaded, when the response is "= "
+    };
+    const std::vector<Load_case> cases = {
+        {"loadsgf " + dir + "my game.sgf", "= ", 3},
+        {"loadsgf " + dir + "my   game.sgf", "= ", 3},
+        {"loadsgf " + dir + "my\tgame.sgf", "= ", 3},
+        {"loadsgf " + dir + "my game.sgf 2", "= ", 1},
+        {"loadsgf " + dir + "two spaces.sgf 3", "= ", 2},
+        {"loadsgf " + dir + "game 2", "= ", 3},
+        {"loadsgf " + dir + "game 1", "= ", 0},
+        {"loadsgf " + dir + "my game.sgf 0", "? syntax error", 0},
+        {"loadsgf " + dir + "my game.sgf -2", "? syntax error", 0},
+        {"loadsgf " + dir + "no such.sgf 2", "? cannot load file", 0},
+        {"loadsgf " + dir + "my game.sgf # 2", "= ", 3},
+    };
+    for (const Load_case& c : cases) {
+        Gtp_engine loaded;
+        ASSERT_EQ(gtp_respond(loaded, "boardsize 13"), "= \n\n");
+        EXPECT_EQ(gtp_respond(loaded, c.line), c.response + "\n\n") << c.line;
+        if (c.response == "= ") {
+            EXPECT_EQ(loaded.game.size, 9) << c.line;
+            EXPECT_EQ(loaded.game.moves.size(), c.moves) << c.line;
+        }
+    }
+}
+
+// The printsgf record of a session, without its framing.
+std::string printed(Gtp_engine& engine) {
+    const std::string response = gtp_respond(engine, "printsgf");
+    EXPECT_EQ(response.substr(0, 2), "= ") << response;
+    return response.substr(2);
+}
+
+// Expects each of the fragments in the record and none of the absent ones.
+void expect_fragments(const std::string& record, const std::vector<std::string>& present,
+                      const std::vector<std::string>& absent, const std::string& step) {
+    for (const std::string& fragment : present) {
+        EXPECT_NE(record.find(fragment), std::string::npos) << step << ": no " << fragment;
+    }
+    for (const std::string& fragment : absent) {
+        EXPECT_EQ(record.find(fragment), std::string::npos) << step << ": " << fragment;
+    }
+}
+
+// printsgf after loadsgf keeps the record's players, event, date and comments; a move's comment
+// as long as the game's moves up to it are the record's, and the result while the game ends
+// where the record did. New moves add today to the date; a new game drops it all.
+TEST(GtpFiles, PrintsgfKeepsWhatTheLoadedRecordSays) {
+    const Scratch_directory files;
+    const std::string path = files.path("famous game.sgf");
+    write_text(path,
+               "(;FF[4]GM[1]SZ[9]KM[6.5]PB[Honinbo Shusaku]PW[Gennan Inseki]EV[Castle game]"
+               "DT[1846-09-11]RE[B+2]GC[the ear-reddening game]C[a famous game]\n"
+               ";B[ee]C[first move];W[cc]C[second\\]];B[gg];W[gc]C[fourth])\n");
+    const std::vector<std::string> kept = {
+        "PB[Honinbo Shusaku]",        "PW[Gennan Inseki]", "EV[Castle game]",
+        "GC[the ear-reddening game]", "C[a famous game]",  ";B[ee]C[first move]",
+        ";W[cc]C[second\\]]",         "RU[Chinese]",       "CA[UTF-8]"};
+    Gtp_engine engine;
+    host_test::forbid_searches(engine);
+    ASSERT_EQ(gtp_respond(engine, "loadsgf " + path), "= \n\n");
+    std::vector<std::string> present = kept;
+    present.insert(present.end(), {"DT[1846-09-11]", "RE[B+2]", ";W[gc]C[fourth]"});
+    expect_fragments(printed(engine), present, {}, "loaded");
+
+    ASSERT_EQ(gtp_respond(engine, "undo"), "= \n\n");
+    present = kept;
+    present.push_back("DT[1846-09-11]");
+    expect_fragments(printed(engine), present, {"RE[", "fourth"}, "after undo");
+
+    // The record's own fourth move brings its comment and result back.
+    ASSERT_EQ(gtp_respond(engine, "play w G7"), "= \n\n");
+    expect_fragments(printed(engine), {"RE[B+2]", ";W[gc]C[fourth]"}, {}, "replayed");
+
+    ASSERT_EQ(gtp_respond(engine, "play b pass"), "= \n\n");
+    const std::string extended = printed(engine);
+    present = kept;
+    present.push_back(";W[gc]C[fourth]");
+    expect_fragments(extended, present, {"RE[", "DT[1846-09-11]"}, "a move more");
+    const std::size_t date = extended.find("DT[1846-09-11,");
+    ASSERT_NE(date, std::string::npos) << extended;
+    EXPECT_EQ(extended.substr(date + 24, 1), "]") << extended;  // a date of ten characters
+
+    ASSERT_EQ(gtp_respond(engine, "loadsgf " + path + " 3"), "= \n\n");
+    expect_fragments(printed(engine), kept, {"RE[", "fourth"}, "loaded before move 3");
+
+    ASSERT_EQ(gtp_respond(engine, "clear_board"), "= \n\n");
+    expect_fragments(printed(engine), {"RU[Chinese]"}, {"PB[", "PW[", "EV[", "GC[", "C[", "1846"},
+                     "cleared");
+}
+
+// Where the engine generated a colour's moves, it is named as that player unless the loaded
+// record named one.
+TEST(GtpFiles, TheEngineIsNamedWhereTheRecordNamesNoPlayer) {
+    const Scratch_directory files;
+    const std::string path = files.path("game.sgf");
+    write_text(path, "(;SZ[9]PB[Someone])");
+    Gtp_engine engine;
+    engine.generate = [](Game_engine&, const Game_record&, int32_t, const Engine_settings&) {
+        Engine_report report;
+        report.point = pass_point;
+        return report;
+    };
+    ASSERT_EQ(gtp_respond(engine, "loadsgf " + path), "= \n\n");
+    expect_fragments(printed(engine), {"PB[Someone]"}, {"PW["}, "loaded");
+    ASSERT_EQ(gtp_respond(engine, "genmove b"), "= pass\n\n");
+    ASSERT_EQ(gtp_respond(engine, "genmove w"), "= pass\n\n");
+    expect_fragments(printed(engine), {"PB[Someone]", "PW[mcts_ai]"}, {"PB[mcts_ai]"},
+                     "after genmove");
+}
+
 }  // namespace
 }  // namespace mcts_ai

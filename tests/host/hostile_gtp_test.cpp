@@ -158,7 +158,8 @@ std::vector<hostile_case> hostile_cases(const record_files& files) {
         {ko_position, "loadsgf " + files.path("long.sgf"),
          "? cannot load file: line 1: more than 10000 moves in the main line"},
         {ko_position, "loadsgf " + files.path("suicide.sgf") + " -1", "? syntax error"},
-        {ko_position, "loadsgf " + files.path("suicide.sgf") + " 1 2", "? syntax error"},
+        // Only the last word may be the move number: the file "suicide.sgf 1" is not there.
+        {ko_position, "loadsgf " + files.path("suicide.sgf") + " 1 2", "? cannot load file"},
     };
 }
 

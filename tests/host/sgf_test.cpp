@@ -170,7 +170,9 @@ TEST(Sgf, MalformedRecordsGiveAClearError) {
         {"(;B[aa]W[bb])", "two moves in one node"},
         {"(;B[aa][bb])", "B takes exactly one value"},
         {"(;B[aa];AB[bb])", "setup stones (AB) after a move are not supported"},
-        {"(;AB[aa]AE[aa])", "removing stones (AE) is not supported"},
+        {"(;B[aa];AE[aa])", "removing stones (AE) after a move is not supported"},
+        {"(;AB[aa]AE[aa])", "setup point AE[aa] is given twice"},
+        {"(;SZ[5];AB[aa:cc]AE[bb])", "setup point AE[bb] is given twice"},
         {"(;SZ[5]AB[aa]AW[aa])", "setup point AW[aa] is given twice"},
         {"(;SZ[9];B[aa](;W[bb]);B[cc])", "a node after a variation"},
         {"(SZ[9])", "property outside a node"},
@@ -242,6 +244,191 @@ TEST(Sgf, MutatedRecordsGiveAGameOrAnError) {
             EXPECT_EQ(read.error.rfind("line ", 0), 0u) << text;
         }
     }
+}
+
+// The root of a written record, up to its first line break.
+std::string root_of(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// Every record names its character set and the rules it was played by, in its root.
+TEST(Sgf, WrittenRootNamesCharsetAndRules) {
+    Game_record game = new_game(9, 7.5);
+    for (const Sgf_info& info : {Sgf_info{}, Sgf_info{"b", "w", "2024-05-17", "B+R"}}) {
+        const std::string root = root_of(write_sgf(game, info));
+        EXPECT_NE(root.find("CA[UTF-8]"), std::string::npos) << root;
+        EXPECT_NE(root.find("RU[Chinese]"), std::string::npos) << root;
+        EXPECT_EQ(root.rfind("(;FF[4]GM[1]", 0), 0u) << root;
+    }
+}
+
+// Text as the writer escapes it and the reader takes it back: a name (SimpleText, one line)
+// and a comment (Text, keeping its line breaks but not its blank lines), both UTF-8.
+TEST(Sgf, NamesAndCommentsAreEscapedAndReadBack) {
+    struct case_t {
+        std::string text;
+        std::string name_written;
+        std::string name_back;
+        std::string comment_written;
+        std::string comment_back;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<case_t> cases = {
+        {"plain", "plain", "plain", "plain", "plain"},
+        {"a]b\\c", "a\\]b\\\\c", "a]b\\c", "a\\]b\\\\c", "a]b\\c"},
+        {"]\\]", "\\]\\\\\\]", "]\\]", "\\]\\\\\\]", "]\\]"},
+        {"ends in \\", "ends in \\\\", "ends in \\", "ends in \\\\", "ends in \\"},
+        {"two\nlines", "two lines", "two lines", "two\nlines", "two\nlines"},
+        {"a\r\nb\rc", "a  b c", "a  b c", "a\nb\nc", "a\nb\nc"},
+        {"para\n\n \t\nnext\n", "para   \t next ", "para     next ", "para\nnext", "para\nnext"},
+        {"caf\xC3\xA9 \xE6\xA3\x8B", "caf\xC3\xA9 \xE6\xA3\x8B", "caf\xC3\xA9 \xE6\xA3\x8B",
+         "caf\xC3\xA9 \xE6\xA3\x8B", "caf\xC3\xA9 \xE6\xA3\x8B"},
+        {"bad\xFF"
+         "byte",
+         "bad" + replacement + "byte", "bad" + replacement + "byte", "bad" + replacement + "byte",
+         "bad" + replacement + "byte"},
+        {"cut \xE6\xA3", "cut " + replacement + replacement, "cut " + replacement + replacement,
+         "cut " + replacement + replacement, "cut " + replacement + replacement},
+    };
+    for (const case_t& c : cases) {
+        Game_record game = new_game(9, 0);
+        ASSERT_EQ(play_move(game, black_stone, 40), Move_verdict::legal);
+        Sgf_info info;
+        info.black_name = c.text;
+        Sgf_notes notes;
+        notes.move_comments = {c.text};
+        const std::string text = write_sgf(game, info, notes);
+        EXPECT_NE(text.find("PB[" + c.name_written + "]"), std::string::npos) << text;
+        EXPECT_NE(text.find(";B[ee]C[" + c.comment_written + "]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+        const Sgf_read_result read = read_sgf(text);
+        ASSERT_TRUE(read.game) << read.error << "\n" << text;
+        EXPECT_EQ(read.game->info.black_name, c.name_back) << text;
+        ASSERT_EQ(read.game->notes.move_comments.size(), 1u) << text;
+        EXPECT_EQ(read.game->notes.move_comments[0], c.comment_back) << text;
+    }
+}
+
+// A record in ISO-8859-1 is read as UTF-8; one that claims UTF-8 and is not has its stray bytes
+// replaced; one that names no character set is read as UTF-8 where it is valid.
+TEST(Sgf, TextIsReadAsUtf8) {
+    struct case_t {
+        std::string text;
+        std::string name;
+        std::string comment;
+    };
+    const std::vector<case_t> cases = {
+        {"(;CA[ISO-8859-1]PB[Ren\xE9]C[\xBD point];B[aa])", "Ren\xC3\xA9", "\xC2\xBD point"},
+        {"(;PB[Ren\xE9]CA[latin1]C[x])", "Ren\xC3\xA9", "x"},
+        {"(;CA[UTF-8]PB[Ren\xE9]C[\xC2\xBD])", "Ren\xEF\xBF\xBD", "\xC2\xBD"},
+        {"(;CA[utf-8]PB[\xC0\xAF]C[\xED\xA0\x80])", "\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // Without CA: UTF-8 when it is, else SGF's default, ISO-8859-1.
+        {"(;PB[Ren\xC3\xA9]C[\xC3\xA9 and \xE9])", "Ren\xC3\xA9", "\xC3\x83\xC2\xA9 and \xC3\xA9"},
+    };
+    for (const case_t& c : cases) {
+        const Sgf_read_result read = read_sgf(c.text);
+        ASSERT_TRUE(read.game) << c.text << ": " << read.error;
+        EXPECT_EQ(read.game->info.black_name, c.name) << c.text;
+        EXPECT_EQ(read.game->notes.root_comment, c.comment) << c.text;
+    }
+}
+
+// The setup position of a record, as rows.
+std::vector<std::string> setup_rows(const Sgf_game& game) {
+    return host_test::rows_from_board(setup_position(game_from_sgf(game, 0)), game.size);
+}
+
+// Setup nodes add and remove stones in turn, in the root and in the nodes before the first move;
+// a point may be set again in a later node, to a colour or empty.
+TEST(Sgf, SetupNodesAddAndRemoveStones) {
+    struct case_t {
+        const char* text;
+        std::vector<std::string> setup;
+    };
+    const case_t cases[] = {
+        {"(;SZ[3]AE[aa]AB[bb])", {"...", ".X.", "..."}},
+        {"(;SZ[3]AB[aa:cc];AE[ab:cb])", {"XXX", "...", "XXX"}},
+        {"(;SZ[3]AB[aa:cc];AE[bb]AW[aa];AE[ca][cc])", {"OX.", "X.X", "XX."}},
+        {"(;SZ[3]AB[aa];AW[aa];AE[aa]AB[cc])", {"...", "...", "..X"}},
+        {"(;SZ[3]AB[aa][ba];;AE[aa];B[cc])", {".X.", "...", "..."}},
+    };
+    for (const case_t& c : cases) {
+        const Sgf_read_result read = read_sgf(c.text);
+        ASSERT_TRUE(read.game) << c.text << ": " << read.error;
+        EXPECT_EQ(setup_rows(*read.game), c.setup) << c.text;
+    }
+}
+
+// The moves after the setup replay on the position AE left: white's A3 would be suicide next
+// to black's B3, which the second node removes.
+TEST(Sgf, MovesReplayOnTheSetupAfterRemovals) {
+    const Sgf_read_result read = read_sgf("(;SZ[3]AB[ba][ab];AE[ba];W[aa];B[ba])");
+    ASSERT_TRUE(read.game) << read.error;
+    const Game_record game = game_from_sgf(*read.game, read.game->moves.size());
+    EXPECT_EQ(host_test::rows_from_board(current_position(game), 3),
+              (std::vector<std::string>{".X.", "X..", "..."}));
+    EXPECT_EQ(captures_by(game, black_stone), 1);
+    EXPECT_FALSE(read_sgf("(;SZ[3]AB[ba][ab];W[aa])").game);
+}
+
+// Comments are read where they stand and written back there: the root's C and GC, each move's
+// C, and the C of a node without a move, which joins the comment before it, as a second C in
+// one node joins the first.
+TEST(Sgf, CommentsFollowTheirMoves) {
+    const Sgf_read_result read = read_sgf(
+        "(;SZ[9]GC[a game]EV[Cup]C[at the root];AB[aa]C[setup];C[first]B[ee];W[dd]"
+        ";C[after white]C[twice];B[cc](;W[gg]C[main line])(;W[hh]C[variation]))");
+    ASSERT_TRUE(read.game) << read.error;
+    const Sgf_notes& notes = read.game->notes;
+    EXPECT_EQ(notes.event, "Cup");
+    EXPECT_EQ(notes.game_comment, "a game");
+    EXPECT_EQ(notes.root_comment, "at the root\nsetup");
+    EXPECT_EQ(notes.move_comments,
+              (std::vector<std::string>{"first", "after white\ntwice", "", "main line"}));
+
+    const Game_record game = game_from_sgf(*read.game, read.game->moves.size());
+    const std::string text = write_sgf(game, read.game->info, notes);
+    const Sgf_read_result back = read_sgf(text);
+    ASSERT_TRUE(back.game) << back.error << "\n" << text;
+    EXPECT_EQ(back.game->notes.event, notes.event);
+    EXPECT_EQ(back.game->notes.game_comment, notes.game_comment);
+    EXPECT_EQ(back.game->notes.root_comment, notes.root_comment);
+    EXPECT_EQ(back.game->notes.move_comments, notes.move_comments);
+    EXPECT_EQ(text.find("variation"), std::string::npos) << text;
+}
+
+// A comment of blank lines only is nothing once they are left out, and is not written.
+TEST(Sgf, BlankCommentsAreNotWritten) {
+    Game_record game = new_game(9, 0);
+    ASSERT_EQ(play_move(game, black_stone, 40), Move_verdict::legal);
+    Sgf_notes notes;
+    notes.game_comment = "\n\n";
+    notes.root_comment = " \n\t\r\n";
+    notes.move_comments = {"\n"};
+    const std::string text = write_sgf(game, {}, notes);
+    EXPECT_EQ(text.find("C["), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+}
+
+// Comments are kept up to max_sgf_comment_bytes in all, cut at a character's end.
+TEST(Sgf, CommentsAreKeptUpToTheirBound) {
+    const std::size_t first = max_sgf_comment_bytes - 101;
+    const std::string two_byte = "\xC3\xA9";
+    std::string second;
+    for (int i = 0; i < 100; ++i) {
+        second += two_byte;
+    }
+    const Sgf_read_result read = read_sgf("(;SZ[9]C[" + std::string(first, 'x') + "];B[ee]C[" +
+                                          second + "];W[dd]C[dropped];B[cc]C[none left])");
+    ASSERT_TRUE(read.game) << read.error;
+    const Sgf_notes& notes = read.game->notes;
+    EXPECT_EQ(notes.root_comment.size(), first);
+    ASSERT_EQ(notes.move_comments.size(), 2u);  // nothing is left for the third move's
+    // 101 bytes were left: 50 whole characters, and not the first byte of the 51st; the byte
+    // still left goes to the next comment.
+    EXPECT_EQ(notes.move_comments[0], second.substr(0, 100));
+    EXPECT_EQ(notes.move_comments[1], "d");
 }
 
 }  // namespace

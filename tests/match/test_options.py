@@ -4,6 +4,7 @@ decimal in ASCII digits, and every unusable path or command line is a usage erro
 range is taken as written."""
 
 import json
+import os
 import shutil
 import subprocess
 import tempfile
@@ -143,6 +144,23 @@ class OptionTest(unittest.TestCase):
         finished = self.run_with("--games", "0")
         self.assertEqual(finished.returncode, 0, finished.stderr)
         self.assertIn("Games: 0", finished.stdout)
+
+
+class VersionTest(unittest.TestCase):
+    """--version answers the program's name and the version the build configured, which the
+    test is given in MCTS_AI_VERSION, and exits with status 0; --help lists it."""
+
+    def test_version(self):
+        version = os.environ.get("MCTS_AI_VERSION")
+        if not version:
+            self.fail("MCTS_AI_VERSION is not set: run the test through ctest")
+        for arguments in (["--version"], ["--games", "3", "--version"]):
+            with self.subTest(arguments=arguments):
+                result = support.run_runner(arguments, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, f"mcts-match {version}\n")
+                self.assertEqual(result.stderr, "")
+        self.assertIn("--version", support.run_runner(["--help"], timeout=60).stdout)
 
 
 class OutputTest(unittest.TestCase):

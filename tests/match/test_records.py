@@ -91,7 +91,8 @@ class SgfTest(unittest.TestCase):
         root = self.written()[0]
         expected = {"FF": ["4"], "GM": ["1"], "SZ": ["5"], "KM": ["6.5"], "RE": ["B+3.5"],
                     "PB": ["Black Engine 1.0"], "PW": ["white [test] \\ engine"],
-                    "DT": ["2024-03-05"], "AP": ["mcts-match"], "GC": ["two passes"]}
+                    "DT": ["2024-03-05"], "AP": ["mcts-match"], "GC": ["two passes"],
+                    "CA": ["UTF-8"], "RU": ["Chinese"]}
         for key, value in expected.items():
             with self.subTest(key):
                 self.assertEqual(root.get(key), value)

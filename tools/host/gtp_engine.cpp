@@ -55,11 +55,12 @@ std::string join_vertices(const std::vector<int32_t>& points, int32_t n) {
     return text;
 }
 
-// Makes game the engine's game, with nothing generated in it yet and the searches of the game
-// before it freed.
+// Makes game the engine's game, with nothing generated in it yet, no record loaded and the
+// searches of the game before it freed.
 void start_game(Gtp_engine& engine, Game_record game) {
     engine.game = std::move(game);
     engine.engine_played = {};
+    engine.loaded_record.reset();
     engine.search = Game_engine();
     engine.dead_found.reset();
 }
@@ -511,39 +512,75 @@ bool write_file(const std::string& path, std::string_view text) {
     return close(fd) == 0 && written;
 }
 
-// Reads the record at path into loaded, up to `moves` moves of its main line; answers success,
-// or the refusal naming why the file cannot be loaded. Cost: reading and replaying the record.
-Gtp_reply load_record(const std::string& path, std::size_t moves, Game_record& loaded) {
+// Reads the record at path into record and its game, up to `moves` moves of its main line, into
+// loaded; answers success, or the refusal naming why the file cannot be loaded. Cost: reading
+// and replaying the record.
+Gtp_reply load_record(const std::string& path, std::size_t moves, Sgf_game& record,
+                      Game_record& loaded) {
     const std::optional<std::string> text = read_file(path);
     if (!text) {
         return failure("cannot load file");
     }
-    const Sgf_read_result read = read_sgf(*text);
+    Sgf_read_result read = read_sgf(*text);
     if (!read.game) {
         return failure("cannot load file: " + read.error);
     }
     loaded = game_from_sgf(*read.game, moves);
+    record = std::move(*read.game);
     return success();
 }
 
+// Answers the words joined by single spaces: a file name as a command line gives it.
+std::string joined_words(Arguments::const_iterator first, Arguments::const_iterator last) {
+    std::string text;
+    for (auto word = first; word != last; ++word) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += *word;
+    }
+    return text;
+}
+
+// True when path names something in the file system, of whatever kind.
+bool file_exists(const std::string& path) {
+    struct stat file {};
+    return stat(path.c_str(), &file) == 0;
+}
+
+// True for a word that is written as an integer: an optional sign, then digits.
+bool is_integer_word(std::string_view word) {
+    word.remove_prefix(!word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0);
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // loadsgf FILE [MOVE]: the position before move number MOVE (1 for the first move) of the
-// main line, or after the whole line.
+// main line, or after the whole line. FILE is the rest of the line, spaces and all, as GTP's
+// cleaning leaves it: each run of spaces or tabs is one space, none at either end, and nothing
+// from '#' on can be part of it. The rule between the two: the whole rest is FILE when it names
+// an existing file; otherwise a last word written as an integer is MOVE and the words before it
+// are FILE ("loadsgf my game.sgf 12" loads "my game.sgf" before move 12, unless a file named
+// "my game.sgf 12" exists). A MOVE below 1 is a syntax error.
 Gtp_reply loadsgf(Gtp_engine& engine, const Arguments& args) {
-    if (args.empty() || args.size() > 2) {
+    if (args.empty()) {
         return failure("syntax error");
     }
+    std::string path = joined_words(args.begin(), args.end());
     std::size_t moves = max_sgf_moves;
-    if (args.size() == 2) {
+    if (args.size() >= 2 && is_integer_word(args.back()) && !file_exists(path)) {
         const std::optional<int64_t> number =
-            parse_integer(args[1], 1, std::numeric_limits<int64_t>::max());
+            parse_integer(args.back(), 1, std::numeric_limits<int64_t>::max());
         if (!number) {
             return failure("syntax error");
         }
         moves = static_cast<std::size_t>(std::min<int64_t>(*number - 1, max_sgf_moves));
+        path = joined_words(args.begin(), args.end() - 1);
     }
+    Sgf_game record;
     Game_record loaded;
     try {
-        const Gtp_reply refusal = load_record(std::string(args[0]), moves, loaded);
+        const Gtp_reply refusal = load_record(path, moves, record, loaded);
         if (!refusal.success) {
             return refusal;
         }
@@ -554,6 +591,7 @@ Gtp_reply loadsgf(Gtp_engine& engine, const Arguments& args) {
         return failure("cannot load file: out of memory");
     }
     start_game(engine, std::move(loaded));
+    engine.loaded_record = std::move(record);
     return success();
 }
 
@@ -567,28 +605,96 @@ std::string today() {
     return date;
 }
 
-// printsgf [FILE]: the game as SGF, in the response or written to FILE. The engine is named as
-// the player of each colour it has generated moves for; a game ended by two passes carries its
-// area score as the result.
-Gtp_reply printsgf(Gtp_engine& engine, const Arguments& args) {
-    if (args.size() > 1) {
-        return failure("syntax error");
-    }
+// Answers how many moves from the start of the engine's game are the loaded record's: none
+// without a record or when the two start from different setup positions, else as many as agree
+// from the first. Cost: one board and a pass over the moves.
+std::size_t moves_from_record(const Gtp_engine& engine) {
     const Game_record& game = engine.game;
+    if (!engine.loaded_record || engine.loaded_record->size != game.size) {
+        return 0;
+    }
+    const Sgf_game& record = *engine.loaded_record;
+    std::vector<int32_t> setup(static_cast<std::size_t>(game.size) * game.size, 0);
+    for (const int32_t point : record.black_setup) {
+        setup[point] = black_stone;
+    }
+    for (const int32_t point : record.white_setup) {
+        setup[point] = white_stone;
+    }
+    if (setup != setup_position(game)) {
+        return 0;
+    }
+    std::size_t kept = 0;
+    while (kept < game.moves.size() && kept < record.moves.size() &&
+           game.moves[kept].colour == record.moves[kept].colour &&
+           game.moves[kept].point == record.moves[kept].point) {
+        ++kept;
+    }
+    return kept;
+}
+
+// Answers the name printsgf gives a player: the record's, else "mcts_ai" when the engine has
+// generated moves for that colour, else none.
+std::string player_name(const std::string& recorded, bool engine_played) {
+    return !recorded.empty() ? recorded : engine_played ? "mcts_ai" : "";
+}
+
+// Answers the players, date and result printsgf writes when the game's first `kept` moves are
+// the loaded record's. The record's date stays, with today's added once the game has
+// gone on past what the record holds; its result stays while the game is the whole record
+// under the record's komi. Otherwise a game ended by two passes carries its area score.
+Sgf_info printed_info(const Gtp_engine& engine, std::size_t kept) {
+    const Game_record& game = engine.game;
+    const std::optional<Sgf_game>& record = engine.loaded_record;
     Sgf_info info;
-    info.black_name = engine.engine_played[0] ? "mcts_ai" : "";
-    info.white_name = engine.engine_played[1] ? "mcts_ai" : "";
-    info.date = today();
+    info.black_name = player_name(record ? record->info.black_name : "", engine.engine_played[0]);
+    info.white_name = player_name(record ? record->info.white_name : "", engine.engine_played[1]);
+    const std::string date = today();
+    info.date = record && !record->info.date.empty() ? record->info.date : date;
+    const bool ends_with_date =
+        info.date.size() >= date.size() &&
+        info.date.compare(info.date.size() - date.size(), date.size(), date) == 0;
+    if (kept < game.moves.size() && !ends_with_date) {
+        info.date += "," + date;  // SGF's list of the days a game was played on
+    }
     const std::size_t count = game.moves.size();
-    if (count >= 2 && game.moves[count - 1].point == pass_point &&
-        game.moves[count - 2].point == pass_point) {
+    const bool as_recorded =
+        record && kept == count && kept == record->moves.size() && record->komi == game.komi;
+    if (as_recorded && !record->info.result.empty()) {
+        info.result = record->info.result;
+    } else if (count >= 2 && game.moves[count - 1].point == pass_point &&
+               game.moves[count - 2].point == pass_point) {
         info.result = format_score(area_score(current_position(game), game.size, game.komi));
     }
-    const std::string text = write_sgf(game, info);
+    return info;
+}
+
+// Answers the event and comments printsgf writes: the loaded record's, with the comments of the
+// first `kept` moves only, the moves of the game that are still the record's.
+Sgf_notes printed_notes(const Gtp_engine& engine, std::size_t kept) {
+    if (!engine.loaded_record) {
+        return {};
+    }
+    Sgf_notes notes = engine.loaded_record->notes;
+    if (notes.move_comments.size() > kept) {
+        notes.move_comments.resize(kept);
+    }
+    return notes;
+}
+
+// printsgf [FILE]: the game as SGF, in the response or written to FILE, which is the rest of
+// the line as loadsgf reads it (one space for each run of spaces). The engine is named as the
+// player of each colour it has generated moves for, unless a loaded record names that player;
+// see printed_info and printed_notes for what else a loaded record gives.
+Gtp_reply printsgf(Gtp_engine& engine, const Arguments& args) {
+    const std::size_t kept = moves_from_record(engine);
+    const std::string text =
+        write_sgf(engine.game, printed_info(engine, kept), printed_notes(engine, kept));
     if (args.empty()) {
         return success(text);
     }
-    return write_file(std::string(args[0]), text) ? success() : failure("cannot write file");
+    return write_file(joined_words(args.begin(), args.end()), text) ? success()
+                                                                    : failure("cannot write file");
 }
 
 // gogui-interrupt: GoGui's sign that the engine reads "# interrupt" while a command runs.

@@ -15,6 +15,7 @@
 
 #include "game/game_engine.h"
 #include "game/game_record.h"
+#include "host/sgf.h"
 #include "host/vertex.h"
 
 namespace mcts_ai {
@@ -56,6 +57,10 @@ struct Gtp_engine {
     // Whether genmove has played black ([0]) and white ([1]) in this game, which names the
     // engine as that player in printsgf.
     std::array<bool, 2> engine_played{};
+    // The record loadsgf read this game from, for printsgf to keep what it says of the game: its
+    // players, event, date and comments, and its result while the game still ends as it did. A
+    // new game (boardsize, clear_board, another loadsgf) drops it.
+    std::optional<Sgf_game> loaded_record;
     // When set, genmove answers "resign" instead of a move once the board is at least half
     // full of moves and the colour trails by more than this many points on area score.
     std::optional<double> resign_margin;

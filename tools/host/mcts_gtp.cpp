@@ -15,6 +15,7 @@
 
 #include "host/engine_options.h"
 #include "host/gtp_engine.h"
+#include "host/project_version.h"
 #include "host/vertex.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // its own.
 constexpr const char* usage_head =
     "usage: mcts-gtp [--level N] [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
-    "                [--resign-margin POINTS] [--verbose] [--help]\n"
+    "                [--resign-margin POINTS] [--verbose] [--version] [--help]\n"
     "\n"
     "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
     "line, each answered by '=' or '?' and a blank line. Nothing else is written to standard\n"
@@ -46,6 +47,7 @@ constexpr const char* usage_tail =
     "                  number of at least 0 with at most one decimal\n"
     "  --verbose       write a line on standard error for each move the engine\n"
     "                  generates: its win rate, playouts and seconds\n"
+    "  --version       print the program's name and version and exit\n"
     "  --help          print this text and exit\n";
 
 // Answers the whole usage text.
@@ -78,6 +80,15 @@ int print_usage() {
     return 0;
 }
 
+// Prints "mcts-gtp VERSION"; answers the exit status: 0, or 1 when it could not be written.
+int print_version() {
+    const std::string line = "mcts-gtp " + std::string(mcts_ai::project_version) + "\n";
+    if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        return stream_failure("write standard output");
+    }
+    return 0;
+}
+
 // Writes a refused command line on standard error; answers its exit status, 2.
 int refuse(const std::string& message) {
     std::fprintf(stderr, "mcts-gtp: %s\n", message.c_str());
@@ -85,13 +96,16 @@ int refuse(const std::string& message) {
 }
 
 // Reads the command line into engine; answers an exit status when the program is to end at
-// once (after --help, or a refused option or value, which is written on standard error), or
-// nothing to go on.
+// once (after --help or --version, or a refused option or value, which is written on standard
+// error), or nothing to go on.
 std::optional<int> read_command_line(int argc, char** argv, mcts_ai::Gtp_engine& engine) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             return print_usage();
+        }
+        if (arg == "--version") {
+            return print_version();
         }
         if (arg == "--verbose") {
             engine.log_searches = true;

@@ -1,14 +1,19 @@
 #include "host/sgf.h"
 #include "host/vertex.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "host/project_version.h"
 
 namespace mcts_ai {
 
 namespace {
+
+// An empty point on the boards of game records.
+constexpr int32_t empty_cell = 0;
 
 // A fault in the text, at a byte offset; read_sgf turns it into its one-line error.
 struct Sgf_error {
@@ -33,6 +38,8 @@ struct Sgf_property {
 
 // The reader's progress through the text. Game trees nest only as a depth count, so that no
 // input can make the reader recurse; the main line is the tree at main_depth while main_open.
+// Setup is kept as a board, which AB and AW fill and AE empties node by node; the setup stones
+// of the game are taken from it at the end.
 struct Sgf_reader {
     std::string_view text;
     std::size_t pos = 0;
@@ -44,7 +51,19 @@ struct Sgf_reader {
     std::size_t main_nodes = 0;
     Sgf_game game;
     std::vector<std::size_t> move_offsets;  // where each move of game.moves stands in the text
-    std::vector<bool> setup_taken;          // points given by AB or AW so far
+    std::vector<int32_t> setup_board;       // the setup position so far
+    std::vector<std::size_t> setup_node;    // the main-line node (1 for the root) that last set
+                                            // each point, 0 for none: once per point and node
+    std::size_t comment_budget = max_sgf_comment_bytes;  // comment bytes still to be kept
+    std::string charset;                                 // CA, as the root gives it
+};
+
+// A node of the main line as its properties are taken in: whether it holds a move, and its
+// comment, which goes to the move or, in a node without one, to the move or root before it.
+struct Sgf_node {
+    bool root = false;
+    bool has_move = false;
+    std::string comment;
 };
 
 // True for the ASCII letters that SGF identifiers are made of.
@@ -67,6 +86,67 @@ std::string describe_char(char c) {
     return std::string("byte 0x") + hex[code >> 4] + hex[code & 15];
 }
 
+// Answers the length of the valid UTF-8 character that text starts with, or 0 when it starts
+// with none: a stray continuation byte, a sequence cut short, an overlong form, a surrogate or a
+// code point past U+10FFFF.
+std::size_t utf8_character_length(std::string_view text) {
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    // The second byte's range rules out the overlong forms, the surrogates and the code points
+    // past U+10FFFF.
+    const unsigned char second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+        return 0;
+    }
+    return length;
+}
+
+// True when text is valid UTF-8 throughout.
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8_character_length(text.substr(i));
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Answers text as valid UTF-8: each byte that begins no valid character replaced by U+FFFD.
+std::string valid_utf8(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = utf8_character_length(text.substr(i));
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+            ++i;
+        } else {
+            valid.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return valid;
+}
+
 // Answers a value as a message quotes it, cut short when long.
 std::string quote(const Sgf_property& property, const Sgf_value& value) {
     constexpr std::size_t longest = 20;
@@ -86,9 +166,9 @@ void skip_space(Sgf_reader& reader) {
 }
 
 // Reads one bracketed value from its '[' and answers it unescaped: "\x" stands for x, and a
-// backslash before a line break removes both (SGF's soft line break). A value that is not kept
-// is read past, its text left empty.
-Sgf_value read_value(Sgf_reader& reader, const std::string& name, bool keep) {
+// backslash before a line break removes both (SGF's soft line break). Only the first keep_bytes
+// bytes of the text are kept: a value that is not kept is read past, its text left empty.
+Sgf_value read_value(Sgf_reader& reader, const std::string& name, std::size_t keep_bytes) {
     Sgf_value value{reader.pos, {}};
     ++reader.pos;
     for (;;) {
@@ -113,23 +193,29 @@ Sgf_value read_value(Sgf_reader& reader, const std::string& name, bool keep) {
                 continue;
             }
         }
-        if (keep) {
+        if (value.text.size() < keep_bytes) {
             value.text += c;
         }
     }
 }
 
+// True for the properties whose text is a comment, which max_sgf_comment_bytes bounds.
+bool is_comment(std::string_view name) {
+    return name == "C" || name == "GC";
+}
+
 // Answers how many values of a property the reader keeps: none of the properties it ignores,
-// one of those that take exactly one (the count shows any more), and for setup stones one more
-// than a board has points, since each value names at least one point and a point given twice
+// one of those that take exactly one (the count shows any more), and for setup one more than a
+// board has points, since each value names at least one point and a point given twice in a node
 // is a fault, found by then. Nothing else of a record is kept, so no record can make the reader
-// hold more than a few values at a time, or any text but the few kept values'.
+// hold more than a few values at a time, or any text but the few kept values' and, up to
+// max_sgf_comment_bytes, its comments.
 std::size_t values_kept(const std::string& name) {
-    if (name == "AB" || name == "AW") {
+    if (name == "AB" || name == "AW" || name == "AE") {
         return static_cast<std::size_t>(max_board_size) * max_board_size + 1;
     }
     for (const std::string_view single :
-         {"B", "W", "SZ", "GM", "KM", "HA", "PB", "PW", "DT", "RE"}) {
+         {"B", "W", "SZ", "GM", "KM", "HA", "PB", "PW", "DT", "RE", "EV", "CA", "C", "GC"}) {
         if (name == single) {
             return 1;
         }
@@ -137,8 +223,26 @@ std::size_t values_kept(const std::string& name) {
     return 0;
 }
 
+// Drops the bytes that end text when they begin a UTF-8 character but do not complete it: what
+// a cut in the middle of a character leaves.
+void drop_partial_character(std::string& text) {
+    const std::size_t size = text.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
+        const auto byte = static_cast<unsigned char>(text[size - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // a continuation byte: the character began before it
+        }
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back) {
+            text.erase(text.end() - static_cast<std::ptrdiff_t>(back), text.end());
+        }
+        return;
+    }
+}
+
 // Reads one property from its first letter: identifier, then one or more values, of which it
-// keeps the first `keep` (given the name, the count kept) and counts the rest.
+// keeps the first `keep` (given the name, the count kept) and counts the rest. A comment is
+// kept up to what is left of the reader's comment budget, and spends it.
 template <typename Keep>
 Sgf_property read_property(Sgf_reader& reader, const Keep& keep) {
     Sgf_property property{reader.pos, {}, {}, 0};
@@ -158,10 +262,20 @@ Sgf_property read_property(Sgf_reader& reader, const Keep& keep) {
         throw Sgf_error{property.offset, "property " + property.name + " has no value"};
     }
     const std::size_t kept = keep(property.name);
+    const bool comment = is_comment(property.name);
     while (reader.pos < reader.text.size() && reader.text[reader.pos] == '[') {
         const bool kept_value = property.value_count++ < kept;
-        Sgf_value value = read_value(reader, property.name, kept_value);
+        const std::size_t keep_bytes = !kept_value ? 0
+                                       : comment   ? reader.comment_budget
+                                                   : std::numeric_limits<std::size_t>::max();
+        Sgf_value value = read_value(reader, property.name, keep_bytes);
         if (kept_value) {
+            if (comment && value.text.size() == keep_bytes) {
+                drop_partial_character(value.text);
+            }
+            if (comment) {
+                reader.comment_budget -= value.text.size();
+            }
             property.values.push_back(std::move(value));
         }
         skip_space(reader);
@@ -307,11 +421,15 @@ void read_move(Sgf_reader& reader, const Sgf_property& property, int32_t colour)
     reader.move_offsets.push_back(property.offset);
 }
 
-// Adds the points of AB or AW values: single points or FF[4] rectangles "aa:cc".
-void read_setup(Sgf_reader& reader, const Sgf_property& property, std::vector<int32_t>& points) {
+// Sets the points of AB, AW or AE values, single points or FF[4] rectangles "aa:cc", to
+// colour (empty_cell for AE) on the setup board. A point may be set once in a node; a later
+// node may set it again, to another colour or empty.
+void read_setup(Sgf_reader& reader, const Sgf_property& property, int32_t colour) {
     if (!reader.game.moves.empty()) {
-        throw Sgf_error{property.offset,
-                        "setup stones (" + property.name + ") after a move are not supported"};
+        throw Sgf_error{property.offset, colour == empty_cell
+                                             ? "removing stones (AE) after a move is not supported"
+                                             : "setup stones (" + property.name +
+                                                   ") after a move are not supported"};
     }
     const int32_t n = reader.game.size;
     for (const Sgf_value& value : property.values) {
@@ -329,12 +447,13 @@ void read_setup(Sgf_reader& reader, const Sgf_property& property, std::vector<in
         const int32_t y1 = std::max(*first / n, *last / n);
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
-                if (reader.setup_taken[y * n + x]) {
+                const auto point = static_cast<std::size_t>(y * n + x);
+                if (reader.setup_node[point] == reader.main_nodes) {
                     throw Sgf_error{value.offset,
                                     "setup point " + quote(property, value) + " is given twice"};
                 }
-                reader.setup_taken[y * n + x] = true;
-                points.push_back(y * n + x);
+                reader.setup_node[point] = reader.main_nodes;
+                reader.setup_board[point] = colour;
             }
         }
     }
@@ -349,22 +468,70 @@ std::string simple_text(const Sgf_property& property) {
     return text;
 }
 
-// Takes in one property of a node of the main line; has_move tells whether the node has had
-// its move already.
-void take_property(Sgf_reader& reader, const Sgf_property& property, bool root, bool& has_move) {
+// Text, as comments are, as the game keeps it: each line break, "\r\n", "\n\r", "\r" or "\n",
+// becomes "\n". The value's text is taken, not copied: a comment may be long.
+std::string comment_text(Sgf_property& property) {
+    single_value(property);
+    std::string text = std::move(property.values[0].text);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            const char pair = c == '\n' ? '\r' : '\n';
+            i += i + 1 < text.size() && text[i + 1] == pair ? 1 : 0;
+            text[kept++] = '\n';
+        } else {
+            text[kept++] = c;
+        }
+    }
+    text.erase(kept);
+    return text;
+}
+
+// Appends a comment to one already kept, on a line of its own; an empty one adds nothing.
+void append_comment(std::string& kept, std::string comment) {
+    if (kept.empty()) {
+        kept = std::move(comment);
+    } else if (!comment.empty()) {
+        kept += '\n';
+        kept += comment;
+    }
+}
+
+// Gives the comment of a node that has been read to what it is about: the node's move; without
+// one, the move before it, or the root's comment when there is none.
+void attach_comment(Sgf_reader& reader, Sgf_node& node) {
+    Sgf_game& game = reader.game;
+    if (node.comment.empty()) {
+        return;
+    }
+    if (game.moves.empty()) {
+        append_comment(game.notes.root_comment, std::move(node.comment));
+        return;
+    }
+    std::vector<std::string>& comments = game.notes.move_comments;
+    comments.resize(game.moves.size());
+    append_comment(comments.back(), std::move(node.comment));
+}
+
+// Takes in one property of a node of the main line, noting in node its move and comment.
+void take_property(Sgf_reader& reader, Sgf_property property, Sgf_node& node) {
     Sgf_game& game = reader.game;
     const std::string& name = property.name;
     if (name == "B" || name == "W") {
-        if (has_move) {
+        if (node.has_move) {
             throw Sgf_error{property.offset, "two moves in one node"};
         }
-        has_move = true;
+        node.has_move = true;
         read_move(reader, property, name == "B" ? black_stone : white_stone);
-    } else if (name == "AB" || name == "AW") {
-        read_setup(reader, property, name == "AB" ? game.black_setup : game.white_setup);
-    } else if (name == "AE") {
-        throw Sgf_error{property.offset, "removing stones (AE) is not supported"};
-    } else if (!root) {
+    } else if (name == "AB" || name == "AW" || name == "AE") {
+        read_setup(reader, property,
+                   name == "AB"   ? black_stone
+                   : name == "AW" ? white_stone
+                                  : empty_cell);
+    } else if (name == "C") {
+        append_comment(node.comment, comment_text(property));
+    } else if (!node.root) {
         return;  // game information belongs to the root; elsewhere it is ignored
     } else if (name == "GM" && single_value(property).text != "1") {
         throw Sgf_error{property.offset, "not a Go record: " + quote(property, property.values[0])};
@@ -385,6 +552,12 @@ void take_property(Sgf_reader& reader, const Sgf_property& property, bool root, 
         game.info.date = simple_text(property);
     } else if (name == "RE") {
         game.info.result = simple_text(property);
+    } else if (name == "EV") {
+        game.notes.event = simple_text(property);
+    } else if (name == "GC") {
+        game.notes.game_comment = comment_text(property);
+    } else if (name == "CA") {
+        reader.charset = simple_text(property);
     }
 }
 
@@ -439,14 +612,17 @@ void read_node(Sgf_reader& reader) {
     ++reader.main_nodes;
     if (root) {
         reader.game.size = size.value_or(reader.game.size);
-        reader.setup_taken.assign(static_cast<std::size_t>(reader.game.size) * reader.game.size,
-                                  false);
+        const auto points = static_cast<std::size_t>(reader.game.size) * reader.game.size;
+        reader.setup_board.assign(points, empty_cell);
+        reader.setup_node.assign(points, 0);
     }
     reader.pos = start;
-    bool has_move = false;
+    Sgf_node node;
+    node.root = root;
     for (skip_space(reader); reader.pos < end; skip_space(reader)) {
-        take_property(reader, read_property(reader, values_kept), root, has_move);
+        take_property(reader, read_property(reader, values_kept), node);
     }
+    attach_comment(reader, node);
 }
 
 // Reads the first game tree of the text; further game trees after it are ignored.
@@ -546,6 +722,69 @@ void check_moves(const Sgf_reader& reader) {
     }
 }
 
+// Takes the setup stones of the game from the setup board, in board order.
+void take_setup(Sgf_reader& reader) {
+    for (std::size_t point = 0; point < reader.setup_board.size(); ++point) {
+        const int32_t colour = reader.setup_board[point];
+        if (colour != empty_cell) {
+            (colour == black_stone ? reader.game.black_setup : reader.game.white_setup)
+                .push_back(static_cast<int32_t>(point));
+        }
+    }
+}
+
+// True when a CA value names ISO-8859-1, SGF's default character set, however it is spelt:
+// "ISO-8859-1", "iso8859_1", "Latin-1", "latin1".
+bool is_latin1(std::string_view charset) {
+    std::string name;
+    for (const char c : charset) {
+        if (c != '-' && c != '_' && c != ' ') {
+            name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return name == "iso88591" || name == "latin1";
+}
+
+// Answers ISO-8859-1 text as UTF-8: each byte is the code point of its value.
+std::string utf8_from_latin1(std::string_view text) {
+    std::string utf8;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// Makes every text of the game UTF-8. A record that names ISO-8859-1 as its character set is
+// converted from it; one that names none is too, SGF's default, unless the text is UTF-8
+// already, as most such records are nowadays; in one that names another, each byte that begins
+// no UTF-8 character is replaced.
+void take_texts_as_utf8(Sgf_reader& reader) {
+    Sgf_info& info = reader.game.info;
+    Sgf_notes& notes = reader.game.notes;
+    const bool latin1 = is_latin1(reader.charset);
+    const bool named = !reader.charset.empty();
+    const auto convert = [latin1, named](std::string& text) {
+        if (latin1 || (!named && !is_valid_utf8(text))) {
+            text = utf8_from_latin1(text);
+        } else if (!is_valid_utf8(text)) {
+            text = valid_utf8(text);
+        }
+    };
+    for (std::string* text : {&info.black_name, &info.white_name, &info.date, &info.result,
+                              &notes.event, &notes.game_comment, &notes.root_comment}) {
+        convert(*text);
+    }
+    for (std::string& comment : notes.move_comments) {
+        convert(comment);
+    }
+}
+
 // Answers the 1-based line of the byte at offset. Cost: one pass up to it.
 std::size_t line_of(std::string_view text, std::size_t offset) {
     std::size_t line = 1;
@@ -563,23 +802,61 @@ std::string sgf_point(int32_t point, int32_t n) {
     return {static_cast<char>('a' + point % n), static_cast<char>('a' + point / n)};
 }
 
-// A SimpleText value escaped for writing; line breaks become spaces, so the record stays one
-// property per line.
-std::string escape_text(std::string_view text) {
+// Answers text with its '\\' and ']' escaped, as a property value holds it.
+std::string escape_value(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         if (c == '\\' || c == ']') {
             escaped += '\\';
         }
-        escaped += c == '\n' || c == '\r' ? ' ' : c;
+        escaped += c;
     }
     return escaped;
 }
 
-// Appends NAME[value], escaped, unless value is empty.
+// Answers a SimpleText value as it is written: UTF-8, line breaks as spaces, escaped.
+std::string simple_value(std::string_view text) {
+    std::string value = valid_utf8(text);
+    std::replace_if(
+        value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return escape_value(value);
+}
+
+// True when a line holds nothing but spaces and tabs, or nothing at all.
+bool is_blank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Answers a comment as it is written: UTF-8, escaped, each line break as "\n", and its blank
+// lines left out, since a record holds none (a GTP response would end at the first).
+std::string comment_value(std::string_view text) {
+    std::string lines = valid_utf8(text);
+    std::replace(lines.begin(), lines.end(), '\r', '\n');
+    std::string kept;
+    for (std::size_t start = 0; start <= lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        const std::string_view line = std::string_view(lines).substr(start, end - start);
+        if (!is_blank(line) || (start == 0 && end == lines.size())) {
+            kept += kept.empty() ? "" : "\n";
+            kept += line;
+        }
+        start = end + 1;
+    }
+    return escape_value(kept);
+}
+
+// Appends NAME[value], written as simple_value writes it, unless value is empty.
 void write_text_property(std::string& out, std::string_view name, std::string_view value) {
     if (!value.empty()) {
-        out += std::string(name) + "[" + escape_text(value) + "]";
+        out += std::string(name) + "[" + simple_value(value) + "]";
+    }
+}
+
+// Appends NAME[comment], written as comment_value writes it, unless that leaves nothing.
+void write_comment(std::string& out, std::string_view name, std::string_view comment) {
+    const std::string value = comment_value(comment);
+    if (!value.empty()) {
+        out += std::string(name) + "[" + value + "]";
     }
 }
 
@@ -606,9 +883,10 @@ void write_setup(std::string& out, std::string_view name, const Game_record& gam
 Sgf_read_result read_sgf(std::string_view text) {
     Sgf_reader reader;
     reader.text = text;
-    reader.setup_taken.assign(static_cast<std::size_t>(reader.game.size) * reader.game.size, false);
     try {
         read_game_tree(reader);
+        take_setup(reader);
+        take_texts_as_utf8(reader);
         check_moves(reader);
     } catch (const Sgf_error& error) {
         return {std::nullopt,
@@ -632,11 +910,15 @@ Game_record game_from_sgf(const Sgf_game& game, std::size_t move_count) {
     return record;
 }
 
-std::string write_sgf(const Game_record& game, const Sgf_info& info) {
-    std::string out = "(;FF[4]GM[1]AP[mcts_ai:" + std::string(project_version) + "]SZ[" +
-                      std::to_string(game.size) + "]KM[" + format_real(game.komi) + "]";
+std::string write_sgf(const Game_record& game, const Sgf_info& info, const Sgf_notes& notes) {
+    // RU: of SGF's rule sets, Chinese rules are the host's: area scoring, positional superko,
+    // suicide illegal.
+    std::string out = "(;FF[4]GM[1]CA[UTF-8]AP[mcts_ai:" + std::string(project_version) +
+                      "]RU[Chinese]SZ[" + std::to_string(game.size) + "]KM[" +
+                      format_real(game.komi) + "]";
     write_text_property(out, "PB", info.black_name);
     write_text_property(out, "PW", info.white_name);
+    write_text_property(out, "EV", notes.event);
     write_text_property(out, "DT", info.date);
     write_text_property(out, "RE", info.result);
     if (game.handicap > 0) {
@@ -644,6 +926,8 @@ std::string write_sgf(const Game_record& game, const Sgf_info& info) {
     }
     write_setup(out, "AB", game, black_stone);
     write_setup(out, "AW", game, white_stone);
+    write_comment(out, "GC", notes.game_comment);
+    write_comment(out, "C", notes.root_comment);
     out += "\n";
     // Ten moves to a line keeps the record readable in an editor.
     constexpr std::size_t moves_per_line = 10;
@@ -651,6 +935,9 @@ std::string write_sgf(const Game_record& game, const Sgf_info& info) {
         const Game_move& move = game.moves[i];
         out += std::string(move.colour == black_stone ? ";B[" : ";W[") +
                sgf_point(move.point, game.size) + "]";
+        if (i < notes.move_comments.size()) {
+            write_comment(out, "C", notes.move_comments[i]);
+        }
         if ((i + 1) % moves_per_line == 0 || i + 1 == game.moves.size()) {
             out += "\n";
         }

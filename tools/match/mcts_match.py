@@ -18,6 +18,7 @@ import secrets
 import shlex
 import signal
 import sys
+from importlib import resources
 from pathlib import Path
 from types import FrameType
 
@@ -77,6 +78,16 @@ def _finite_number(text: str) -> float:
         raise argparse.ArgumentTypeError(f"not a finite decimal number: {text!r}") from None
 
 
+def _version() -> str:
+    """Returns the project's version as the build packs it with the package ("0.1.0"), or
+    "unknown" when the package runs from the source tree, which holds no such file."""
+    try:
+        text = resources.files("gomatch").joinpath("version.txt").read_text(encoding="utf-8")
+    except OSError:
+        return "unknown"
+    return text.strip()
+
+
 def _make_parser() -> argparse.ArgumentParser:
     """Returns the parser of the program's options."""
     parser = argparse.ArgumentParser(
@@ -112,6 +123,8 @@ def _make_parser() -> argparse.ArgumentParser:
     parser.add_argument("--table", type=Path, nargs="+", metavar="JSON",
                         help="instead of playing, print a Markdown table of earlier matches' "
                              "JSON summaries, one row each, engine 1 being the one measured")
+    parser.add_argument("--version", action="version", version=f"mcts-match {_version()}",
+                        help="print the program's name and version and exit")
     return parser
 
 
