@@ -975,7 +975,11 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t
 bool open_stream(Gtp_stream& stream) {
     if (!stream.opened && !stream.failed) {
         stream.opened = true;
-        const std::string head = "=" + (stream.id ? std::to_string(*stream.id) : "") + "\n";
+        std::string head = "=";
+        if (stream.id) {
+            head += std::to_string(*stream.id);
+        }
+        head += '\n';
         stream.failed = !(*stream.sink)(head);
     }
     return !stream.failed;
