@@ -75,11 +75,13 @@ void charge_japanese(const Time_settings& settings, Player_clock& clock, double 
 }
 
 // The moves the player is expected still to play in a game of moves_played moves on side n: half
-// of the board's points less the moves played, at least min_moves_left.
+// of the board's points less the moves played, but never fewer than a quarter of the points nor
+// min_moves_left. Why the quarter: a game that outlasts the estimate then spends what is left
+// slowly enough to last, on 9x9 and a ten-second clock, beyond 150 more moves of its own.
 double moves_left(int32_t n, int64_t moves_played) {
     const double points = static_cast<double>(n) * n;
-    return std::max(static_cast<double>(min_moves_left),
-                    (points - static_cast<double>(moves_played)) / 2.0);
+    const double estimate = (points - static_cast<double>(moves_played)) / 2.0;
+    return std::max({static_cast<double>(min_moves_left), points / 4.0, estimate});
 }
 
 // The share of `seconds` for one of `moves` moves, less the reserve.

@@ -25,6 +25,7 @@ struct Time_settings {
     double period_seconds = 0.0;  // byo-yomi only
     int32_t period_stones = 0;    // canadian only
     int32_t periods = 0;          // japanese only
+    bool operator==(const Time_settings&) const = default;
 };
 
 // What one colour has left. Main time runs while main_left > 0; byo-yomi after it.
@@ -33,6 +34,7 @@ struct Player_clock {
     double period_left = 0.0;  // of the current period
     int32_t stones_left = 0;   // canadian: moves still to play in the current period
     int32_t periods_left = 0;  // japanese: periods left, the current one included
+    bool operator==(const Player_clock&) const = default;
 };
 
 // The settings in force and the clocks of black ([0]) and white ([1]). Settings persist from
@@ -48,7 +50,8 @@ constexpr double reserve_fraction = 0.1;
 constexpr double move_lag_seconds = 0.1;
 // The least a move is given, so that even a clock nearly out answers with a real search.
 constexpr double min_budget_seconds = 0.02;
-// The fewest moves of its own the engine expects still to play, however long the game has run.
+// The fewest moves of its own the engine expects still to play, however long the game has run
+// and however small the board (on larger boards a quarter of its points, move_budget says).
 constexpr int64_t min_moves_left = 10;
 
 // The settings of GTP's time_settings: Canadian byo-yomi of byo_stones stones in byo_seconds
@@ -89,11 +92,11 @@ void charge_move(Time_control& control, int32_t colour, double seconds);
 
 // The seconds to give the next move of the player whose clock is `clock` on a board of side
 // board_size with moves_played moves in the game; nothing when `settings` set no limit. Main
-// time is spread over the moves the player is expected still to play (at least
-// min_moves_left); a byo-yomi period is shared among the moves it must hold and never spent
-// beyond; from each share reserve_fraction and move_lag_seconds are kept back. The answer is at
-// least min_budget_seconds, even when the time is gone, and at most max_move_seconds. Pure.
-// Cost: O(1).
+// time is spread over the moves the player is expected still to play: half the points less
+// the moves played, at least a quarter of the points and min_moves_left; a byo-yomi period is
+// shared among the moves it must hold and never spent beyond; from each share reserve_fraction and
+// move_lag_seconds are kept back. The answer is at least min_budget_seconds, even when the time is
+// gone, and at most max_move_seconds. Pure. Cost: O(1).
 std::optional<double> move_budget(const Time_settings& settings, const Player_clock& clock,
                                   int32_t board_size, int64_t moves_played);
 
