@@ -148,9 +148,12 @@ TEST(TimeControl, BudgetOfAMoveByClock) {
          make_clock(1800), 19, 0, 1800.0 / 240, 1800.0 / 150},
         {"absolute, past the estimate of the game's moves", absolute_300, make_clock(20), 9, 120,
          0.5, 1.0},
-        {"absolute, nearly out", absolute_300, make_clock(0.5), 9, 40, min_budget_seconds, 0.05},
-        {"absolute, out", absolute_300, make_clock(0), 9, 40, min_budget_seconds,
+        {"absolute, nearly out", absolute_300, make_clock(0.5), 9, 40, min_budget_seconds,
          min_budget_seconds},
+        {"absolute, too nearly out for the least real search", absolute_300, make_clock(0.2), 9, 40,
+         least_budget_seconds, 0.2 / 20},
+        {"absolute, out", absolute_300, make_clock(0), 9, 40, least_budget_seconds,
+         least_budget_seconds},
         {"absolute, endless", make_settings(Time_system::absolute, 2147483647.0),
          make_clock(2147483647.0), 9, 0, max_move_seconds, max_move_seconds},
         {"canadian, main time below a stone's share of a period", canadian_2, make_clock(2, 2, 5),
@@ -161,8 +164,8 @@ TEST(TimeControl, BudgetOfAMoveByClock) {
         {"canadian, the period's last stone", canadian_2, make_clock(0, 0.3, 1), 9, 30, 0.1, 0.299},
         {"canadian, a period nearly out", canadian_2, make_clock(0, 0.5, 5), 9, 30,
          min_budget_seconds, min_budget_seconds},
-        {"canadian, out", canadian_2, make_clock(0, 0, 3), 9, 30, min_budget_seconds,
-         min_budget_seconds},
+        {"canadian, out", canadian_2, make_clock(0, 0, 3), 9, 30, least_budget_seconds,
+         least_budget_seconds},
         {"japanese, main time below a period", japanese_30, make_clock(600, 30, 0, 5), 19, 0, 25.0,
          29.99},
         {"japanese, main time above a period", make_settings(Time_system::japanese, 6000, 10, 0, 3),
@@ -170,8 +173,8 @@ TEST(TimeControl, BudgetOfAMoveByClock) {
         {"japanese, in byo-yomi", japanese_30, make_clock(0, 30, 0, 5), 19, 200, 25.0, 29.99},
         {"japanese, part of the last period left", japanese_30, make_clock(0, 10, 0, 1), 19, 200,
          8.0, 9.99},
-        {"japanese, out", japanese_30, make_clock(0, 0, 0, 0), 19, 200, min_budget_seconds,
-         min_budget_seconds},
+        {"japanese, out", japanese_30, make_clock(0, 0, 0, 0), 19, 200, least_budget_seconds,
+         least_budget_seconds},
     };
     for (const case_t& c : cases) {
         const std::optional<double> budget = move_budget(c.settings, c.clock, c.n, c.moves);
@@ -244,6 +247,7 @@ TEST(TimeControl, BudgetsSpentInFullLastLongGames) {
     };
     const std::vector<case_t> cases = {
         {"absolute 10 s on 9x9", make_settings(Time_system::absolute, 10), 9, 150},
+        {"absolute 2 s on 9x9", make_settings(Time_system::absolute, 2), 9, 80},
         {"absolute 5 min on 9x9", make_settings(Time_system::absolute, 300), 9, 200},
         {"absolute 1 min on 19x19", make_settings(Time_system::absolute, 60), 19, 500},
         {"canadian 2 s + 2 s for 5", make_settings(Time_system::canadian, 2, 2, 5), 9, 300},

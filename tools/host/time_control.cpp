@@ -84,9 +84,13 @@ double moves_left(int32_t n, int64_t moves_played) {
     return std::max({static_cast<double>(min_moves_left), points / 4.0, estimate});
 }
 
-// The share of `seconds` for one of `moves` moves, less the reserve.
+// The seconds of one of `moves` moves that share `seconds`: an even share less the reserve,
+// but never below min_budget_seconds unless the even share itself is smaller. Why the even
+// share: a clock nearly out then still spends a fixed part of what is left on each move, which
+// lasts, where the fixed minimum would run it out.
 double share(double seconds, double moves) {
-    return seconds * (1.0 - reserve_fraction) / moves - move_lag_seconds;
+    const double even = seconds * (1.0 - reserve_fraction) / moves;
+    return std::max(even - move_lag_seconds, std::min(min_budget_seconds, even));
 }
 
 // The share of one move of a byo-yomi period as the clock stands: the current period's time
@@ -202,7 +206,7 @@ std::optional<double> move_budget(const Time_settings& settings, const Player_cl
             seconds = std::max(seconds, period_share(settings, full_clock(settings)));
         }
     }
-    return std::clamp(seconds, min_budget_seconds, max_move_seconds);
+    return std::clamp(seconds, least_budget_seconds, max_move_seconds);
 }
 
 Engine_settings clocked_settings(const Engine_settings& own, const Time_control& control,

@@ -48,8 +48,11 @@ struct Time_control {
 // amount per move for the program's own work around the search and the controller's lag.
 constexpr double reserve_fraction = 0.1;
 constexpr double move_lag_seconds = 0.1;
-// The least a move is given, so that even a clock nearly out answers with a real search.
+// The least a move is given while its even share of the time left is as much, so that a fast
+// clock still answers with a real search; and the least of all, for a clock out of time, which
+// must still be a limit (a search given 0 seconds has no bound by time).
 constexpr double min_budget_seconds = 0.02;
+constexpr double least_budget_seconds = 0.001;
 // The fewest moves of its own the engine expects still to play, however long the game has run
 // and however small the board (on larger boards a quarter of its points, move_budget says).
 constexpr int64_t min_moves_left = 10;
@@ -93,10 +96,11 @@ void charge_move(Time_control& control, int32_t colour, double seconds);
 // The seconds to give the next move of the player whose clock is `clock` on a board of side
 // board_size with moves_played moves in the game; nothing when `settings` set no limit. Main
 // time is spread over the moves the player is expected still to play: half the points less
-// the moves played, at least a quarter of the points and min_moves_left; a byo-yomi period is
-// shared among the moves it must hold and never spent beyond; from each share reserve_fraction and
-// move_lag_seconds are kept back. The answer is at least min_budget_seconds, even when the time is
-// gone, and at most max_move_seconds. Pure. Cost: O(1).
+// the moves played, at least a quarter of the points and min_moves_left. A byo-yomi period is
+// shared among the moves it must hold and never spent beyond. From each even share
+// reserve_fraction and move_lag_seconds are kept back, but the answer is at least
+// min_budget_seconds while the even share is as much; never less than least_budget_seconds
+// (a clock out of time), nor more than max_move_seconds. Pure. Cost: O(1).
 std::optional<double> move_budget(const Time_settings& settings, const Player_clock& clock,
                                   int32_t board_size, int64_t moves_played);
 
