@@ -58,7 +58,7 @@ class Program:
         return status
 
 
-class Canadian_clock:
+class CanadianClock:
     """A controller's Canadian clock for one colour, as the engine counts it: the move that runs
     out of main time carries the rest into the first period without counting as one of its
     stones. Records the most any period has held."""
@@ -97,7 +97,7 @@ class Canadian_clock:
 def play_game(program: Program, clocks=None, told: str = "") -> dict[str, list[float]]:
     """Plays a game of genmoves for both colours from the empty board until two passes in a
     row or a resignation; answers each colour's genmove wall times in order. With clocks (a
-    Canadian_clock per colour), charges each move to its colour's, and sends time_left from
+    CanadianClock per colour), charges each move to its colour's, and sends time_left from
     them ahead of each move of the colours in `told`."""
     times: dict[str, list[float]] = {"b": [], "w": []}
     passes = 0
@@ -127,7 +127,7 @@ def start_program(time_command: str) -> Program:
     return program
 
 
-class Clock_test(unittest.TestCase):
+class GtpClock(unittest.TestCase):
     def test_absolute_time_lasts_the_game(self):
         # No time_left: the engine's clock is what it charges itself.
         program = start_program("time_settings 10 0 0")
@@ -140,7 +140,7 @@ class Clock_test(unittest.TestCase):
     def test_canadian_periods_are_not_overrun(self):
         # White is told its time before each move, as controllers do; black keeps its own.
         program = start_program("time_settings 2 2 5")
-        clocks = {colour: Canadian_clock(2.0, 2.0, 5) for colour in "bw"}
+        clocks = {colour: CanadianClock(2.0, 2.0, 5) for colour in "bw"}
         times = play_game(program, clocks, told="w")
         self.assertEqual(program.close(), 0)
         for colour, spent in times.items():

@@ -77,7 +77,7 @@ void charge_japanese(const Time_settings& settings, Player_clock& clock, double 
 // The moves the player is expected still to play in a game of moves_played moves on side n: half
 // of the board's points less the moves played, but never fewer than a quarter of the points nor
 // min_moves_left. Why the quarter: a game that outlasts the estimate then spends what is left
-// slowly enough to last, on 9x9 and a ten-second clock, beyond 150 more moves of its own.
+// slowly enough to last, on 9x9 and a ten-second clock, beyond 150 moves of its own.
 double moves_left(int32_t n, int64_t moves_played) {
     const double points = static_cast<double>(n) * n;
     const double estimate = (points - static_cast<double>(moves_played)) / 2.0;
