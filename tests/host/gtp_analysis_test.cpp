@@ -211,6 +211,18 @@ TEST(GtpAnalysis, GeneratesAMoveInSteps) {
     EXPECT_EQ(engine.game.moves[0].colour, white_stone);
 }
 
+// With time settings in force, genmove_analyze's steps stay within the clock's budget for the
+// move, as genmove's search does.
+TEST(GtpAnalysis, GeneratesWithinTheClock) {
+    const auto calls = std::make_shared<Fake_calls>();
+    Gtp_engine engine = fake_engine(calls, 1000);
+    ASSERT_EQ(gtp_respond(engine, "time_settings 5 0 0"), "= \n\n");
+    ASSERT_EQ(gtp_respond(engine, "lz-genmove_analyze b 100").substr(0, 2), "=\n");
+    ASSERT_GE(calls->calls, 1);
+    EXPECT_GT(calls->settings[0].seconds, 0.0);
+    EXPECT_LT(calls->settings[0].seconds, 1.0) << "a second's interval, a fraction of 5 s left";
+}
+
 // gogui-analyze_commands: GoGui's "type/label/command" lines, each of a type GoGui knows and
 // each command one the engine answers.
 TEST(GtpAnalysis, ListsGoGuiAnalyzeCommands) {

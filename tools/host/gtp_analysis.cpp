@@ -217,9 +217,11 @@ Gtp_reply genmove_analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream&
         return success();
     }
     const Engine_settings settings = move_settings(engine, colour);
+    const Clock::time_point start = Clock::now();
     const Engine_report report = settings.level == 0
                                      ? engine.generate(engine.search, engine.game, colour, settings)
                                      : search_in_steps(engine, *request, settings, stream);
+    charge_move(engine.clock, colour, std::chrono::duration<double>(Clock::now() - start).count());
     if (stream.failed) {
         return success();
     }
@@ -227,10 +229,11 @@ Gtp_reply genmove_analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream&
 }
 
 // The search the GoGui commands draw: the move's search for the colour to move, as genmove
-// would run it (level 0 searches as level 1), its tree kept for the next move.
+// would run it with no clock (level 0 searches as level 1), its tree kept for the next move.
 Engine_report gogui_search(Gtp_engine& engine) {
     const int32_t colour = game_colour_to_move(engine.game);
-    Engine_settings settings = move_settings(engine, colour);
+    Engine_settings settings = engine.settings;
+    settings.stop = engine.interrupt;
     settings.level = std::max(settings.level, 1);
     settings.resign_below = -1.0;
     return engine.generate(engine.search, engine.game, colour, settings);

@@ -56,8 +56,9 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t low, int64_t
 // answers "resign". Cost: one area count.
 bool should_resign(const Gtp_engine& engine, int32_t colour);
 
-// What the engine's move for `colour` is searched with: engine.settings, with the interrupt of
-// the session as the search's stop. Cost: O(1).
+// What the engine's move for `colour` is searched with: engine.settings, shortened to what the
+// colour's clock allows when time settings are in force (clocked_settings), with the interrupt
+// of the session as the search's stop. Cost: O(1).
 Engine_settings move_settings(const Gtp_engine& engine, int32_t colour);
 
 // Plays the generated move of `report` for `colour` in the engine's game and answers its vertex,

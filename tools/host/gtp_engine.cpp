@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "host/gtp_analysis.h"
 #include "host/project_version.h"
 #include "host/sgf.h"
+#include "host/time_control.h"
 #include "rules/board.h"
 
 namespace mcts_ai {
@@ -33,14 +35,18 @@ using Command_handler = Gtp_reply (*)(Gtp_engine&, const Arguments&);
 
 constexpr int64_t max_time_value = 2'147'483'647;
 
-// True when every argument is a non-negative integer, as the time commands take.
-bool all_time_values(const Arguments& args, std::size_t from) {
+// Answers the arguments from `from` on as the time commands' values, non-negative integers;
+// nothing when one is not.
+std::optional<std::vector<int64_t>> time_values(const Arguments& args, std::size_t from) {
+    std::vector<int64_t> values;
     for (std::size_t i = from; i < args.size(); ++i) {
-        if (!parse_integer(args[i], 0, max_time_value)) {
-            return false;
+        const std::optional<int64_t> value = parse_integer(args[i], 0, max_time_value);
+        if (!value) {
+            return std::nullopt;
         }
+        values.push_back(*value);
     }
-    return true;
+    return values;
 }
 
 // Answers the points as vertices separated by spaces: "D4 Q16".
@@ -65,9 +71,11 @@ void start_game(Gtp_engine& engine, Game_record game) {
     engine.dead_found.reset();
 }
 
-// Starts a new game on side n keeping the komi, as boardsize and clear_board do.
+// Starts a new game on side n keeping the komi and the time settings, with full clocks, as
+// boardsize and clear_board do.
 void clear_game(Gtp_engine& engine, int32_t n) {
     start_game(engine, new_game(n, engine.game.komi));
+    reset_clocks(engine.clock);
 }
 
 // The command handlers. Each takes the engine and the command's arguments, and answers the
@@ -193,8 +201,11 @@ Gtp_reply generate_and_play(Gtp_engine& engine, const Arguments& args, bool clea
         return failure(std::string(game_too_long));
     }
     const Move_generator& generator = cleanup ? engine.generate_cleanup : engine.generate;
+    const auto start = std::chrono::steady_clock::now();
     const Engine_report report =
         generator(engine.search, engine.game, *colour, move_settings(engine, *colour));
+    charge_move(engine.clock, *colour,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return success(play_generated_move(engine, *colour, report));
 }
 
@@ -392,29 +403,36 @@ Gtp_reply set_free_handicap(Gtp_engine& engine, const Arguments& args) {
     return success();
 }
 
-// The time commands are accepted and ignored: the engine's work per move is what its settings
-// say.
-Gtp_reply time_settings(Gtp_engine&, const Arguments& args) {
-    return args.size() == 3 && all_time_values(args, 0) ? success() : failure("syntax error");
-}
-
-Gtp_reply time_left(Gtp_engine&, const Arguments& args) {
-    return args.size() == 3 && parse_colour(args[0]) && all_time_values(args, 1)
-               ? success()
-               : failure("syntax error");
-}
-
-Gtp_reply kgs_time_settings(Gtp_engine&, const Arguments& args) {
-    if (args.empty()) {
+// time_settings MAIN BYO_YOMI_TIME BYO_YOMI_STONES: Canadian byo-yomi, as gtp_time_settings
+// reads it.
+Gtp_reply time_settings(Gtp_engine& engine, const Arguments& args) {
+    const auto values = args.size() == 3 ? time_values(args, 0) : std::nullopt;
+    if (!values) {
         return failure("syntax error");
     }
-    const std::string_view system = args[0];
-    const std::size_t values = system == "none"                              ? 0
-                               : system == "absolute"                        ? 1
-                               : system == "byoyomi" || system == "canadian" ? 3
-                                                                             : args.size();
-    return args.size() == values + 1 && all_time_values(args, 1) ? success()
-                                                                 : failure("syntax error");
+    set_time_settings(engine.clock, gtp_time_settings((*values)[0], (*values)[1], (*values)[2]));
+    return success();
+}
+
+Gtp_reply time_left(Gtp_engine& engine, const Arguments& args) {
+    const std::optional<int32_t> colour = args.size() == 3 ? parse_colour(args[0]) : std::nullopt;
+    const auto values = colour ? time_values(args, 1) : std::nullopt;
+    if (!values) {
+        return failure("syntax error");
+    }
+    set_time_left(engine.clock, *colour, (*values)[0], (*values)[1]);
+    return success();
+}
+
+Gtp_reply kgs_time_settings(Gtp_engine& engine, const Arguments& args) {
+    const auto values = args.empty() ? std::nullopt : time_values(args, 1);
+    const std::optional<Time_settings> settings =
+        values ? read_kgs_time_settings(args[0], *values) : std::nullopt;
+    if (!settings) {
+        return failure("syntax error");
+    }
+    set_time_settings(engine.clock, *settings);
+    return success();
 }
 
 // No record of a game comes near this size; the bound keeps a name such as /dev/zero from
@@ -1007,8 +1025,8 @@ bool should_resign(const Gtp_engine& engine, int32_t colour) {
     return (colour == black_stone ? -lead : lead) > *engine.resign_margin;
 }
 
-Engine_settings move_settings(const Gtp_engine& engine, int32_t) {
-    Engine_settings settings = engine.settings;
+Engine_settings move_settings(const Gtp_engine& engine, int32_t colour) {
+    Engine_settings settings = clocked_settings(engine.settings, engine.clock, colour, engine.game);
     settings.stop = engine.interrupt;
     return settings;
 }

@@ -16,6 +16,7 @@
 #include "game/game_engine.h"
 #include "game/game_record.h"
 #include "host/sgf.h"
+#include "host/time_control.h"
 #include "host/vertex.h"
 
 namespace mcts_ai {
@@ -45,6 +46,9 @@ struct Gtp_engine {
     Game_record game = new_game(gtp_default_size, gtp_default_komi);
     // What every search is asked with: the level and limits of mcts-gtp's command line.
     Engine_settings settings;
+    // The time settings and both colours' clocks; genmove's search is shortened to the time
+    // its clock allows (clocked_settings) and its wall time charged to it.
+    Time_control clock;
     // This game's searches: the trees they keep for the next move. A new game (boardsize,
     // clear_board, loadsgf) starts a new one, so a session holds one game's searches at most.
     Game_engine search;

@@ -36,6 +36,9 @@ constexpr const char* usage_head =
     "single-point eyes nor repeats an earlier position. final_score and final_status_list\n"
     "count the stones the engine's search finds dead as removed; kgs-genmove_cleanup\n"
     "captures them before it passes. It resigns only when --resign-margin asks it to.\n"
+    "time_settings and kgs-time_settings give each colour a clock, which time_left sets; at\n"
+    "levels 1 to 10 genmove then stops at the time its clock allows or at the level's own\n"
+    "limits, whichever comes first. Level 0, and a game without a time limit, are not timed.\n"
     "'list_commands' lists the commands. Each option takes its value as the next\n"
     "argument or after '=' (--level=3).\n"
     "\n";
