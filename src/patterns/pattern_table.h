@@ -34,7 +34,8 @@ constexpr std::array<Pattern_row, 12> pattern_table{{
 }};
 
 // The sum of the weights of every table row that matches `window` under some symmetry; each row
-// counts once. Lies in -250..+109 for any window (-33..+62 when the centre is empty). Cost: twelve match_any_symmetry tests.
+// counts once. Lies in -250..+109 for any window (-33..+62 when the centre is empty). Cost: twelve
+// match_any_symmetry tests.
 int32_t evaluate_pattern_3x3(const Window& window);
 
 }  // namespace mcts_ai
