@@ -207,7 +207,8 @@ TEST(GtpEngine, KomiIsTakenUpToAMillionEitherWay) {
     }
 }
 
-TEST(GtpEngine, AcceptsAndIgnoresTimeCommands) {
+// Every form of the time commands is accepted (what they set is the clock's tests' affair).
+TEST(GtpEngine, AcceptsEveryFormOfTheTimeCommands) {
     Gtp_engine engine;
     for (const char* line :
          {"time_settings 300 30 5", "time_settings 0 0 0", "time_left B 120 0",
