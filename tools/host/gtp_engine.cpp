@@ -902,7 +902,8 @@ void clean_piece(Cleaned_line& line, std::string_view piece) {
 
 // True when the line is GoGui's interrupt: only the comment "# interrupt".
 bool is_interrupt(const Cleaned_line& line) {
-    const std::vector<std::string_view> words = split_words(clean_line(line.comment_start));
+    const std::string comment = clean_line(line.comment_start);
+    const std::vector<std::string_view> words = split_words(comment);
     return line.text.empty() && line.comment && words.size() == 1 && words[0] == "interrupt";
 }
 
