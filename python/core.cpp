@@ -127,7 +127,7 @@ struct Python_game {
 
     // Runs `work` on the game without the GIL, under the game's lock.
     template <typename Work>
-    auto unlocked(Work&& work) {
+    auto without_gil(Work&& work) {
         py::gil_scoped_release released;
         const std::lock_guard<std::mutex> held(lock);
         return work();
@@ -178,7 +178,7 @@ std::vector<int32_t> legal_points(Python_game& game, int32_t colour) {
 // (point, win rate, mean score, playouts, seconds, candidates), each candidate (point, visits,
 // win rate, prior, principal variation).
 Genmove_tuple genmove(Python_game& game, int32_t colour, const Engine_settings& settings) {
-    return game.unlocked([&] {
+    return game.without_gil([&] {
         if (game.record.moves.size() >= max_game_moves) {
             throw py::value_error("the game holds the most moves it may");
         }
@@ -262,7 +262,7 @@ void define_game(py::module_& module) {
             [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
                 const Engine_settings settings = settings_of(lv, po, se, th, sd);
                 const std::vector<float> found =
-                    g.unlocked([&] { return estimate_ownership(g.engine, g.record, settings); });
+                    g.without_gil([&] { return estimate_ownership(g.engine, g.record, settings); });
                 return square_array(found, g.record.size);
             },
             level, playouts, seconds, threads, seed)
@@ -270,7 +270,8 @@ void define_game(py::module_& module) {
             "dead_stones",
             [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
                 const Engine_settings settings = settings_of(lv, po, se, th, sd);
-                return g.unlocked([&] { return find_dead_stones(g.engine, g.record, settings); });
+                return g.without_gil(
+                    [&] { return find_dead_stones(g.engine, g.record, settings); });
             },
             level, playouts, seconds, threads, seed)
         .def("area_score",
@@ -283,7 +284,7 @@ void define_game(py::module_& module) {
             "final_score",
             [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
                 const Engine_settings settings = settings_of(lv, po, se, th, sd);
-                return g.unlocked([&] {
+                return g.without_gil([&] {
                     return score_without_dead_stones(
                         g.record, find_dead_stones(g.engine, g.record, settings));
                 });

@@ -20,7 +20,9 @@ from tqdm import tqdm  # noqa: E402
 import mcts_ai  # noqa: E402
 
 
-def play_game(size: int, level: int, playouts: int, seed: Optional[int]) -> tuple[mcts_ai.Game, List[float]]:
+def play_game(
+    size: int, level: int, playouts: int, seed: Optional[int]
+) -> tuple[mcts_ai.Game, List[float]]:
     """One game to two passes in a row (or four moves a point), and black's win rate after
     each move as the mover's search saw it."""
     game = mcts_ai.Game(size=size, komi=7.0)
@@ -60,7 +62,8 @@ def main() -> None:
         score = game.final_score(level=args.level, playouts=args.playouts, seed=seed)
         sgf = game.to_sgf(black="mcts_ai", white="mcts_ai", result=result_text(score))
         (args.out / f"game_{number:03d}.sgf").write_text(sgf)
-        axes.plot(range(1, len(win_rates) + 1), win_rates, label=f"game {number}: {result_text(score)}")
+        label = f"game {number}: {result_text(score)}"
+        axes.plot(range(1, len(win_rates) + 1), win_rates, label=label)
     axes.set_xlabel("move")
     axes.set_ylabel("black's win rate")
     axes.set_ylim(0, 1)

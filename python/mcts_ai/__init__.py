@@ -294,8 +294,10 @@ class Game:
         seed: Optional[int] = None,
     ) -> MoveResult:
         """The engine's move for colour, played in the game, with what its search found."""
-        found = self._game.genmove(_colour(colour), *_search(level, playouts, seconds, threads, seed))
-        point, win_rate, mean_score, count, elapsed, candidates = found
+        search = _search(level, playouts, seconds, threads, seed)
+        point, win_rate, mean_score, count, elapsed, candidates = self._game.genmove(
+            _colour(colour), *search
+        )
         n = self.size
         return MoveResult(
             move=_point(point, n),
@@ -382,7 +384,9 @@ def _search(
         raise TypeError(f"seconds must be a number, not {type(seconds).__name__}")
     second_value = 0.0 if seconds is None else float(seconds)
     if seconds is not None and not 0 < second_value <= _core.MAX_SECONDS:
-        raise ValueError(f"seconds must be None or above 0 up to {_core.MAX_SECONDS:g}, not {seconds}")
+        raise ValueError(
+            f"seconds must be None or above 0 up to {_core.MAX_SECONDS:g}, not {seconds}"
+        )
     thread_value = _integer(threads, "threads")
     if not 1 <= thread_value <= _core.MAX_THREADS:
         raise ValueError(f"threads must be 1 to {_core.MAX_THREADS}, not {thread_value}")

@@ -54,7 +54,8 @@ class CGame:
         self.lib = library
         self.size = size
         self.handle = ctypes.c_void_p()
-        self._check(library.mcts_game_create(size, ctypes.c_double(komi), ctypes.byref(self.handle)))
+        komi_value = ctypes.c_double(komi)
+        self._check(library.mcts_game_create(size, komi_value, ctypes.byref(self.handle)))
 
     def _check(self, status: int) -> None:
         assert status == 0, self.lib.mcts_game_status_text(status)
@@ -74,9 +75,8 @@ class CGame:
         settings.level, settings.playouts, settings.seed = level, playouts, seed
         report = Report()
         self._check(self.lib.mcts_game_report_init(ctypes.byref(report)))
-        self._check(
-            self.lib.mcts_game_genmove(self.handle, colour, ctypes.byref(settings), ctypes.byref(report))
-        )
+        self._check(self.lib.mcts_game_genmove(self.handle, colour, ctypes.byref(settings),
+                                               ctypes.byref(report)))
         candidates = [self._candidate(i) for i in range(report.candidate_count)]
         return report.point, report.win_rate, report.playouts, candidates
 
@@ -92,7 +92,8 @@ class CGame:
                 ctypes.byref(count),
             )
         )
-        return point.value, visits.value, win_rate.value, prior.value, list(pv[: min(count.value, 64)])
+        variation = list(pv[: min(count.value, 64)])
+        return point.value, visits.value, win_rate.value, prior.value, variation
 
 
 def _library(variable: str) -> ctypes.CDLL:
@@ -112,8 +113,10 @@ def game_library() -> ctypes.CDLL:
     library.mcts_game_destroy.argtypes = [ctypes.c_void_p]
     library.mcts_game_genmove.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p,
                                           ctypes.c_void_p]
-    library.mcts_game_candidate.argtypes = [ctypes.c_void_p, ctypes.c_int64] + [ctypes.c_void_p] * 5 + [
-        ctypes.c_int64, ctypes.c_void_p]
+    pointers = [ctypes.c_void_p] * 5
+    library.mcts_game_candidate.argtypes = (
+        [ctypes.c_void_p, ctypes.c_int64] + pointers + [ctypes.c_int64, ctypes.c_void_p]
+    )
     return library
 
 
