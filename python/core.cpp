@@ -57,15 +57,16 @@ int32_t best_move(const Cells& board, const Cells& previous, int32_t n, int32_t 
     if (n <= 0 || n > max_python_side || board.size() != area || previous.size() != area) {
         throw py::value_error("the boards must hold size * size cells, size 1 to 32767");
     }
-    const int32_t* cells = board.data();
-    const int32_t* reference = previous.data();
+    // Copies: without the GIL, another Python thread may write the caller's arrays meanwhile.
+    const std::vector<int32_t> cells(board.data(), board.data() + area);
+    const std::vector<int32_t> reference(previous.data(), previous.data() + area);
     py::gil_scoped_release unlocked;
     if (seed == 0) {
-        return get_best_move(cells, reference, n, 0, player);
+        return get_best_move(cells.data(), reference.data(), n, 0, player);
     }
     Search_context& context = seeded_context();
     seed_random_stream(context.stream, seed);
-    return search_best_move(context, cells, reference, n, player);
+    return search_best_move(context, cells.data(), reference.data(), n, player);
 }
 
 // The text of a verdict, "" for a legal move.
@@ -114,9 +115,9 @@ using Genmove_tuple =
     std::tuple<int32_t, float, float, int64_t, double, std::vector<Candidate_tuple>>;
 
 // A game with its engine for Python: the record, the engine's state, and a lock that keeps
-// one thread at a time on them. A search takes the lock after giving up the GIL and returns
-// it before taking the GIL back, so a thread waiting for the lock with the GIL held never
-// blocks the search it waits for.
+// one thread at a time on them. No thread waits for the lock with the GIL held: a search takes
+// the lock after giving up the GIL and returns it before taking the GIL back, and other work
+// gives up the GIL while it waits. So a search in progress never stops other Python threads.
 struct Python_game {
     Game_record record;
     Game_engine engine;
@@ -133,17 +134,22 @@ struct Python_game {
         return work();
     }
 
-    // Runs `work` on the game under its lock, the GIL held (work that never searches).
+    // Runs `work` on the game under its lock, the GIL held (work that never searches); while
+    // another thread holds the lock, waits for it without the GIL.
     template <typename Work>
     auto locked(Work&& work) {
-        const std::lock_guard<std::mutex> held(lock);
+        std::unique_lock<std::mutex> held(lock, std::try_to_lock);
+        if (!held.owns_lock()) {
+            const py::gil_scoped_release released;
+            held.lock();
+        }
         return work();
     }
 };
 
 // The reason the game refuses colour's move at point, "" when it allows it.
 std::string move_problem(const Game_record& record, int32_t colour, int32_t point) {
-    if (point != pass_point && record.moves.size() >= max_game_moves) {
+    if (record.moves.size() >= max_game_moves) {
         return "the game holds the most moves it may";
     }
     return verdict_text(judge_move(record, colour, point));

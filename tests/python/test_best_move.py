@@ -144,6 +144,8 @@ EMPTY = np.zeros((5, 5), np.int32)
         ((np.zeros(9, np.int32),), {}, ValueError, "square"),
         ((np.zeros((2, 2, 2), np.int32),), {}, ValueError, "square"),
         ((np.zeros((0, 0), np.int32),), {}, ValueError, "1 to 32767"),
+        # The engine would stop the process from 32768 up; a broadcast view holds no cells.
+        ((np.broadcast_to(np.int32(0), (32768, 32768)),), {}, ValueError, "1 to 32767"),
         ((np.full((3, 3), 3),), {}, ValueError, "cells must be 0"),
         ((np.full((3, 3), -1),), {}, ValueError, "cells must be 0"),
         ((np.zeros((3, 3), np.float64),), {}, TypeError, "integers"),

@@ -149,6 +149,21 @@ def test_bad_games_are_refused(size, komi, error):
         mcts_ai.Game(size, komi)
 
 
+def test_a_game_holds_at_most_ten_thousand_moves():
+    game = mcts_ai.Game(2)
+    for _ in range(10000):
+        game.play(mcts_ai.BLACK, None)
+    for call in (lambda: game.play(mcts_ai.WHITE, (0, 0)), lambda: game.play(mcts_ai.WHITE, None),
+                 lambda: game.genmove(mcts_ai.WHITE, level=0)):
+        with pytest.raises(ValueError, match="most moves"):
+            call()
+    assert not game.is_legal(mcts_ai.WHITE, None)
+    assert len(game.moves) == 10000
+    game.undo()
+    game.genmove(mcts_ai.WHITE, level=0, seed=1)
+    assert len(game.moves) == 10000
+
+
 def test_undo_takes_back_the_capture():
     game = mcts_ai.Game(5, 0.0)
     for colour, point in KO[:-1]:

@@ -36,6 +36,20 @@ def count_rate_during(search: Callable[[], object]) -> float:
     return during / seconds
 
 
+def a_call_waiting_for_a_busy_game() -> None:
+    """One thread searches a game while another asks it for its score, waiting for the
+    search to end."""
+    game = mcts_ai.Game(9)
+    searching = threading.Thread(
+        target=lambda: game.genmove(mcts_ai.BLACK, level=1, playouts=60000, seed=1))
+    searching.start()
+    time.sleep(0.05)  # the search has the game by now: the score waits for it
+    waiting = threading.Thread(target=game.score)
+    waiting.start()
+    searching.join()
+    waiting.join()
+
+
 @pytest.mark.parametrize(
     "search",
     [
@@ -44,8 +58,9 @@ def count_rate_during(search: Callable[[], object]) -> float:
         lambda: mcts_ai.Game(9).dead_stones(level=1, playouts=20000, seed=1),
         lambda: mcts_ai.Game(9).final_score(level=1, playouts=20000, seed=1),
         lambda: [mcts_ai.best_move(np.zeros((19, 19), np.int32)) for _ in range(20)],
+        a_call_waiting_for_a_busy_game,
     ],
-    ids=["genmove", "ownership", "dead_stones", "final_score", "best_move"],
+    ids=["genmove", "ownership", "dead_stones", "final_score", "best_move", "waiting_call"],
 )
 def test_a_python_thread_runs_during_a_search(search):
     # A call that holds the GIL lets the counter run only between its own bytecodes, of which
