@@ -27,7 +27,10 @@ jobs=$(nproc)
 # - installed_package builds host programs with the system compiler against the installed
 #   library, whose instrumented code expects the sanitizer runtime from the program.
 # - held_memory_under_valgrind*: valgrind cannot run a program built with a sanitizer.
-asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*)$'
+# - python_*: the Python package's extension, built with the sanitizers, does not load into the
+#   uninstrumented interpreter, which lacks their runtime (undefined symbol
+#   __ubsan_vptr_type_cache); the runtime would have to be preloaded into Python itself.
+asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*|python_.*)$'
 
 # The tests that search on several threads at once, and the programs that hold them.
 tsan_tests='^(ConcurrentCalls|SearchThreads|SearchContexts|GameThreads|GtpAnalysis)\.'

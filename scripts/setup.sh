@@ -28,6 +28,11 @@ if [ "$play" = false ]; then
   # clang 14 with its sanitizer and libFuzzer runtimes builds the sanitizer and fuzz stages
   # (scripts/sanitize.sh, scripts/fuzz.sh); valgrind runs the memcheck tests.
   packages+=(clang-14 libclang-rt-14-dev valgrind)
+  # The Python package mcts_ai: pybind11 and NumPy build it, pytest tests it, tqdm and
+  # matplotlib run its examples, venv and pip its install test.
+  # python3-dev holds the interpreter's headers.
+  packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-tqdm
+             python3-matplotlib python3-venv python3-pip)
 fi
 missing=()
 if [ "$play" = false ]; then
@@ -65,6 +70,9 @@ else
     touch "$node_dir/node_modules"
   fi
   build_dir="${BUILD_DIR:-build}"
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=ON
+  # The Python package is built for Debian's interpreter, which sees the packages above; the
+  # first python3 on PATH may be another.
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=ON \
+    -DPython3_EXECUTABLE=/usr/bin/python3
   cmake --build "$build_dir"
 fi

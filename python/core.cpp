@@ -1,0 +1,323 @@
+// The native core of the Python package mcts_ai (the module mcts_ai._core): the exact engine,
+// the game record with its engine, SGF and vertices, over the project's static libraries. Points
+// here are the engine's indices y*n + x (pass_point for a pass); the package's Python layer
+// checks the caller's values, converts points and names the errors. Every search runs with the
+// GIL released, so Python threads search in parallel.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "game/game_engine.h"
+#include "game/game_record.h"
+#include "host/sgf.h"
+#include "host/vertex.h"
+#include "playout/random.h"
+#include "search/search.h"
+#include "search/search_testing.h"
+
+namespace py = pybind11;
+
+namespace mcts_ai {
+namespace {
+
+// A C-contiguous int32 array, converted from whatever NumPy array or sequence the caller hands.
+using Cells = py::array_t<int32_t, py::array::c_style | py::array::forcecast>;
+
+// The widest board get_best_move answers for; from 32768 up it stops the process.
+constexpr int32_t max_python_side = 32767;
+
+// The search context of the calling thread's seeded calls, made at its first one: seeded calls
+// leave the stream of get_best_move's own context as it was.
+Search_context& seeded_context() {
+    thread_local std::unique_ptr<Search_context> context;
+    if (!context) {
+        context = std::make_unique<Search_context>();
+    }
+    return *context;
+}
+
+// Takes cells of a board of side n (checked here: n*n of them) and the ko reference, a colour
+// and a seed; answers get_best_move's point, or -1. Seed 0 runs get_best_move itself on the
+// thread's stream; any other seed runs the same search on the thread's seeded context with its
+// stream seeded from it first, as the game library's level 0 seeds its own, so that the call
+// repeats. Cost: the 225-playout search, without the GIL.
+int32_t best_move(const Cells& board, const Cells& previous, int32_t n, int32_t player,
+                  uint64_t seed) {
+    const int64_t area = int64_t{n} * n;
+    if (n <= 0 || n > max_python_side || board.size() != area || previous.size() != area) {
+        throw py::value_error("the boards must hold size * size cells, size 1 to 32767");
+    }
+    // Copies: without the GIL, another Python thread may write the caller's arrays meanwhile.
+    const std::vector<int32_t> cells(board.data(), board.data() + area);
+    const std::vector<int32_t> reference(previous.data(), previous.data() + area);
+    py::gil_scoped_release unlocked;
+    if (seed == 0) {
+        return get_best_move(cells.data(), reference.data(), n, 0, player);
+    }
+    Search_context& context = seeded_context();
+    seed_random_stream(context.stream, seed);
+    return search_best_move(context, cells.data(), reference.data(), n, player);
+}
+
+// The text of a verdict, "" for a legal move.
+std::string verdict_text(Move_verdict verdict) {
+    switch (verdict) {
+        case Move_verdict::legal:
+            return "";
+        case Move_verdict::off_board:
+            return "the point is not on the board";
+        case Move_verdict::occupied:
+            return "the point holds a stone";
+        case Move_verdict::suicide:
+            return "the move is suicide";
+        case Move_verdict::repetition:
+            return "the move repeats an earlier position";
+    }
+    return "unknown verdict";
+}
+
+// Engine settings from the package's keywords; ValueError when the library refuses them.
+Engine_settings settings_of(int32_t level, int64_t playouts, double seconds, int32_t threads,
+                            uint64_t seed) {
+    Engine_settings settings;
+    settings.level = level;
+    settings.playouts = playouts;
+    settings.seconds = seconds;
+    settings.threads = threads;
+    settings.seed = seed;
+    const std::string problem = settings_problem(settings);
+    if (!problem.empty()) {
+        throw py::value_error(problem);
+    }
+    return settings;
+}
+
+// A (size, size) array of `values` that owns a copy of them.
+template <typename Value>
+py::array_t<Value> square_array(const std::vector<Value>& values, int32_t n) {
+    py::array_t<Value> array({n, n});
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+}
+
+using Candidate_tuple = std::tuple<int32_t, int64_t, float, float, std::vector<int32_t>>;
+using Genmove_tuple =
+    std::tuple<int32_t, float, float, int64_t, double, std::vector<Candidate_tuple>>;
+
+// A game with its engine for Python: the record, the engine's state, and a lock that keeps
+// one thread at a time on them. No thread waits for the lock with the GIL held: a search takes
+// the lock after giving up the GIL and returns it before taking the GIL back, and other work
+// gives up the GIL while it waits. So a search in progress never stops other Python threads.
+struct Python_game {
+    Game_record record;
+    Game_engine engine;
+    std::mutex lock;
+
+    Python_game(int32_t size, double komi) : record(new_game(size, komi)) {}
+    explicit Python_game(Game_record&& from) : record(std::move(from)) {}
+
+    // Runs `work` on the game without the GIL, under the game's lock.
+    template <typename Work>
+    auto without_gil(Work&& work) {
+        py::gil_scoped_release released;
+        const std::lock_guard<std::mutex> held(lock);
+        return work();
+    }
+
+    // Runs `work` on the game under its lock, the GIL held (work that never searches); while
+    // another thread holds the lock, waits for it without the GIL.
+    template <typename Work>
+    auto locked(Work&& work) {
+        std::unique_lock<std::mutex> held(lock, std::try_to_lock);
+        if (!held.owns_lock()) {
+            const py::gil_scoped_release released;
+            held.lock();
+        }
+        return work();
+    }
+};
+
+// The reason the game refuses colour's move at point, "" when it allows it.
+std::string move_problem(const Game_record& record, int32_t colour, int32_t point) {
+    if (record.moves.size() >= max_game_moves) {
+        return "the game holds the most moves it may";
+    }
+    return verdict_text(judge_move(record, colour, point));
+}
+
+// Plays colour at point when the rules allow it; answers why not otherwise ("" when played).
+std::string play(Python_game& game, int32_t colour, int32_t point) {
+    return game.locked([&] {
+        if (game.record.moves.size() >= max_game_moves) {
+            return std::string("the game holds the most moves it may");
+        }
+        return verdict_text(play_move(game.record, colour, point));
+    });
+}
+
+// The points colour may play now, ascending (no pass). Cost: judge_move per empty point.
+std::vector<int32_t> legal_points(Python_game& game, int32_t colour) {
+    return game.locked([&] {
+        std::vector<int32_t> points;
+        const std::vector<int32_t>& board = current_position(game.record);
+        for (int32_t p = 0; p < static_cast<int32_t>(board.size()); ++p) {
+            if (board[static_cast<std::size_t>(p)] == empty_point &&
+                judge_move(game.record, colour, p) == Move_verdict::legal) {
+                points.push_back(p);
+            }
+        }
+        return points;
+    });
+}
+
+// The engine's move for colour, played unless a resignation, with what the search found:
+// (point, win rate, mean score, playouts, seconds, candidates), each candidate (point, visits,
+// win rate, prior, principal variation).
+Genmove_tuple genmove(Python_game& game, int32_t colour, const Engine_settings& settings) {
+    return game.without_gil([&] {
+        if (game.record.moves.size() >= max_game_moves) {
+            throw py::value_error("the game holds the most moves it may");
+        }
+        Engine_report found = generate_move(game.engine, game.record, colour, settings);
+        if (found.point != resign_point &&
+            play_move(game.record, colour, found.point) != Move_verdict::legal) {
+            throw std::logic_error("the engine's move was refused by the game");
+        }
+        std::vector<Candidate_tuple> candidates;
+        for (Tree_candidate& c : found.candidates) {
+            candidates.emplace_back(c.point, c.visits, c.win_rate, c.prior,
+                                    std::move(c.principal_variation));
+        }
+        return Genmove_tuple{found.point,    found.win_rate, found.mean_score,
+                             found.playouts, found.seconds,  std::move(candidates)};
+    });
+}
+
+// The game as SGF text with the players, date and result given ("" leaves one out).
+std::string to_sgf(Python_game& game, const std::string& black, const std::string& white,
+                   const std::string& date, const std::string& result) {
+    return game.locked([&] {
+        return write_sgf(game.record, Sgf_info{black, white, date, result});
+    });
+}
+
+// The game an SGF text records, its whole main line played; ValueError naming the line at
+// fault when the text is no valid record.
+std::unique_ptr<Python_game> from_sgf(const std::string& text) {
+    const Sgf_read_result read = read_sgf(text);
+    if (!read.game) {
+        throw py::value_error(read.error);
+    }
+    return std::make_unique<Python_game>(game_from_sgf(*read.game, read.game->moves.size()));
+}
+
+// The search keywords every search method takes, with the library's defaults.
+auto search_arguments() {
+    return std::make_tuple(py::arg("level") = default_level, py::arg("playouts") = int64_t{0},
+                           py::arg("seconds") = 0.0, py::arg("threads") = 1,
+                           py::arg("seed") = uint64_t{0});
+}
+
+void define_game(py::module_& module) {
+    const auto [level, playouts, seconds, threads, seed] = search_arguments();
+    py::class_<Python_game>(module, "Game")
+        .def(py::init<int32_t, double>(), py::arg("size"), py::arg("komi"))
+        .def_property_readonly("size", [](Python_game& g) { return g.record.size; })
+        .def_property_readonly("komi", [](Python_game& g) { return g.record.komi; })
+        .def("position",
+             [](Python_game& g) {
+                 return g.locked(
+                     [&] { return square_array(current_position(g.record), g.record.size); });
+             })
+        .def("moves",
+             [](Python_game& g) {
+                 return g.locked([&] {
+                     std::vector<std::pair<int32_t, int32_t>> moves;
+                     for (const Game_move& m : g.record.moves) {
+                         moves.emplace_back(m.colour, m.point);
+                     }
+                     return moves;
+                 });
+             })
+        .def("to_move",
+             [](Python_game& g) { return g.locked([&] { return game_colour_to_move(g.record); }); })
+        .def("check",
+             [](Python_game& g, int32_t colour, int32_t point) {
+                 return g.locked([&] { return move_problem(g.record, colour, point); });
+             })
+        .def("play", &play)
+        .def("undo", [](Python_game& g) { return g.locked([&] { return undo_move(g.record); }); })
+        .def("legal_points", &legal_points)
+        .def(
+            "genmove",
+            [](Python_game& g, int32_t colour, int32_t lv, int64_t po, double se, int32_t th,
+               uint64_t sd) { return genmove(g, colour, settings_of(lv, po, se, th, sd)); },
+            py::arg("colour"), level, playouts, seconds, threads, seed)
+        .def(
+            "ownership",
+            [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
+                const Engine_settings settings = settings_of(lv, po, se, th, sd);
+                const std::vector<float> found =
+                    g.without_gil([&] { return estimate_ownership(g.engine, g.record, settings); });
+                return square_array(found, g.record.size);
+            },
+            level, playouts, seconds, threads, seed)
+        .def(
+            "dead_stones",
+            [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
+                const Engine_settings settings = settings_of(lv, po, se, th, sd);
+                return g.without_gil(
+                    [&] { return find_dead_stones(g.engine, g.record, settings); });
+            },
+            level, playouts, seconds, threads, seed)
+        .def("area_score",
+             [](Python_game& g) {
+                 return g.locked([&] {
+                     return area_score(current_position(g.record), g.record.size, g.record.komi);
+                 });
+             })
+        .def(
+            "final_score",
+            [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
+                const Engine_settings settings = settings_of(lv, po, se, th, sd);
+                return g.without_gil([&] {
+                    return score_without_dead_stones(
+                        g.record, find_dead_stones(g.engine, g.record, settings));
+                });
+            },
+            level, playouts, seconds, threads, seed)
+        .def("to_sgf", &to_sgf, py::arg("black"), py::arg("white"), py::arg("date"),
+             py::arg("result"))
+        .def_static("from_sgf", &from_sgf, py::arg("text"));
+}
+
+}  // namespace
+}  // namespace mcts_ai
+
+PYBIND11_MODULE(_core, module) {
+    using namespace mcts_ai;
+    module.doc() = "The native core of mcts_ai; use the package's own functions.";
+    module.attr("MAX_SIZE") = max_board_size;
+    module.attr("MAX_KOMI") = max_komi;
+    module.attr("MAX_LEVEL") = max_level;
+    module.attr("MAX_THREADS") = max_tree_threads;
+    module.attr("MAX_SECONDS") = max_move_seconds;
+    module.attr("DEFAULT_LEVEL") = default_level;
+    module.attr("PASS") = pass_point;
+    module.attr("RESIGN") = resign_point;
+    module.def("best_move", &best_move, py::arg("board"), py::arg("previous"), py::arg("size"),
+               py::arg("player"), py::arg("seed"));
+    module.def("parse_vertex", &parse_vertex, py::arg("text"), py::arg("size"));
+    module.def("format_vertex", &format_vertex, py::arg("point"), py::arg("size"));
+    define_game(module);
+}

@@ -1,0 +1,262 @@
+"""mcts_ai.Game: the rules, the engine's moves against the C game library, scores and SGF."""
+
+from __future__ import annotations
+
+import numpy as np
+import pytest
+
+import mcts_ai
+from conftest import ascii_board
+
+OPENING = [(mcts_ai.BLACK, "E5"), (mcts_ai.WHITE, (2, 2)), (mcts_ai.BLACK, "c3"),
+           (mcts_ai.WHITE, None), (mcts_ai.BLACK, (6, 6))]
+
+
+def index_of(point, size):
+    return -1 if point is None else point[1] * size + point[0]
+
+
+@pytest.mark.parametrize(
+    "level, playouts", [(0, None), (1, 300), (3, 200)], ids=["exact", "tree", "tree_level_3"]
+)
+def test_genmove_agrees_with_the_c_game_library(level, playouts, c_game):
+    game = mcts_ai.Game(9, 6.5)
+    reference = c_game(9, 6.5)
+    for colour, point in OPENING:
+        game.play(colour, point)
+        reference.play(colour, index_of(game.moves[-1][1], 9))
+    for turn in range(4):
+        colour = game.to_move
+        found = game.genmove(colour, level=level, playouts=playouts, threads=1, seed=17)
+        point, win_rate, count, candidates = reference.genmove(colour, level, playouts or 0, 17)
+        assert index_of(found.move, 9) == point
+        assert found.playouts == count
+        assert found.win_rate == pytest.approx(win_rate, abs=1e-6)
+        assert [(index_of(c.move, 9), c.visits) for c in found.candidates] == [
+            (p, v) for p, v, _, _, _ in candidates]
+        for mine, theirs in zip(found.candidates, candidates):
+            assert mine.win_rate == pytest.approx(theirs[2], abs=1e-6)
+            assert mine.prior == pytest.approx(theirs[3], abs=1e-6)
+            assert [index_of(q, 9) for q in mine.principal_variation][:64] == theirs[4]
+        assert level > 0 or (found.candidates == () and found.win_rate == 0.5)
+
+
+def test_genmove_reports_its_search_and_plays_the_move():
+    game = mcts_ai.Game(9)
+    found = game.genmove(mcts_ai.BLACK, level=1, playouts=400, seed=3)
+    assert game.moves == ((mcts_ai.BLACK, found.move),)
+    assert found.playouts >= 400 and found.seconds > 0
+    assert 0.0 <= found.win_rate <= 1.0
+    assert found.candidates[0].move == found.move
+    assert found.candidates[0].principal_variation[0] == found.move
+    visits = [c.visits for c in found.candidates]
+    assert visits == sorted(visits, reverse=True)
+    with pytest.raises(AttributeError):
+        found.move = None  # type: ignore[misc]
+
+
+def test_points_and_vertices_are_the_same_moves():
+    game = mcts_ai.Game(9)
+    game.play(mcts_ai.BLACK, "D4")
+    game.play("white", (3, 2))
+    game.play(mcts_ai.BLACK, "pass")
+    assert game.moves == ((1, (3, 5)), (2, (3, 2)), (1, None))
+    assert game.board[5, 3] == mcts_ai.BLACK and game.board[2, 3] == mcts_ai.WHITE
+    assert mcts_ai.vertex_to_point("d4", 9) == (3, 5)
+    assert mcts_ai.vertex_to_point("A9", 9) == (0, 0)
+    assert mcts_ai.vertex_to_point("J1", 9) == (8, 8)
+    assert mcts_ai.vertex_to_point("pass", 9) is None
+    assert mcts_ai.point_to_vertex((3, 5), 9) == "D4"
+    assert mcts_ai.point_to_vertex(None, 19) == "pass"
+    for size in (1, 9, 19, 25):
+        for x, y in ((0, 0), (size - 1, size - 1), (size // 2, 0)):
+            assert mcts_ai.vertex_to_point(mcts_ai.point_to_vertex((x, y), size), size) == (x, y)
+
+
+# A ko: black's move at (2, 1) takes white's stone at (1, 1), which white may not retake at once
+# (the position would repeat), but may after an exchange elsewhere.
+#   . X O . .
+#   X O . O .
+#   . X O . .
+KO = [(1, (1, 0)), (2, (2, 0)), (1, (0, 1)), (2, (1, 1)), (1, (1, 2)), (2, (2, 2)), (1, (4, 4)),
+      (2, (3, 1)), (1, (2, 1))]
+
+
+@pytest.mark.parametrize(
+    "moves, colour, point, reason",
+    [
+        ([(1, (4, 4))], 2, (4, 4), "holds a stone"),
+        ([(1, (1, 0)), (1, (0, 1))], 2, (0, 0), "suicide"),
+        (KO, 2, (1, 1), "repeats"),
+        (KO + [(2, (4, 2)), (1, (4, 1))], 2, (1, 1), ""),
+    ],
+    ids=["occupied", "suicide", "ko_retake", "ko_after_an_exchange"],
+)
+def test_play_refuses_illegal_moves_with_the_reason(moves, colour, point, reason):
+    game = mcts_ai.Game(5, 0.0)
+    for c, p in moves:
+        game.play(c, p)
+    before = game.board.copy()
+    if not reason:
+        assert game.is_legal(colour, point)
+        return
+    assert not game.is_legal(colour, point)
+    assert point not in game.legal_moves(colour)
+    with pytest.raises(mcts_ai.IllegalMoveError, match=reason):
+        game.play(colour, point)
+    assert (game.board == before).all() and len(game.moves) == len(moves)
+
+
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda g: g.play(3, (0, 0)), ValueError, "colour"),
+        (lambda g: g.play(1, (9, 0)), ValueError, "not on the"),
+        (lambda g: g.play(1, (0, -1)), ValueError, "not on the"),
+        (lambda g: g.play(1, "Z1"), ValueError, "no vertex"),
+        (lambda g: g.play(1, "I5"), ValueError, "no vertex"),
+        (lambda g: g.play(1, [0, 0]), TypeError, "a point is"),
+        (lambda g: g.play(1, (0.5, 1)), TypeError, "x must be an integer"),
+        (lambda g: g.undo(), ValueError, "no move"),
+        (lambda g: g.genmove(1, level=11), ValueError, "level"),
+        (lambda g: g.genmove(1, playouts=0), ValueError, "playouts"),
+        (lambda g: g.genmove(1, seconds=-1.0), ValueError, "seconds"),
+        (lambda g: g.genmove(1, seconds=float("nan")), ValueError, "seconds"),
+        (lambda g: g.genmove(1, threads=0), ValueError, "threads"),
+        (lambda g: g.genmove(1, threads=65), ValueError, "threads"),
+        (lambda g: g.genmove(1, seed=0), ValueError, "seed"),
+        (lambda g: g.ownership(level=-1), ValueError, "level"),
+        (lambda g: g.dead_stones(threads=True), TypeError, "threads"),
+        (lambda g: g.to_sgf(black=3), TypeError, "black"),
+        (lambda g: mcts_ai.vertex_to_point("D4", 26), ValueError, "size"),
+    ],
+    ids=lambda value: None,
+)
+def test_bad_arguments_raise_with_a_message(call, error, message):
+    game = mcts_ai.Game(9)
+    with pytest.raises(error, match=message):
+        call(game)
+    assert game.moves == ()
+
+
+@pytest.mark.parametrize(
+    "size, komi, error",
+    [(0, 7.0, ValueError), (26, 7.0, ValueError), (9, float("inf"), ValueError),
+     (9, 2e6, ValueError), (9.0, 7.0, TypeError), (9, "7", TypeError)],
+)
+def test_bad_games_are_refused(size, komi, error):
+    with pytest.raises(error):
+        mcts_ai.Game(size, komi)
+
+
+def test_a_game_holds_at_most_ten_thousand_moves():
+    game = mcts_ai.Game(2)
+    for _ in range(10000):
+        game.play(mcts_ai.BLACK, None)
+    for call in (lambda: game.play(mcts_ai.WHITE, (0, 0)), lambda: game.play(mcts_ai.WHITE, None),
+                 lambda: game.genmove(mcts_ai.WHITE, level=0)):
+        with pytest.raises(ValueError, match="most moves"):
+            call()
+    assert not game.is_legal(mcts_ai.WHITE, None)
+    assert len(game.moves) == 10000
+    game.undo()
+    game.genmove(mcts_ai.WHITE, level=0, seed=1)
+    assert len(game.moves) == 10000
+
+
+def test_undo_takes_back_the_capture():
+    game = mcts_ai.Game(5, 0.0)
+    for colour, point in KO[:-1]:
+        game.play(colour, point)
+    before = game.board.copy()
+    game.play(*KO[-1])
+    assert game.board[1, 1] == 0
+    game.play(mcts_ai.WHITE, (4, 0))
+    game.undo()
+    game.undo()
+    assert (game.board == before).all()
+    assert game.to_move == mcts_ai.BLACK
+    assert game.is_legal(mcts_ai.BLACK, (2, 1))
+
+
+def test_the_board_is_a_read_only_snapshot():
+    game = mcts_ai.Game(7)
+    board = game.board
+    assert board.shape == (7, 7) and np.issubdtype(board.dtype, np.integer)
+    with pytest.raises(ValueError):
+        board[0, 0] = 1
+    game.play(1, (0, 0))
+    assert board[0, 0] == 0 and game.board[0, 0] == 1
+
+
+def test_legal_moves_leave_out_stones_and_suicide():
+    game = mcts_ai.Game(3, 0.0)
+    for point in ((1, 0), (0, 1)):
+        game.play(mcts_ai.BLACK, point)
+    assert (0, 0) not in game.legal_moves(mcts_ai.WHITE)
+    assert (0, 0) in game.legal_moves(mcts_ai.BLACK)
+    assert len(game.legal_moves(mcts_ai.BLACK)) == 7
+
+
+# Black's area on the left, white's on the right, and a lone white stone at (1, 4) in black's.
+ENDGAME = ascii_board(
+    """
+    . . X O . . . . .
+    . . X O . . . . .
+    . . X O . . . . .
+    . . X O . . . . .
+    . O X O . . . . .
+    . . X O . . . . .
+    . . X O . . . . .
+    . . X O . . . . .
+    . . X O . . . . .
+    """
+)
+
+
+def test_scores_count_area_with_komi_and_without_dead_stones():
+    game = mcts_ai.Game(5, 0.5)
+    game.play(mcts_ai.BLACK, (2, 2))
+    assert game.score() == 25 - 0.5
+    game.play(mcts_ai.WHITE, (0, 0))
+    assert game.score() == 0 - 0.5
+    endgame = mcts_ai.Game.from_sgf(sgf_of(ENDGAME, komi=0.0))
+    assert endgame.score() == 9 - 55  # the white stone spoils black's area
+    assert endgame.dead_stones(level=1, playouts=2000, seed=5) == [(1, 4)]
+    assert endgame.final_score(level=1, playouts=2000, seed=5) == 27 - 54
+    ownership = endgame.ownership(level=1, playouts=2000, seed=5)
+    assert ownership.shape == (9, 9) and ownership.dtype == np.float32
+    assert ((-1 <= ownership) & (ownership <= 1)).all()
+    assert ownership[4, 1] > 0 and ownership[4, 6] < 0
+
+
+def sgf_of(board, komi):
+    letters = "abcdefghijklmnopqrstuvwxy"
+    n = board.shape[0]
+    stones = {1: "", 2: ""}
+    for y in range(n):
+        for x in range(n):
+            if board[y, x]:
+                stones[int(board[y, x])] += f"[{letters[x]}{letters[y]}]"
+    return f"(;SZ[{n}]KM[{komi}]AB{stones[1]}AW{stones[2]})"
+
+
+def test_sgf_round_trip():
+    game = mcts_ai.Game(9, 6.5)
+    for colour, point in OPENING:
+        game.play(colour, point)
+    game.genmove(game.to_move, level=0, seed=4)
+    text = game.to_sgf(black="Ann", white="Bob", date="2024-05-17", result="B+3.5")
+    assert "PB[Ann]" in text and "RE[B+3.5]" in text and "KM[6.5]" in text
+    copy = mcts_ai.Game.from_sgf(text)
+    assert copy.size == 9 and copy.komi == 6.5
+    assert copy.moves == game.moves
+    assert (copy.board == game.board).all()
+    assert copy.to_sgf(black="Ann", white="Bob", date="2024-05-17", result="B+3.5") == text
+
+
+@pytest.mark.parametrize("text, message", [("", "line"), ("(;SZ[9];B[ee];W[ee])", "line"),
+                                           ("(;SZ[30])", "line")])
+def test_bad_sgf_raises_naming_the_line(text, message):
+    with pytest.raises(ValueError, match=message):
+        mcts_ai.Game.from_sgf(text)
