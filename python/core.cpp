@@ -23,7 +23,7 @@
 #include "host/vertex.h"
 #include "playout/random.h"
 #include "search/search.h"
-#include "search/search_testing.h"
+#include "search/search_context.h"
 
 namespace py = pybind11;
 
