@@ -1,0 +1,237 @@
+// The page in headless Chromium: a 9x9 game played by clicks to its end against a fast level,
+// checked move by move and, at the end, against the native game library; refused clicks and
+// their messages; the settings of a new game.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, existsSync, writeFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { artefacts, click_vertex, launch, native_check, read_board, read_panel, serve, settle } from "./harness.mjs";
+
+const sgf = createRequire(import.meta.url)("@sabaki/sgf");
+const HUMAN = 1;
+const ENGINE_SIGN = 2;
+// A fast, repeatable engine: level 1 with few playouts, seeded.
+const QUERY = "?level=1&playouts=64&seed=5";
+
+let server, browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open_page(query = QUERY) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.setViewport({ width: 1100, height: 800 });
+  await page.goto(server.url + query);
+  await page.waitForSelector(".shudan-vertex");
+  await settle(page, HUMAN);
+  return { page, errors };
+}
+
+// A small linear congruential stream: the test's moves repeat from run to run.
+function stream(seed) {
+  let state = seed;
+  return (n) => {
+    state = (state * 1103515245 + 12345) % 2 ** 31;
+    return state % n;
+  };
+}
+
+// The empty points black may sensibly try: not its own eyes (every neighbour black).
+function candidates(board) {
+  const n = board.length;
+  const points = [];
+  for (let y = 0; y < n; y++) {
+    for (let x = 0; x < n; x++) {
+      if (board[y][x] !== 0) continue;
+      const neighbours = [[x - 1, y], [x + 1, y], [x, y - 1], [x, y + 1]].filter(([a, b]) => a >= 0 && b >= 0 && a < n && b < n);
+      if (!neighbours.every(([a, b]) => board[b][a] === HUMAN)) points.push([x, y]);
+    }
+  }
+  return points;
+}
+
+// Clicks point and waits for the engine's answer; returns the panels before and after.
+async function click_and_settle(page, point) {
+  const before = await read_panel(page);
+  await click_vertex(page, point);
+  await page.waitForFunction(
+    (count, status) => {
+      const shown = Number(document.querySelector("#move-count").textContent);
+      return shown !== count || document.querySelector("#status").textContent !== status;
+    },
+    { timeout: 120000 },
+    before.moves,
+    before.status
+  );
+  await settle(page, HUMAN);
+  return { before, after: await read_panel(page) };
+}
+
+// Checks that the engine's reply after a move of the player is on the board: its stone under
+// the last-move marker, or its pass said in the status line.
+async function assert_engine_replied(page, before, after) {
+  if (after.over) return;
+  assert.equal(after.moves, before.moves + 2, "the player's move and the engine's reply are counted");
+  const board = await read_board(page);
+  if (after.last) assert.equal(board[after.last[1]][after.last[0]], ENGINE_SIGN, "the marked last move is the engine's stone");
+  else assert.match(after.status, /engine passes/i);
+}
+
+async function download_sgf(page) {
+  const directory = mkdtempSync(join(tmpdir(), "mcts-web-"));
+  const session = await browser.target().createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  await page.click("#download");
+  const file = join(directory, "game.sgf");
+  for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+  const text = readFileSync(file, "utf8");
+  rmSync(directory, { recursive: true, force: true });
+  return text;
+}
+
+test("a 9x9 game by clicks to its end, scored as the native library scores it", async () => {
+  const { page, errors } = await open_page();
+  const next = stream(11);
+  let played = 0;
+  let refused = 0;
+
+  // The opening moves, each answered by the engine.
+  while (played < 14) {
+    const board = await read_board(page);
+    const choices = candidates(board);
+    const { before, after } = await click_and_settle(page, choices[next(choices.length)]);
+    if (after.moves === before.moves) {
+      refused++;
+      assert.ok(refused < 20, "the page refuses too many moves");
+      continue;
+    }
+    await assert_engine_replied(page, before, after);
+    if (after.over) break;
+    played++;
+    if (played === 6) {
+      mkdirSync(artefacts, { recursive: true });
+      await page.screenshot({ path: join(artefacts, "midgame.png") });
+    }
+    if (played === 8) {
+      // A click on an occupied point is refused, said and leaves the game as it was.
+      const board = await read_board(page);
+      const stones = [];
+      board.forEach((row, y) => row.forEach((c, x) => c && stones.push([x, y])));
+      const { after: refusal } = await click_and_settle(page, stones[0]);
+      assert.equal(refusal.status, "That point is occupied");
+      assert.equal(refusal.moves, after.moves);
+      assert.deepEqual(await read_board(page), board);
+    }
+    if (played === 10) {
+      // Undo takes back the engine's reply and the player's move before it.
+      const board_before = await read_board(page);
+      const count = after.moves;
+      await page.click("#undo");
+      await page.waitForFunction((c) => Number(document.querySelector("#move-count").textContent) === c - 2, {}, count);
+      await settle(page, HUMAN);
+      const undone = await read_board(page);
+      assert.notDeepEqual(undone, board_before);
+      const { before: b, after: a } = await click_and_settle(page, candidates(undone)[0]);
+      await assert_engine_replied(page, b, a);
+    }
+  }
+
+  // Then the player passes until the engine passes too: two passes end the game.
+  for (let passes = 0; !(await read_panel(page)).over; passes++) {
+    assert.ok(passes < 150, "the engine never passes");
+    const before = await read_panel(page);
+    await page.click("#pass");
+    await page.waitForFunction((c) => Number(document.querySelector("#move-count").textContent) !== c, {}, before.moves);
+    await settle(page, HUMAN);
+  }
+  const end = await read_panel(page);
+  assert.match(end.status, /^Game over: /);
+  assert.match(end.result, /^(B\+|W\+)\d+(\.\d)?$|^0$/);
+  assert.equal(end.status, `Game over: ${end.result}`);
+  assert.equal(await page.$eval("#score", (e) => e.textContent), end.result);
+  const final = Number(end.final);
+  assert.ok(Number.isFinite(final));
+
+  // The record: parsed by @sabaki/sgf with its root's properties, replayed by the library.
+  const text = await download_sgf(page);
+  const [root] = sgf.parse(text);
+  assert.equal(root.data.SZ[0], "9");
+  assert.equal(root.data.KM[0], "7");
+  assert.equal(root.data.HA[0], "0");
+  assert.equal(root.data.RE[0], end.result);
+  assert.ok(root.data.RU);
+  const native = await native_check(text, end.dead);
+  assert.equal(native.moves, end.moves);
+  assert.deepEqual(native.board, await read_board(page), "the native replay ends on the page's position");
+  assert.equal(final, native.score, "the page's score is the native area score without the dead stones");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A record whose last move, white's, takes a ko, with black to move:
+//   . W B .      black at a (0,0) would be suicide, at b (1,1) would retake the ko,
+//   W b W B      at c (2,0) is on a stone.
+//   . W B .
+const KO_RECORD = "(;GM[1]FF[4]SZ[9]KM[6.5];B[ca];W[ba];B[bb];W[ab];B[db];W[bc];B[cc];W[cb])";
+
+test("illegal clicks are refused with their reason", async (t) => {
+  const { page, errors } = await open_page();
+  const file = join(mkdtempSync(join(tmpdir(), "mcts-web-")), "ko.sgf");
+  writeFileSync(file, KO_RECORD);
+  const input = await page.$("#load");
+  await input.uploadFile(file);
+  await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Loaded"));
+  const loaded = await read_panel(page);
+  assert.equal(loaded.moves, 8);
+  assert.equal(loaded.to_move, HUMAN);
+  const board = await read_board(page);
+  assert.equal(board[1][1], 0, "white's last move took the black stone");
+  const cases = [
+    { point: [0, 0], message: "Suicide is not allowed" },
+    { point: [1, 1], message: "That would repeat an earlier position (ko)" },
+    { point: [2, 0], message: "That point is occupied" },
+  ];
+  for (const { point, message } of cases) {
+    await t.test(message, async () => {
+      const { after } = await click_and_settle(page, point);
+      assert.equal(after.status, message);
+      assert.equal(after.moves, 8);
+      assert.deepEqual(await read_board(page), board);
+    });
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a new 13x13 game with a handicap: the stones set, the engine (white) moves first", async () => {
+  const { page, errors } = await open_page();
+  await page.select("#size", "13");
+  await page.select("#handicap", "4");
+  await page.click("#new-game");
+  await page.waitForFunction(() => document.querySelectorAll(".shudan-vertex").length === 169);
+  await settle(page, HUMAN);
+  const board = await read_board(page);
+  const count = (c) => board.flat().filter((v) => v === c).length;
+  assert.equal(count(1), 4);
+  const panel = await read_panel(page);
+  assert.equal(panel.moves, 1);
+  assert.equal(count(2), panel.last ? 1 : 0);
+  assert.notEqual(panel.winrate, "", "the engine's win rate is shown");
+  const text = await download_sgf(page);
+  const [root] = sgf.parse(text);
+  assert.equal(root.data.HA[0], "4");
+  assert.equal(root.data.AB.length, 4);
+  const native = await native_check(text, []);
+  assert.deepEqual(native.board, board);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
