@@ -36,7 +36,9 @@ const field = (label, control) => h("label", { class: "field" }, label, control)
 class App extends Component {
   constructor() {
     super();
-    this.state = {
+    // The page's state as the game logic sees it: updated at once, while Preact's own state,
+    // which set() copies it into, is applied at the next render.
+    this.now = {
       size: 9,
       level: first_level,
       human: BLACK,
@@ -48,113 +50,127 @@ class App extends Component {
       win_rate: null,
       over: null,
     };
+    this.state = { ...this.now };
+  }
+
+  set(patch) {
+    Object.assign(this.now, patch);
+    this.setState({ ...this.now });
   }
 
   async componentDidMount() {
     try {
       this.engine = await Engine.create();
     } catch (error) {
-      this.setState({ status: `The engine did not start: ${error.message}` });
+      this.set({ status: `The engine did not start: ${error.message}` });
       return;
     }
     await this.new_game();
   }
 
   engine_colour() {
-    return 3 - this.state.human;
+    return 3 - this.now.human;
   }
 
   // Starts a game with the settings shown; the engine moves first when it has the first turn.
   async new_game() {
-    const { size, komi, handicap } = this.state;
+    const { size, komi, handicap } = this.now;
     const game = await this.engine.newGame({ size, komi, handicap });
-    this.setState({ game, over: null, win_rate: null, status: "Your move" });
+    this.set({ game, over: null, win_rate: null, status: "Your move" });
     await this.engine_turn();
   }
 
   // The engine plays while it has the turn and the game is on; then ends the game if it passed
   // after a pass, or it resigned.
   async engine_turn() {
-    const { game, over } = this.state;
+    const { game, over } = this.now;
     if (over || game.toMove !== this.engine_colour()) return;
-    this.setState({ thinking: true, status: `${colour_name(this.engine_colour())} is thinking…` });
+    this.set({ thinking: true, status: `${colour_name(this.engine_colour())} is thinking…` });
     let reply;
     try {
-      reply = await this.engine.genmove(this.engine_colour(), search_of(this.state.level));
+      reply = await this.engine.genmove(this.engine_colour(), search_of(this.now.level));
     } catch (error) {
-      this.setState({ thinking: false, status: `The engine failed: ${error.message}` });
+      this.set({ thinking: false, status: `The engine failed: ${error.message}` });
       return;
     }
-    this.setState({ thinking: false, game: reply.state, win_rate: reply.winRate });
+    this.set({ thinking: false, game: reply.state, win_rate: reply.winRate });
     if (reply.move === RESIGN) {
       this.finish_by_resignation(this.engine_colour());
     } else if (two_passes(reply.state.moves)) {
       await this.finish_by_passes();
     } else {
       const said = reply.move === PASS ? "The engine passes. " : "";
-      this.setState({ status: `${said}Your move` });
+      this.set({ status: `${said}Your move` });
     }
   }
 
   // Plays the player's stone at [x, y], or explains why it may not be played there.
   async play_at([x, y]) {
-    const { game, over, thinking } = this.state;
+    const { game, over, thinking } = this.now;
     if (!game || over || thinking) return;
-    if (game.toMove !== this.state.human) {
-      this.setState({ status: "Wait for the engine's move" });
+    if (game.toMove !== this.now.human) {
+      this.set({ status: "Wait for the engine's move" });
       return;
     }
     await this.human_move(y * game.size + x);
   }
 
+  // Plays the player's move (an index or PASS); a click while one is on its way is dropped.
   async human_move(point) {
-    const answer = await this.engine.play(this.state.human, point);
+    if (this.sending) return;
+    this.sending = true;
+    let answer;
+    try {
+      answer = await this.engine.play(this.now.human, point);
+    } finally {
+      this.sending = false;
+    }
     if (!answer.ok) {
-      this.setState({ status: refusal_message(answer.reason) });
+      this.set({ status: refusal_message(answer.reason) });
       return;
     }
-    this.setState({ game: answer.state });
+    this.set({ game: answer.state });
     if (two_passes(answer.state.moves)) await this.finish_by_passes();
     else await this.engine_turn();
   }
 
   async pass() {
-    const { game, over, thinking } = this.state;
-    if (!game || over || thinking || game.toMove !== this.state.human) return;
+    const { game, over, thinking } = this.now;
+    if (!game || over || thinking || game.toMove !== this.now.human) return;
     await this.human_move(PASS);
   }
 
   // Takes back the player's last move with the engine's reply after it; after the end of the
   // game, takes back the last pass and plays on.
   async undo() {
-    const { game, thinking } = this.state;
+    const { game, thinking } = this.now;
     if (!game || thinking || game.moves.length === 0) {
-      this.setState({ status: "There is no move to take back" });
+      this.set({ status: "There is no move to take back" });
       return;
     }
     let state = await this.engine.undo();
-    while (state.moves.length > 0 && state.toMove !== this.state.human) state = await this.engine.undo();
-    this.setState({ game: state, over: null, win_rate: null, status: "Move taken back. Your move" });
+    while (state.moves.length > 0 && state.toMove !== this.now.human) state = await this.engine.undo();
+    this.set({ game: state, over: null, win_rate: null, status: "Move taken back. Your move" });
     await this.engine_turn();
   }
 
   resign() {
-    const { game, over, thinking } = this.state;
+    const { game, over, thinking } = this.now;
     if (!game || over || thinking) return;
-    this.finish_by_resignation(this.state.human);
+    this.finish_by_resignation(this.now.human);
   }
 
   finish_by_resignation(loser) {
     const result = `${loser === BLACK ? "W" : "B"}+R`;
-    this.setState({ over: { result, dead: [], final: null }, status: `${colour_name(loser)} resigns: ${result}` });
+    this.set({ over: { result, dead: [], final: null }, status: `${colour_name(loser)} resigns: ${result}` });
   }
 
   // Ends the game after two passes: the engine's dead stones, the area score without them.
   async finish_by_passes() {
-    this.setState({ thinking: true, status: "Counting the score…" });
-    const score = await this.engine.score(score_search(this.state.level));
+    this.set({ thinking: true, status: "Counting the score…" });
+    const score = await this.engine.score(score_search(this.now.level));
     const result = result_text(score.final);
-    this.setState({
+    this.set({
       thinking: false,
       over: { result, dead: score.dead, final: score.final },
       status: `Game over: ${result}`,
@@ -162,7 +178,7 @@ class App extends Component {
   }
 
   download() {
-    const { game, over } = this.state;
+    const { game, over } = this.now;
     if (!game) return;
     const text = game_to_sgf(game, over ? over.result : "");
     const link = document.createElement("a");
@@ -176,12 +192,12 @@ class App extends Component {
 
   // Replays an SGF file's game through the engine; stops at the first move it refuses.
   async load(file) {
-    if (!file || this.state.thinking) return;
+    if (!file || this.now.thinking) return;
     let record;
     try {
       record = sgf_to_game(await file.text());
     } catch (error) {
-      this.setState({ status: `Could not read ${file.name}: ${error.message}` });
+      this.set({ status: `Could not read ${file.name}: ${error.message}` });
       return;
     }
     await this.replay(record, file.name);
@@ -191,28 +207,28 @@ class App extends Component {
     const handicap = record.handicap.length;
     let game = await this.engine.newGame({ size: record.size, komi: record.komi, handicap });
     if (handicap && [...game.handicap].sort().join() !== [...record.handicap].sort().join()) {
-      this.setState({ game, status: `${name}: its handicap stones are not the standard ones` });
+      this.set({ game, status: `${name}: its handicap stones are not the standard ones` });
       return;
     }
     for (const [i, move] of record.moves.entries()) {
       const answer = await this.engine.play(move.colour, move.point);
       if (!answer.ok) {
-        this.setState({ game, status: `${name}: move ${i + 1} refused: ${refusal_message(answer.reason)}` });
+        this.set({ game, status: `${name}: move ${i + 1} refused: ${refusal_message(answer.reason)}` });
         return;
       }
       game = answer.state;
     }
-    this.setState({ size: record.size, komi: record.komi, handicap, game, over: null, win_rate: null });
+    this.set({ size: record.size, komi: record.komi, handicap, game, over: null, win_rate: null });
     if (two_passes(game.moves)) await this.finish_by_passes();
     else {
-      this.setState({ status: `Loaded ${name}: ${game.moves.length} moves` });
+      this.set({ status: `Loaded ${name}: ${game.moves.length} moves` });
       await this.engine_turn();
     }
   }
 
   settings() {
-    const s = this.state;
-    const number = (key, options) => (e) => this.setState({ [key]: Number(e.currentTarget.value), ...options });
+    const s = this.now;
+    const number = (key, options) => (e) => this.set({ [key]: Number(e.currentTarget.value), ...options });
     const select = (id, key, values, label) =>
       h(
         "select",
@@ -233,7 +249,7 @@ class App extends Component {
   }
 
   board() {
-    const { game, over } = this.state;
+    const { game, over } = this.now;
     const n = game.size;
     const last = game.moves[game.moves.length - 1];
     const markers = Array.from({ length: n }, () => Array(n).fill(null));
@@ -249,13 +265,13 @@ class App extends Component {
       signMap: sign_map(game.board, n),
       markerMap: markers,
       dimmedVertices: dead,
-      busy: this.state.thinking,
+      busy: this.now.thinking,
       onVertexClick: (_, vertex) => this.play_at(vertex),
     });
   }
 
   panel() {
-    const { game, over, thinking, win_rate } = this.state;
+    const { game, over, thinking, win_rate } = this.now;
     const playing = game && !over && !thinking;
     const engine = colour_name(this.engine_colour());
     return h(
@@ -296,7 +312,7 @@ class App extends Component {
   }
 
   render() {
-    const { game, status, over } = this.state;
+    const { game, status, over } = this.now;
     return h(
       "main",
       { "data-over": over ? "yes" : "no", "data-to-move": game ? game.toMove : "" },
