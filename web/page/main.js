@@ -49,11 +49,15 @@ class App extends Component {
       thinking: false,
       win_rate: null,
       over: null,
+      serial: 0,
     };
     this.state = { ...this.now };
   }
 
+  // Applies patch to the page's state; a status said again counts as new (#status's
+  // data-serial), so that a repeated refusal is seen as an answer.
   set(patch) {
+    if ("status" in patch) patch = { ...patch, serial: this.now.serial + 1 };
     Object.assign(this.now, patch);
     this.setState({ ...this.now });
   }
@@ -168,7 +172,13 @@ class App extends Component {
   // Ends the game after two passes: the engine's dead stones, the area score without them.
   async finish_by_passes() {
     this.set({ thinking: true, status: "Counting the score…" });
+    // The library's search sees a game ended by two passes as over, every stone alive; the same
+    // position before the passes is searched instead, and the passes are played again.
+    const passes = this.now.game.moves.slice(-2);
+    await this.engine.undo();
+    await this.engine.undo();
     const score = await this.engine.score(score_search(this.now.level));
+    for (const move of passes) await this.engine.play(move.colour, PASS);
     const result = result_text(score.final);
     this.set({
       thinking: false,
@@ -317,7 +327,7 @@ class App extends Component {
       "main",
       { "data-over": over ? "yes" : "no", "data-to-move": game ? game.toMove : "" },
       h("h1", null, "Go against mcts-ai"),
-      h("p", { id: "status", role: "status" }, status),
+      h("p", { id: "status", role: "status", "data-serial": this.now.serial }, status),
       h("div", { class: "layout" }, h("div", { class: "board-box" }, game ? this.board() : null), this.panel())
     );
   }

@@ -66,7 +66,7 @@ export function read_board(page) {
   });
 }
 
-// What the page shows beside the board: status, move count, whose turn, whether it is over,
+// What the page shows beside the board: status (and its serial), move count, whose turn, whether it is over,
 // thinking, the last-move marker's vertex, the dimmed stones and the score's attributes.
 export function read_panel(page) {
   return page.evaluate(() => {
@@ -75,6 +75,7 @@ export function read_panel(page) {
     const score = document.querySelector("#score");
     return {
       status: document.querySelector("#status").textContent,
+      serial: document.querySelector("#status").dataset.serial,
       moves: Number(document.querySelector("#move-count")?.textContent ?? 0),
       to_move: Number(main.dataset.toMove),
       over: main.dataset.over === "yes",

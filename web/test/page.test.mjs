@@ -7,7 +7,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { artefacts, click_vertex, launch, native_check, read_board, read_panel, serve, settle } from "./harness.mjs";
+import { artefacts, click_vertex, launch, native_check, read_board, read_panel, serve, settle, web_dir } from "./harness.mjs";
 
 const sgf = createRequire(import.meta.url)("@sabaki/sgf");
 const HUMAN = 1;
@@ -64,13 +64,13 @@ async function click_and_settle(page, point) {
   const before = await read_panel(page);
   await click_vertex(page, point);
   await page.waitForFunction(
-    (count, status) => {
+    (count, serial) => {
       const shown = Number(document.querySelector("#move-count").textContent);
-      return shown !== count || document.querySelector("#status").textContent !== status;
+      return shown !== count || document.querySelector("#status").dataset.serial !== serial;
     },
     { timeout: 120000 },
     before.moves,
-    before.status
+    before.serial
   );
   await settle(page, HUMAN);
   return { before, after: await read_panel(page) };
@@ -98,7 +98,7 @@ async function download_sgf(page) {
   return text;
 }
 
-test("a 9x9 game by clicks to its end, scored as the native library scores it", async () => {
+test("a 9x9 game by clicks to its end, scored as the native library scores it", async (t) => {
   const { page, errors } = await open_page();
   const next = stream(11);
   let played = 0;
@@ -145,13 +145,22 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
     }
   }
 
-  // Then the player passes until the engine passes too: two passes end the game.
-  for (let passes = 0; !(await read_panel(page)).over; passes++) {
-    assert.ok(passes < 150, "the engine never passes");
+  // Then the player plays on while the engine plays, and passes once the engine has passed
+  // (or finds no move it may play): two passes in a row end the game.
+  for (let turns = 0, tries = 0; !(await read_panel(page)).over; turns++) {
+    assert.ok(turns < 300, "the game does not end");
     const before = await read_panel(page);
-    await page.click("#pass");
-    await page.waitForFunction((c) => Number(document.querySelector("#move-count").textContent) !== c, {}, before.moves);
-    await settle(page, HUMAN);
+    const choices = candidates(await read_board(page));
+    if (/engine passes/i.test(before.status) || choices.length === 0 || tries >= 10) {
+      await page.click("#pass");
+      await page.waitForFunction((c) => Number(document.querySelector("#move-count").textContent) !== c, {}, before.moves);
+      await settle(page, HUMAN);
+      tries = 0;
+      continue;
+    }
+    const { after } = await click_and_settle(page, choices[next(choices.length)]);
+    tries = after.moves === before.moves ? tries + 1 : 0;
+    if (tries === 0) await assert_engine_replied(page, before, after);
   }
   const end = await read_panel(page);
   assert.match(end.status, /^Game over: /);
@@ -160,6 +169,8 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
   assert.equal(await page.$eval("#score", (e) => e.textContent), end.result);
   const final = Number(end.final);
   assert.ok(Number.isFinite(final));
+  await page.screenshot({ path: join(artefacts, "end.png") });
+  t.diagnostic(`${end.moves} moves, ${end.dead.length} dead stones, ${end.result}`);
 
   // The record: parsed by @sabaki/sgf with its root's properties, replayed by the library.
   const text = await download_sgf(page);
@@ -232,6 +243,36 @@ test("a new 13x13 game with a handicap: the stones set, the engine (white) moves
   assert.equal(root.data.AB.length, 4);
   const native = await native_check(text, []);
   assert.deepEqual(native.board, board);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A finished record: black's wall on column F, white's on G, one black stone (H5) alone in
+// white's two columns, then two passes.
+//   . . . . . B W . .
+//   . . . . . B W b .   (row 5; every row has the two walls)
+//   . . . . . B W . .
+function finished_record() {
+  const moves = [];
+  for (let y = 0; y < 9; y++) moves.push(`B[f${"abcdefghi"[y]}]`, `W[g${"abcdefghi"[y]}]`);
+  return `(;GM[1]FF[4]SZ[9]KM[7];${[...moves, "B[he]", "W[]", "B[]"].join(";")})`;
+}
+
+// The stand-in engine (a build without the WebAssembly module) finds no dead stones.
+const stand_in = !existsSync(join(web_dir, "mcts_ai_game.wasm")) && "the stand-in engine finds no dead stones";
+
+test("a loaded game that ended in two passes: its dead stone dimmed, scored without it", { skip: stand_in }, async () => {
+  const { page, errors } = await open_page();
+  const file = join(mkdtempSync(join(tmpdir(), "mcts-web-")), "finished.sgf");
+  writeFileSync(file, finished_record());
+  await (await page.$("#load")).uploadFile(file);
+  await page.waitForFunction(() => document.querySelector("main").dataset.over === "yes", { timeout: 120000 });
+  const end = await read_panel(page);
+  assert.deepEqual(end.dead, [[7, 4]], "the lone stone is dead and dimmed");
+  // By hand: black's wall and the five columns behind it, 54; white's wall and side, 27.
+  assert.equal(end.result, "B+20");
+  const native = await native_check(await download_sgf(page), end.dead);
+  assert.equal(Number(end.final), native.score);
   assert.deepEqual(errors, []);
   await page.close();
 });
