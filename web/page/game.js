@@ -83,7 +83,7 @@ export function game_to_sgf(state, result = "") {
 // message for a text without a game or with setup the page cannot replay (AW, AB after moves).
 export function sgf_to_game(text) {
   const trees = sgf.parse(text);
-  if (!trees.length) throw new Error("The file holds no game");
+  if (!trees.length || Object.keys(trees[0].data).length === 0) throw new Error("The file holds no game");
   const root = trees[0].data;
   const size = root.SZ ? parseInt(root.SZ[0], 10) : 19;
   if (![9, 13, 19].includes(size)) throw new Error(`A board of size ${root.SZ[0]} is not offered`);

@@ -79,7 +79,17 @@ class App extends Component {
   // Starts a game with the settings shown; the engine moves first when it has the first turn.
   async new_game() {
     const { size, komi, handicap } = this.now;
-    const game = await this.engine.newGame({ size, komi, handicap });
+    if (!Number.isFinite(komi) || Math.abs(komi * 10 - Math.round(komi * 10)) > 1e-9) {
+      this.set({ status: "Komi is a number with at most one decimal" });
+      return;
+    }
+    let game;
+    try {
+      game = await this.engine.newGame({ size, komi, handicap });
+    } catch (error) {
+      this.set({ status: `The game could not start: ${error.message}` });
+      return;
+    }
     this.set({ game, over: null, win_rate: null, status: "Your move" });
     await this.engine_turn();
   }
@@ -200,22 +210,28 @@ class App extends Component {
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
+  // Loads the file chosen, and empties the input, so that choosing the same file again loads
+  // it again.
+  chose_file(input) {
+    const file = input.files[0];
+    input.value = "";
+    this.load(file);
+  }
+
   // Replays an SGF file's game through the engine; stops at the first move it refuses.
   async load(file) {
     if (!file || this.now.thinking) return;
-    let record;
     try {
-      record = sgf_to_game(await file.text());
+      await this.replay(sgf_to_game(await file.text()), file.name);
     } catch (error) {
-      this.set({ status: `Could not read ${file.name}: ${error.message}` });
-      return;
+      this.set({ thinking: false, status: `Could not load ${file.name}: ${error.message}` });
     }
-    await this.replay(record, file.name);
   }
 
   async replay(record, name) {
     const handicap = record.handicap.length;
     let game = await this.engine.newGame({ size: record.size, komi: record.komi, handicap });
+    this.set({ over: null, win_rate: null });
     if (handicap && [...game.handicap].sort().join() !== [...record.handicap].sort().join()) {
       this.set({ game, status: `${name}: its handicap stones are not the standard ones` });
       return;
@@ -316,7 +332,7 @@ class App extends Component {
         { class: "buttons" },
         h("button", { id: "download", onClick: () => this.download(), disabled: !game }, "Download SGF"),
         h("label", { class: "file" }, "Load SGF ",
-          h("input", { id: "load", type: "file", accept: ".sgf", onChange: (e) => this.load(e.currentTarget.files[0]) }))
+          h("input", { id: "load", type: "file", accept: ".sgf", onChange: (e) => this.chose_file(e.currentTarget) }))
       )
     );
   }

@@ -276,3 +276,61 @@ test("a loaded game that ended in two passes: its dead stone dimmed, scored with
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test("records the page will not replay are refused with the reason", async (t) => {
+  const { page, errors } = await open_page();
+  const directory = mkdtempSync(join(tmpdir(), "mcts-web-"));
+  const cases = [
+    { record: "(;GM[1]SZ[9]KM[7];B[ee];W[ee])", status: "bad.sgf: move 2 refused: That point is occupied" },
+    { record: "(;GM[1]SZ[7]KM[7];B[dd])", status: "Could not load bad.sgf: A board of size 7 is not offered" },
+    { record: "no game here", status: "Could not load bad.sgf: The file holds no game" },
+  ];
+  for (const { record, status } of cases) {
+    await t.test(status, async () => {
+      const file = join(directory, "bad.sgf");
+      writeFileSync(file, record);
+      const serial = (await read_panel(page)).serial;
+      await (await page.$("#load")).uploadFile(file);
+      await page.waitForFunction((s) => document.querySelector("#status").dataset.serial !== s, {}, serial);
+      assert.equal((await read_panel(page)).status, status);
+    });
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the engine thinks visibly; resigning ends the game and the record says so", async () => {
+  const { page, errors } = await open_page();
+  // Records whether #thinking is ever switched on, however briefly.
+  await page.evaluate(() => {
+    const thinking = document.querySelector("#thinking");
+    window.saw_thinking = false;
+    new MutationObserver(() => (window.saw_thinking ||= thinking.classList.contains("on"))).observe(thinking, {
+      attributes: true,
+    });
+  });
+  const { before, after } = await click_and_settle(page, [4, 4]);
+  await assert_engine_replied(page, before, after);
+  assert.equal(await page.evaluate(() => window.saw_thinking), true);
+  assert.ok(Number(after.winrate) >= 0 && Number(after.winrate) <= 1, "a win rate is shown");
+  await page.click("#resign");
+  await page.waitForFunction(() => document.querySelector("main").dataset.over === "yes");
+  const end = await read_panel(page);
+  assert.equal(end.status, "Black resigns: W+R");
+  assert.equal(end.result, "W+R");
+  const [root] = sgf.parse(await download_sgf(page));
+  assert.equal(root.data.RE[0], "W+R");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a komi with two decimals is refused before the game starts", async () => {
+  const { page } = await open_page();
+  await page.$eval("#komi", (input) => (input.value = ""));
+  await page.type("#komi", "6.25");
+  await page.$eval("#komi", (input) => input.dispatchEvent(new Event("change", { bubbles: true })));
+  await page.click("#new-game");
+  await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Komi"));
+  assert.equal((await read_panel(page)).status, "Komi is a number with at most one decimal");
+  await page.close();
+});
