@@ -206,6 +206,8 @@ test("illegal clicks are refused with their reason", async (t) => {
   assert.equal(loaded.to_move, HUMAN);
   const board = await read_board(page);
   assert.equal(board[1][1], 0, "white's last move took the black stone");
+  const captures = await page.$eval("#captures", (e) => [Number(e.dataset.black), Number(e.dataset.white)]);
+  assert.deepEqual(captures, [0, 1]);
   const cases = [
     { point: [0, 0], message: "Suicide is not allowed" },
     { point: [1, 1], message: "That would repeat an earlier position (ko)" },
@@ -223,26 +225,40 @@ test("illegal clicks are refused with their reason", async (t) => {
   await page.close();
 });
 
-test("a new 13x13 game with a handicap: the stones set, the engine (white) moves first", async () => {
+// New games as the settings choose them; the engine has the first move in each.
+const NEW_GAMES = [
+  { size: 13, handicap: 4, colour: 1, black_stones: 4, engine: 2 },
+  { size: 19, handicap: 0, colour: 2, black_stones: 0, engine: 1 },
+];
+
+test("new games from the settings: size, handicap, colour; the engine moves first", async (t) => {
   const { page, errors } = await open_page();
-  await page.select("#size", "13");
-  await page.select("#handicap", "4");
-  await page.click("#new-game");
-  await page.waitForFunction(() => document.querySelectorAll(".shudan-vertex").length === 169);
-  await settle(page, HUMAN);
-  const board = await read_board(page);
-  const count = (c) => board.flat().filter((v) => v === c).length;
-  assert.equal(count(1), 4);
-  const panel = await read_panel(page);
-  assert.equal(panel.moves, 1);
-  assert.equal(count(2), panel.last ? 1 : 0);
-  assert.notEqual(panel.winrate, "", "the engine's win rate is shown");
-  const text = await download_sgf(page);
-  const [root] = sgf.parse(text);
-  assert.equal(root.data.HA[0], "4");
-  assert.equal(root.data.AB.length, 4);
-  const native = await native_check(text, []);
-  assert.deepEqual(native.board, board);
+  for (const { size, handicap, colour, black_stones, engine } of NEW_GAMES) {
+    await t.test(`${size}x${size}, handicap ${handicap}, the player ${colour === 1 ? "black" : "white"}`, async () => {
+      await page.select("#size", String(size));
+      await page.select("#handicap", String(handicap));
+      await page.select("#colour", String(colour));
+      await page.click("#new-game");
+      await page.waitForFunction((n) => document.querySelectorAll(".shudan-vertex").length === n * n, {}, size);
+      await settle(page, colour);
+      const board = await read_board(page);
+      const count = (c) => board.flat().filter((v) => v === c).length;
+      const panel = await read_panel(page);
+      assert.equal(panel.moves, 1);
+      assert.equal(panel.to_move, colour);
+      const engine_stones = panel.last ? 1 : 0;
+      assert.equal(count(1), black_stones + (engine === 1 ? engine_stones : 0));
+      assert.equal(count(2), engine === 2 ? engine_stones : 0);
+      assert.notEqual(panel.winrate, "", "the engine's win rate is shown");
+      const text = await download_sgf(page);
+      const [root] = sgf.parse(text);
+      assert.equal(root.data.SZ[0], String(size));
+      assert.equal(root.data.HA[0], String(handicap));
+      assert.equal((root.data.AB || []).length, handicap);
+      const native = await native_check(text, []);
+      assert.deepEqual(native.board, board);
+    });
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });
