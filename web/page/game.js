@@ -2,10 +2,7 @@
 // game's SGF record. None of them touches the engine or the DOM, so Node tests can run them.
 import sgf from "@sabaki/sgf";
 
-export const BLACK = 1,
-  WHITE = 2,
-  PASS = -1,
-  RESIGN = -2;
+export const BLACK = 1, WHITE = 2, PASS = -1, RESIGN = -2;
 
 // The status line's sentence for each reason the engine gives for refusing a move.
 const REFUSALS = {
@@ -69,11 +66,13 @@ export function game_to_sgf(state, result = "") {
   };
   if (state.handicap.length) root.AB = state.handicap.map((p) => sgf_point(p, n));
   if (result) root.RE = [result];
-  const nodes = [root, ...state.moves.map((m) => ({ [m.colour === BLACK ? "B" : "W"]: [sgf_point(m.point, n)] }))];
+  const nodes = [
+    root, ...state.moves.map((m) => ({[m.colour === BLACK ? "B" : "W"]: [sgf_point(m.point, n)]}))
+  ];
   // A main line without variations: each node the only child of the one before.
   let tree = null;
   for (let i = nodes.length - 1; i >= 0; i--) {
-    tree = { id: i, data: nodes[i], parentId: i ? i - 1 : null, children: tree ? [tree] : [] };
+    tree = {id: i, data: nodes[i], parentId: i ? i - 1 : null, children: tree ? [tree] : []};
   }
   return sgf.stringify([tree]);
 }
@@ -83,7 +82,8 @@ export function game_to_sgf(state, result = "") {
 // message for a text without a game or with setup the page cannot replay (AW, AB after moves).
 export function sgf_to_game(text) {
   const trees = sgf.parse(text);
-  if (!trees.length || Object.keys(trees[0].data).length === 0) throw new Error("The file holds no game");
+  if (!trees.length || Object.keys(trees[0].data).length === 0)
+    throw new Error("The file holds no game");
   const root = trees[0].data;
   const size = root.SZ ? parseInt(root.SZ[0], 10) : 19;
   if (![9, 13, 19].includes(size)) throw new Error(`A board of size ${root.SZ[0]} is not offered`);
@@ -92,18 +92,21 @@ export function sgf_to_game(text) {
   const index = (value) => {
     if (value === "" || (value === "tt" && size <= 19)) return PASS;
     const [x, y] = sgf.parseVertex(value);
-    if (!(x >= 0 && x < size && y >= 0 && y < size)) throw new Error(`The point "${value}" is off the board`);
+    if (!(x >= 0 && x < size && y >= 0 && y < size))
+      throw new Error(`The point "${value}" is off the board`);
     return y * size + x;
   };
-  if (root.AW || root.AE) throw new Error("Setup stones other than a black handicap cannot be replayed");
-  const handicap = (root.AB || []).flatMap((v) => sgf.parseCompressedVertices(v)).map(([x, y]) => y * size + x);
+  if (root.AW || root.AE)
+    throw new Error("Setup stones other than a black handicap cannot be replayed");
+  const handicap =
+      (root.AB || []).flatMap((v) => sgf.parseCompressedVertices(v)).map(([x, y]) => y * size + x);
   const moves = [];
   for (let node = trees[0]; node; node = node.children[0]) {
     if (node !== trees[0] && (node.data.AB || node.data.AW || node.data.AE)) {
       throw new Error("Setup stones after the first node cannot be replayed");
     }
-    if (node.data.B) moves.push({ colour: BLACK, point: index(node.data.B[0]) });
-    if (node.data.W) moves.push({ colour: WHITE, point: index(node.data.W[0]) });
+    if (node.data.B) moves.push({colour: BLACK, point: index(node.data.B[0])});
+    if (node.data.W) moves.push({colour: WHITE, point: index(node.data.W[0])});
   }
-  return { size, komi, handicap, moves };
+  return {size, komi, handicap, moves};
 }

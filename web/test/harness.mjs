@@ -1,10 +1,10 @@
 // What the browser tests share: a static server over the built page, headless Debian Chromium
 // driven by puppeteer-core, readers of the page's board and the native game library's verdict.
-import { spawn } from "node:child_process";
-import { createReadStream, existsSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { dirname, extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import {spawn} from "node:child_process";
+import {createReadStream, existsSync, statSync} from "node:fs";
+import {createServer} from "node:http";
+import {dirname, extname, join, normalize, resolve} from "node:path";
+import {fileURLToPath} from "node:url";
 import puppeteer from "puppeteer-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -37,7 +37,7 @@ export async function serve() {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "content-type": TYPES[extname(file)] || "application/octet-stream" });
+    response.writeHead(200, {"content-type": TYPES[extname(file)] || "application/octet-stream"});
     createReadStream(file).pipe(response);
   });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
@@ -50,24 +50,26 @@ export async function serve() {
 // Headless Chromium from Debian; never a downloaded one. Root needs --no-sandbox.
 export function launch() {
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-  return puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  return puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true, args});
 }
 
 // The page's board as rows of 0 empty, 1 black, 2 white, read from Shudan's vertices.
 export function read_board(page) {
   return page.$$eval(".shudan-vertex", (vertices) => {
     const n = Math.round(Math.sqrt(vertices.length));
-    const rows = Array.from({ length: n }, () => Array(n).fill(0));
+    const rows = Array.from({length: n}, () => Array(n).fill(0));
     for (const v of vertices) {
-      const sign = v.classList.contains("shudan-sign_1") ? 1 : v.classList.contains("shudan-sign_-1") ? 2 : 0;
+      const sign = v.classList.contains("shudan-sign_1") ? 1 :
+          v.classList.contains("shudan-sign_-1")         ? 2 :
+                                                           0;
       rows[Number(v.dataset.y)][Number(v.dataset.x)] = sign;
     }
     return rows;
   });
 }
 
-// What the page shows beside the board: status (and its serial), move count, whose turn, whether it is over,
-// thinking, the last-move marker's vertex, the dimmed stones and the score's attributes.
+// What the page shows beside the board: status (and its serial), move count, whose turn, whether it
+// is over, thinking, the last-move marker's vertex, the dimmed stones and the score's attributes.
 export function read_panel(page) {
   return page.evaluate(() => {
     const main = document.querySelector("main");
@@ -81,7 +83,8 @@ export function read_panel(page) {
       over: main.dataset.over === "yes",
       thinking: document.querySelector("#thinking").classList.contains("on"),
       last: marked ? [Number(marked.dataset.x), Number(marked.dataset.y)] : null,
-      dead: [...document.querySelectorAll(".shudan-vertex.shudan-dimmed")].map((v) => [Number(v.dataset.x), Number(v.dataset.y)]),
+      dead: [...document.querySelectorAll(".shudan-vertex.shudan-dimmed")].map(
+          (v) => [Number(v.dataset.x), Number(v.dataset.y)]),
       final: score ? score.dataset.final : "",
       result: score ? score.dataset.result : "",
       winrate: document.querySelector("#winrate")?.dataset.value ?? "",
@@ -91,15 +94,12 @@ export function read_panel(page) {
 
 // Waits until the page is idle: not thinking, and either over or the given colour to move.
 export async function settle(page, colour) {
-  await page.waitForFunction(
-    (colour) => {
-      const main = document.querySelector("main");
-      const thinking = document.querySelector("#thinking")?.classList.contains("on");
-      return main && !thinking && (main.dataset.over === "yes" || main.dataset.toMove === String(colour));
-    },
-    { timeout: 120000 },
-    colour
-  );
+  await page.waitForFunction((colour) => {
+    const main = document.querySelector("main");
+    const thinking = document.querySelector("#thinking")?.classList.contains("on");
+    return main && !thinking &&
+        (main.dataset.over === "yes" || main.dataset.toMove === String(colour));
+  }, {timeout: 120000}, colour);
 }
 
 export async function click_vertex(page, [x, y]) {
@@ -110,13 +110,14 @@ export async function click_vertex(page, [x, y]) {
 export function native_check(sgf, dead) {
   return new Promise((done, fail) => {
     const child = spawn("/usr/bin/python3", [join(here, "native_check.py")], {
-      env: { ...process.env, PYTHONPATH: python_path },
+      env: {...process.env, PYTHONPATH: python_path},
     });
-    let out = "",
-      err = "";
+    let out = "", err = "";
     child.stdout.on("data", (d) => (out += d));
     child.stderr.on("data", (d) => (err += d));
-    child.on("close", (code) => (code === 0 ? done(JSON.parse(out)) : fail(new Error(err || `exit ${code}`))));
-    child.stdin.end(JSON.stringify({ sgf, dead }));
+    child.on(
+        "close",
+        (code) => (code === 0 ? done(JSON.parse(out)) : fail(new Error(err || `exit ${code}`))));
+    child.stdin.end(JSON.stringify({sgf, dead}));
   });
 }

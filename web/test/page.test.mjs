@@ -2,12 +2,13 @@
 // checked move by move and, at the end, against the native game library; refused clicks and
 // their messages; the settings of a new game.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, existsSync, writeFileSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { artefacts, click_vertex, launch, native_check, read_board, read_panel, serve, settle, web_dir } from "./harness.mjs";
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from "node:fs";
+import {createRequire} from "node:module";
+import {tmpdir} from "node:os";
+import {join} from "node:path";
+import {after, before, test} from "node:test";
+
+import {artefacts, click_vertex, launch, native_check, read_board, read_panel, serve, settle, web_dir} from "./harness.mjs";
 
 const sgf = createRequire(import.meta.url)("@sabaki/sgf");
 const HUMAN = 1;
@@ -29,11 +30,11 @@ async function open_page(query = QUERY) {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.setViewport({ width: 1100, height: 800 });
+  await page.setViewport({width: 1100, height: 800});
   await page.goto(server.url + query);
   await page.waitForSelector(".shudan-vertex");
   await settle(page, HUMAN);
-  return { page, errors };
+  return {page, errors};
 }
 
 // A small linear congruential stream: the test's moves repeat from run to run.
@@ -52,7 +53,8 @@ function candidates(board) {
   for (let y = 0; y < n; y++) {
     for (let x = 0; x < n; x++) {
       if (board[y][x] !== 0) continue;
-      const neighbours = [[x - 1, y], [x + 1, y], [x, y - 1], [x, y + 1]].filter(([a, b]) => a >= 0 && b >= 0 && a < n && b < n);
+      const neighbours = [[x - 1, y], [x + 1, y], [x, y - 1], [x, y + 1]].filter(
+          ([a, b]) => a >= 0 && b >= 0 && a < n && b < n);
       if (!neighbours.every(([a, b]) => board[b][a] === HUMAN)) points.push([x, y]);
     }
   }
@@ -63,43 +65,43 @@ function candidates(board) {
 async function click_and_settle(page, point) {
   const before = await read_panel(page);
   await click_vertex(page, point);
-  await page.waitForFunction(
-    (count, serial) => {
-      const shown = Number(document.querySelector("#move-count").textContent);
-      return shown !== count || document.querySelector("#status").dataset.serial !== serial;
-    },
-    { timeout: 120000 },
-    before.moves,
-    before.serial
-  );
+  await page.waitForFunction((count, serial) => {
+    const shown = Number(document.querySelector("#move-count").textContent);
+    return shown !== count || document.querySelector("#status").dataset.serial !== serial;
+  }, {timeout: 120000}, before.moves, before.serial);
   await settle(page, HUMAN);
-  return { before, after: await read_panel(page) };
+  return {before, after: await read_panel(page)};
 }
 
 // Checks that the engine's reply after a move of the player is on the board: its stone under
 // the last-move marker, or its pass said in the status line.
 async function assert_engine_replied(page, before, after) {
   if (after.over) return;
-  assert.equal(after.moves, before.moves + 2, "the player's move and the engine's reply are counted");
+  assert.equal(
+      after.moves, before.moves + 2, "the player's move and the engine's reply are counted");
   const board = await read_board(page);
-  if (after.last) assert.equal(board[after.last[1]][after.last[0]], ENGINE_SIGN, "the marked last move is the engine's stone");
-  else assert.match(after.status, /engine passes/i);
+  if (after.last)
+    assert.equal(
+        board[after.last[1]][after.last[0]], ENGINE_SIGN,
+        "the marked last move is the engine's stone");
+  else
+    assert.match(after.status, /engine passes/i);
 }
 
 async function download_sgf(page) {
   const directory = mkdtempSync(join(tmpdir(), "mcts-web-"));
   const session = await browser.target().createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: directory});
   await page.click("#download");
   const file = join(directory, "game.sgf");
   for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
   const text = readFileSync(file, "utf8");
-  rmSync(directory, { recursive: true, force: true });
+  rmSync(directory, {recursive: true, force: true});
   return text;
 }
 
 test("a 9x9 game by clicks to its end, scored as the native library scores it", async (t) => {
-  const { page, errors } = await open_page();
+  const {page, errors} = await open_page();
   const next = stream(11);
   let played = 0;
   let refused = 0;
@@ -108,7 +110,7 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
   while (played < 14) {
     const board = await read_board(page);
     const choices = candidates(board);
-    const { before, after } = await click_and_settle(page, choices[next(choices.length)]);
+    const {before, after} = await click_and_settle(page, choices[next(choices.length)]);
     if (after.moves === before.moves) {
       refused++;
       assert.ok(refused < 20, "the page refuses too many moves");
@@ -118,15 +120,15 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
     if (after.over) break;
     played++;
     if (played === 6) {
-      mkdirSync(artefacts, { recursive: true });
-      await page.screenshot({ path: join(artefacts, "midgame.png") });
+      mkdirSync(artefacts, {recursive: true});
+      await page.screenshot({path: join(artefacts, "midgame.png")});
     }
     if (played === 8) {
       // A click on an occupied point is refused, said and leaves the game as it was.
       const board = await read_board(page);
       const stones = [];
       board.forEach((row, y) => row.forEach((c, x) => c && stones.push([x, y])));
-      const { after: refusal } = await click_and_settle(page, stones[0]);
+      const {after: refusal} = await click_and_settle(page, stones[0]);
       assert.equal(refusal.status, "That point is occupied");
       assert.equal(refusal.moves, after.moves);
       assert.deepEqual(await read_board(page), board);
@@ -136,11 +138,12 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
       const board_before = await read_board(page);
       const count = after.moves;
       await page.click("#undo");
-      await page.waitForFunction((c) => Number(document.querySelector("#move-count").textContent) === c - 2, {}, count);
+      await page.waitForFunction(
+          (c) => Number(document.querySelector("#move-count").textContent) === c - 2, {}, count);
       await settle(page, HUMAN);
       const undone = await read_board(page);
       assert.notDeepEqual(undone, board_before);
-      const { before: b, after: a } = await click_and_settle(page, candidates(undone)[0]);
+      const {before: b, after: a} = await click_and_settle(page, candidates(undone)[0]);
       await assert_engine_replied(page, b, a);
     }
   }
@@ -153,12 +156,13 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
     const choices = candidates(await read_board(page));
     if (/engine passes/i.test(before.status) || choices.length === 0 || tries >= 10) {
       await page.click("#pass");
-      await page.waitForFunction((c) => Number(document.querySelector("#move-count").textContent) !== c, {}, before.moves);
+      await page.waitForFunction(
+          (c) => Number(document.querySelector("#move-count").textContent) !== c, {}, before.moves);
       await settle(page, HUMAN);
       tries = 0;
       continue;
     }
-    const { after } = await click_and_settle(page, choices[next(choices.length)]);
+    const {after} = await click_and_settle(page, choices[next(choices.length)]);
     tries = after.moves === before.moves ? tries + 1 : 0;
     if (tries === 0) await assert_engine_replied(page, before, after);
   }
@@ -169,7 +173,7 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
   assert.equal(await page.$eval("#score", (e) => e.textContent), end.result);
   const final = Number(end.final);
   assert.ok(Number.isFinite(final));
-  await page.screenshot({ path: join(artefacts, "end.png") });
+  await page.screenshot({path: join(artefacts, "end.png")});
   t.diagnostic(`${end.moves} moves, ${end.dead.length} dead stones, ${end.result}`);
 
   // The record: parsed by @sabaki/sgf with its root's properties, replayed by the library.
@@ -182,8 +186,10 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
   assert.ok(root.data.RU);
   const native = await native_check(text, end.dead);
   assert.equal(native.moves, end.moves);
-  assert.deepEqual(native.board, await read_board(page), "the native replay ends on the page's position");
-  assert.equal(final, native.score, "the page's score is the native area score without the dead stones");
+  assert.deepEqual(
+      native.board, await read_board(page), "the native replay ends on the page's position");
+  assert.equal(
+      final, native.score, "the page's score is the native area score without the dead stones");
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -195,27 +201,29 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
 const KO_RECORD = "(;GM[1]FF[4]SZ[9]KM[6.5];B[ca];W[ba];B[bb];W[ab];B[db];W[bc];B[cc];W[cb])";
 
 test("illegal clicks are refused with their reason", async (t) => {
-  const { page, errors } = await open_page();
+  const {page, errors} = await open_page();
   const file = join(mkdtempSync(join(tmpdir(), "mcts-web-")), "ko.sgf");
   writeFileSync(file, KO_RECORD);
   const input = await page.$("#load");
   await input.uploadFile(file);
-  await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Loaded"));
+  await page.waitForFunction(
+      () => document.querySelector("#status").textContent.startsWith("Loaded"));
   const loaded = await read_panel(page);
   assert.equal(loaded.moves, 8);
   assert.equal(loaded.to_move, HUMAN);
   const board = await read_board(page);
   assert.equal(board[1][1], 0, "white's last move took the black stone");
-  const captures = await page.$eval("#captures", (e) => [Number(e.dataset.black), Number(e.dataset.white)]);
+  const captures =
+      await page.$eval("#captures", (e) => [Number(e.dataset.black), Number(e.dataset.white)]);
   assert.deepEqual(captures, [0, 1]);
   const cases = [
-    { point: [0, 0], message: "Suicide is not allowed" },
-    { point: [1, 1], message: "That would repeat an earlier position (ko)" },
-    { point: [2, 0], message: "That point is occupied" },
+    {point: [0, 0], message: "Suicide is not allowed"},
+    {point: [1, 1], message: "That would repeat an earlier position (ko)"},
+    {point: [2, 0], message: "That point is occupied"},
   ];
-  for (const { point, message } of cases) {
+  for (const {point, message} of cases) {
     await t.test(message, async () => {
-      const { after } = await click_and_settle(page, point);
+      const {after} = await click_and_settle(page, point);
       assert.equal(after.status, message);
       assert.equal(after.moves, 8);
       assert.deepEqual(await read_board(page), board);
@@ -227,37 +235,40 @@ test("illegal clicks are refused with their reason", async (t) => {
 
 // New games as the settings choose them; the engine has the first move in each.
 const NEW_GAMES = [
-  { size: 13, handicap: 4, colour: 1, black_stones: 4, engine: 2 },
-  { size: 19, handicap: 0, colour: 2, black_stones: 0, engine: 1 },
+  {size: 13, handicap: 4, colour: 1, black_stones: 4, engine: 2},
+  {size: 19, handicap: 0, colour: 2, black_stones: 0, engine: 1},
 ];
 
 test("new games from the settings: size, handicap, colour; the engine moves first", async (t) => {
-  const { page, errors } = await open_page();
-  for (const { size, handicap, colour, black_stones, engine } of NEW_GAMES) {
-    await t.test(`${size}x${size}, handicap ${handicap}, the player ${colour === 1 ? "black" : "white"}`, async () => {
-      await page.select("#size", String(size));
-      await page.select("#handicap", String(handicap));
-      await page.select("#colour", String(colour));
-      await page.click("#new-game");
-      await page.waitForFunction((n) => document.querySelectorAll(".shudan-vertex").length === n * n, {}, size);
-      await settle(page, colour);
-      const board = await read_board(page);
-      const count = (c) => board.flat().filter((v) => v === c).length;
-      const panel = await read_panel(page);
-      assert.equal(panel.moves, 1);
-      assert.equal(panel.to_move, colour);
-      const engine_stones = panel.last ? 1 : 0;
-      assert.equal(count(1), black_stones + (engine === 1 ? engine_stones : 0));
-      assert.equal(count(2), engine === 2 ? engine_stones : 0);
-      assert.notEqual(panel.winrate, "", "the engine's win rate is shown");
-      const text = await download_sgf(page);
-      const [root] = sgf.parse(text);
-      assert.equal(root.data.SZ[0], String(size));
-      assert.equal(root.data.HA[0], String(handicap));
-      assert.equal((root.data.AB || []).length, handicap);
-      const native = await native_check(text, []);
-      assert.deepEqual(native.board, board);
-    });
+  const {page, errors} = await open_page();
+  for (const {size, handicap, colour, black_stones, engine} of NEW_GAMES) {
+    await t.test(
+        `${size}x${size}, handicap ${handicap}, the player ${colour === 1 ? "black" : "white"}`,
+        async () => {
+          await page.select("#size", String(size));
+          await page.select("#handicap", String(handicap));
+          await page.select("#colour", String(colour));
+          await page.click("#new-game");
+          await page.waitForFunction(
+              (n) => document.querySelectorAll(".shudan-vertex").length === n * n, {}, size);
+          await settle(page, colour);
+          const board = await read_board(page);
+          const count = (c) => board.flat().filter((v) => v === c).length;
+          const panel = await read_panel(page);
+          assert.equal(panel.moves, 1);
+          assert.equal(panel.to_move, colour);
+          const engine_stones = panel.last ? 1 : 0;
+          assert.equal(count(1), black_stones + (engine === 1 ? engine_stones : 0));
+          assert.equal(count(2), engine === 2 ? engine_stones : 0);
+          assert.notEqual(panel.winrate, "", "the engine's win rate is shown");
+          const text = await download_sgf(page);
+          const [root] = sgf.parse(text);
+          assert.equal(root.data.SZ[0], String(size));
+          assert.equal(root.data.HA[0], String(handicap));
+          assert.equal((root.data.AB || []).length, handicap);
+          const native = await native_check(text, []);
+          assert.deepEqual(native.board, board);
+        });
   }
   assert.deepEqual(errors, []);
   await page.close();
@@ -275,39 +286,50 @@ function finished_record() {
 }
 
 // The stand-in engine (a build without the WebAssembly module) finds no dead stones.
-const stand_in = !existsSync(join(web_dir, "mcts_ai_game.wasm")) && "the stand-in engine finds no dead stones";
+const stand_in =
+    !existsSync(join(web_dir, "mcts_ai_game.wasm")) && "the stand-in engine finds no dead stones";
 
-test("a loaded game that ended in two passes: its dead stone dimmed, scored without it", { skip: stand_in }, async () => {
-  const { page, errors } = await open_page();
-  const file = join(mkdtempSync(join(tmpdir(), "mcts-web-")), "finished.sgf");
-  writeFileSync(file, finished_record());
-  await (await page.$("#load")).uploadFile(file);
-  await page.waitForFunction(() => document.querySelector("main").dataset.over === "yes", { timeout: 120000 });
-  const end = await read_panel(page);
-  assert.deepEqual(end.dead, [[7, 4]], "the lone stone is dead and dimmed");
-  // By hand: black's wall and the five columns behind it, 54; white's wall and side, 27.
-  assert.equal(end.result, "B+20");
-  const native = await native_check(await download_sgf(page), end.dead);
-  assert.equal(Number(end.final), native.score);
-  assert.deepEqual(errors, []);
-  await page.close();
-});
+test(
+    "a loaded game that ended in two passes: its dead stone dimmed, scored without it",
+    {skip: stand_in}, async () => {
+      const {page, errors} = await open_page();
+      const file = join(mkdtempSync(join(tmpdir(), "mcts-web-")), "finished.sgf");
+      writeFileSync(file, finished_record());
+      await (await page.$("#load")).uploadFile(file);
+      await page.waitForFunction(
+          () => document.querySelector("main").dataset.over === "yes", {timeout: 120000});
+      const end = await read_panel(page);
+      assert.deepEqual(end.dead, [[7, 4]], "the lone stone is dead and dimmed");
+      // By hand: black's wall and the five columns behind it, 54; white's wall and side, 27.
+      assert.equal(end.result, "B+20");
+      const native = await native_check(await download_sgf(page), end.dead);
+      assert.equal(Number(end.final), native.score);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
 
 test("records the page will not replay are refused with the reason", async (t) => {
-  const { page, errors } = await open_page();
+  const {page, errors} = await open_page();
   const directory = mkdtempSync(join(tmpdir(), "mcts-web-"));
   const cases = [
-    { record: "(;GM[1]SZ[9]KM[7];B[ee];W[ee])", status: "bad.sgf: move 2 refused: That point is occupied" },
-    { record: "(;GM[1]SZ[7]KM[7];B[dd])", status: "Could not load bad.sgf: A board of size 7 is not offered" },
-    { record: "no game here", status: "Could not load bad.sgf: The file holds no game" },
+    {
+      record: "(;GM[1]SZ[9]KM[7];B[ee];W[ee])",
+      status: "bad.sgf: move 2 refused: That point is occupied"
+    },
+    {
+      record: "(;GM[1]SZ[7]KM[7];B[dd])",
+      status: "Could not load bad.sgf: A board of size 7 is not offered"
+    },
+    {record: "no game here", status: "Could not load bad.sgf: The file holds no game"},
   ];
-  for (const { record, status } of cases) {
+  for (const {record, status} of cases) {
     await t.test(status, async () => {
       const file = join(directory, "bad.sgf");
       writeFileSync(file, record);
       const serial = (await read_panel(page)).serial;
       await (await page.$("#load")).uploadFile(file);
-      await page.waitForFunction((s) => document.querySelector("#status").dataset.serial !== s, {}, serial);
+      await page.waitForFunction(
+          (s) => document.querySelector("#status").dataset.serial !== s, {}, serial);
       assert.equal((await read_panel(page)).status, status);
     });
   }
@@ -316,16 +338,17 @@ test("records the page will not replay are refused with the reason", async (t) =
 });
 
 test("the engine thinks visibly; resigning ends the game and the record says so", async () => {
-  const { page, errors } = await open_page();
+  const {page, errors} = await open_page();
   // Records whether #thinking is ever switched on, however briefly.
   await page.evaluate(() => {
     const thinking = document.querySelector("#thinking");
     window.saw_thinking = false;
-    new MutationObserver(() => (window.saw_thinking ||= thinking.classList.contains("on"))).observe(thinking, {
-      attributes: true,
-    });
+    new MutationObserver(() => (window.saw_thinking ||= thinking.classList.contains("on")))
+        .observe(thinking, {
+          attributes: true,
+        });
   });
-  const { before, after } = await click_and_settle(page, [4, 4]);
+  const {before, after} = await click_and_settle(page, [4, 4]);
   await assert_engine_replied(page, before, after);
   assert.equal(await page.evaluate(() => window.saw_thinking), true);
   assert.ok(Number(after.winrate) >= 0 && Number(after.winrate) <= 1, "a win rate is shown");
@@ -341,12 +364,13 @@ test("the engine thinks visibly; resigning ends the game and the record says so"
 });
 
 test("a komi with two decimals is refused before the game starts", async () => {
-  const { page } = await open_page();
+  const {page} = await open_page();
   await page.$eval("#komi", (input) => (input.value = ""));
   await page.type("#komi", "6.25");
-  await page.$eval("#komi", (input) => input.dispatchEvent(new Event("change", { bubbles: true })));
+  await page.$eval("#komi", (input) => input.dispatchEvent(new Event("change", {bubbles: true})));
   await page.click("#new-game");
-  await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Komi"));
+  await page.waitForFunction(
+      () => document.querySelector("#status").textContent.startsWith("Komi"));
   assert.equal((await read_panel(page)).status, "Komi is a number with at most one decimal");
   await page.close();
 });

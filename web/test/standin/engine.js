@@ -4,10 +4,7 @@
 // while the WebAssembly module is not there; it finds no dead stones.
 import GoBoard from "@sabaki/go-board";
 
-export const BLACK = 1,
-  WHITE = 2,
-  PASS = -1,
-  RESIGN = -2;
+export const BLACK = 1, WHITE = 2, PASS = -1, RESIGN = -2;
 
 // go-board's signs: 1 black, -1 white.
 const sign_of = (colour) => (colour === BLACK ? 1 : -1);
@@ -40,7 +37,8 @@ function area_score(board, komi) {
       const borders = new Set();
       for (const v of region) {
         seen.add(`${v[0]},${v[1]}`);
-        for (const w of board.getNeighbors(v)) if (board.get(w) !== 0) borders.add(board.get(w));
+        for (const w of board.getNeighbors(v))
+          if (board.get(w) !== 0) borders.add(board.get(w));
       }
       if (borders.size === 1) score += region.length * [...borders][0];
     }
@@ -53,11 +51,11 @@ export class Engine {
     return new Engine();
   }
 
-  async newGame({ size = 9, komi = 7, handicap = 0 } = {}) {
+  async newGame({size = 9, komi = 7, handicap = 0} = {}) {
     let board = GoBoard.fromDimensions(size);
     const stones = handicap >= 2 ? board.getHandicapPlacement(handicap) : [];
     for (const v of stones) board = board.set(v, 1);
-    this.game = { size, komi, handicap: stones.map(([x, y]) => y * size + x), moves: [] };
+    this.game = {size, komi, handicap: stones.map(([x, y]) => y * size + x), moves: []};
     this.boards = [board];
     return this.state();
   }
@@ -65,28 +63,28 @@ export class Engine {
   // The position after colour plays point, or the reason it may not.
   attempt(colour, point) {
     const board = this.boards[this.boards.length - 1];
-    if (point === PASS) return { board: board.clone() };
+    if (point === PASS) return {board: board.clone()};
     const n = this.game.size;
-    if (!Number.isInteger(point) || point < 0 || point >= n * n) return { reason: "off board" };
+    if (!Number.isInteger(point) || point < 0 || point >= n * n) return {reason: "off board"};
     const vertex = [point % n, Math.floor(point / n)];
-    if (board.get(vertex) !== 0) return { reason: "occupied" };
+    if (board.get(vertex) !== 0) return {reason: "occupied"};
     const next = board.makeMove(sign_of(colour), vertex);
-    if (next.get(vertex) === 0) return { reason: "suicide" };
+    if (next.get(vertex) === 0) return {reason: "suicide"};
     const key = JSON.stringify(next.signMap);
-    if (this.boards.some((b) => JSON.stringify(b.signMap) === key)) return { reason: "repetition" };
-    return { board: next };
+    if (this.boards.some((b) => JSON.stringify(b.signMap) === key)) return {reason: "repetition"};
+    return {board: next};
   }
 
   async play(colour, point) {
     await pause();
-    const { board, reason } = this.attempt(colour, point);
-    if (!board) return { ok: false, reason };
+    const {board, reason} = this.attempt(colour, point);
+    if (!board) return {ok: false, reason};
     this.boards.push(board);
-    this.game.moves.push({ colour, point });
-    return { ok: true, state: await this.state() };
+    this.game.moves.push({colour, point});
+    return {ok: true, state: await this.state()};
   }
 
-  async genmove(colour, { seed } = {}) {
+  async genmove(colour, {seed} = {}) {
     await pause();
     const n = this.game.size;
     const board = this.boards[this.boards.length - 1];
@@ -99,8 +97,8 @@ export class Engine {
     }
     random = (random * 1103515245 + 12345) % 2 ** 31;
     const move = candidates.length ? candidates[random % candidates.length] : PASS;
-    const { state } = await this.play(colour, move);
-    return { move, winRate: 0.5, playouts: 0, seconds: 0, state };
+    const {state} = await this.play(colour, move);
+    return {move, winRate: 0.5, playouts: 0, seconds: 0, state};
   }
 
   async undo() {
@@ -113,7 +111,7 @@ export class Engine {
   async score() {
     await pause();
     const area = area_score(this.boards[this.boards.length - 1], this.game.komi);
-    return { area, final: area, dead: [] };
+    return {area, final: area, dead: []};
   }
 
   async state() {
@@ -124,9 +122,11 @@ export class Engine {
       size: this.game.size,
       komi: this.game.komi,
       board: cells(board),
-      toMove: last ? 3 - last.colour : this.game.handicap.length ? WHITE : BLACK,
-      moves: moves.map((m) => ({ ...m })),
-      captures: { black: board.getCaptures(1), white: board.getCaptures(-1) },
+      toMove: last                  ? 3 - last.colour :
+          this.game.handicap.length ? WHITE :
+                                      BLACK,
+      moves: moves.map((m) => ({...m})),
+      captures: {black: board.getCaptures(1), white: board.getCaptures(-1)},
       handicap: [...this.game.handicap],
     };
   }
