@@ -300,6 +300,8 @@ test(
           () => document.querySelector("main").dataset.over === "yes", {timeout: 120000});
       const end = await read_panel(page);
       assert.deepEqual(end.dead, [[7, 4]], "the lone stone is dead and dimmed");
+      mkdirSync(artefacts, {recursive: true});
+      await page.screenshot({path: join(artefacts, "dead-stones.png")});
       // By hand: black's wall and the five columns behind it, 54; white's wall and side, 27.
       assert.equal(end.result, "B+20");
       const native = await native_check(await download_sgf(page), end.dead);
