@@ -187,7 +187,7 @@ class App extends Component {
     const result = result_text(score.final);
     this.set({
       thinking: false,
-      over: {result, dead: score.dead, final: score.final},
+      over: {result, dead: score.dead, final: score.final, area: score.area},
       status: `Game over: ${result}`,
     });
   }
@@ -325,7 +325,13 @@ class App extends Component {
                 "data-final": over && over.final != null ? over.final : "",
                 "data-result": over ? over.result : ""
               },
-                over ? over.result : "–")),
+                over ? over.result : "–"),
+              over && over.final != null && h("dt", null, "Area score"),
+              over && over.final != null &&
+                  h("dd", {id: "area", "data-area": over.area},
+                    `${over.final} without the ${over.dead.length} dead ` +
+                        `stone${over.dead.length === 1 ? "" : "s"} ` +
+                        `(${over.area} counting every stone)`)),
         h("div",
           {id: "thinking", class: thinking ? "thinking on" : "thinking", "aria-hidden": !thinking},
           thinking ? "Thinking…" : ""),

@@ -4,8 +4,8 @@ Reads one JSON object on standard input: {"sgf": the page's SGF record, "dead": 
 the stones the page showed dead}. Replays the record through mcts_ai.Game.from_sgf, which
 refuses any illegal move, takes the dead stones off the final position and scores what is left
 by area (a setup-only record of that position with the record's komi). Writes one JSON object:
-{"board": the final position's rows, "moves": the number of moves, "score": black's area minus
-white's minus komi with the dead stones removed}; a record the library refuses exits non-zero
+{"board": the final position's rows, "moves": the number of moves, "area": black's area minus
+white's minus komi with every stone counted, "score": the same with the dead stones removed}; a record the library refuses exits non-zero
 with its reason on standard error.
 """
 
@@ -42,7 +42,12 @@ def main() -> int:
         board[y][x] = 0
     position = mcts_ai.Game.from_sgf(_position_record(board, game.size, game.komi))
     json.dump(
-        {"board": [list(map(int, row)) for row in game.board], "moves": len(game.moves), "score": position.score()},
+        {
+            "board": [list(map(int, row)) for row in game.board],
+            "moves": len(game.moves),
+            "area": game.score(),
+            "score": position.score(),
+        },
         sys.stdout,
     )
     return 0

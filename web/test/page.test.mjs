@@ -190,6 +190,7 @@ test("a 9x9 game by clicks to its end, scored as the native library scores it", 
       native.board, await read_board(page), "the native replay ends on the page's position");
   assert.equal(
       final, native.score, "the page's score is the native area score without the dead stones");
+  assert.equal(await page.$eval("#area", (e) => Number(e.dataset.area)), native.area);
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -306,6 +307,11 @@ test(
       assert.equal(end.result, "B+20");
       const native = await native_check(await download_sgf(page), end.dead);
       assert.equal(Number(end.final), native.score);
+      const area = await page.$eval("#area", (e) => [Number(e.dataset.area), e.textContent]);
+      assert.equal(area[0], native.area);
+      assert.equal(
+          area[1],
+          `${native.score} without the 1 dead stone (${native.area} counting every stone)`);
       assert.deepEqual(errors, []);
       await page.close();
     });
