@@ -5,8 +5,8 @@ the stones the page showed dead}. Replays the record through mcts_ai.Game.from_s
 refuses any illegal move, takes the dead stones off the final position and scores what is left
 by area (a setup-only record of that position with the record's komi). Writes one JSON object:
 {"board": the final position's rows, "moves": the number of moves, "area": black's area minus
-white's minus komi with every stone counted, "score": the same with the dead stones removed}; a record the library refuses exits non-zero
-with its reason on standard error.
+white's minus komi with every stone counted, "score": the same with the dead stones removed};
+a record the library refuses exits non-zero with its reason on standard error.
 """
 
 import json
@@ -19,10 +19,13 @@ def _sgf_point(x: int, y: int) -> str:
     return chr(ord("a") + x) + chr(ord("a") + y)
 
 
-def _position_record(board, size: int, komi: float) -> str:
+def _position_record(board: list[list[int]], size: int, komi: float) -> str:
     """An SGF record with no moves whose setup stones are board's."""
-    black = "".join(f"[{_sgf_point(x, y)}]" for y in range(size) for x in range(size) if board[y][x] == 1)
-    white = "".join(f"[{_sgf_point(x, y)}]" for y in range(size) for x in range(size) if board[y][x] == 2)
+    def points(colour: int) -> str:
+        cells = [(x, y) for y in range(size) for x in range(size) if board[y][x] == colour]
+        return "".join(f"[{_sgf_point(x, y)}]" for x, y in cells)
+
+    black, white = points(1), points(2)
     setup = (f"AB{black}" if black else "") + (f"AW{white}" if white else "")
     return f"(;GM[1]FF[4]SZ[{size}]KM[{komi:g}]{setup})"
 
