@@ -5,7 +5,20 @@ import {Goban} from "@sabaki/shudan";
 import {Component, h, render} from "preact";
 
 import {Engine} from "./engine.js";
-import {BLACK, colour_name, game_to_sgf, PASS, refusal_message, RESIGN, result_text, sgf_to_game, sign_map, two_passes, vertex_of, WHITE,} from "./game.js";
+import {
+  BLACK,
+  colour_name,
+  game_to_sgf,
+  PASS,
+  refusal_message,
+  RESIGN,
+  result_text,
+  sgf_to_game,
+  sign_map,
+  two_passes,
+  vertex_of,
+  WHITE
+} from "./game.js";
 
 // The page's address may fix the level and bound the searches: ?level=1&playouts=200&seed=7
 // (a short, repeatable game for tests and demonstrations).
@@ -148,7 +161,13 @@ class App extends Component {
   // Takes back the player's last move with the engine's reply after it; after the end of the
   // game, takes back the last pass and plays on.
   async undo() {
-    const {game, thinking} = this.now;
+    const {game, thinking, over} = this.now;
+    if (game && !thinking && over && over.final == null) {
+      // A resignation is no move: taking it back goes on with the game as it stood.
+      this.set({over: null, status: "Resignation taken back"});
+      await this.engine_turn();
+      return;
+    }
     if (!game || thinking || game.moves.length === 0) {
       this.set({status: "There is no move to take back"});
       return;
@@ -180,10 +199,16 @@ class App extends Component {
     // The library's search sees a game ended by two passes as over, every stone alive; the same
     // position before the passes is searched instead, and the passes are played again.
     const passes = this.now.game.moves.slice(-2);
-    await this.engine.undo();
-    await this.engine.undo();
-    const score = await this.engine.score(score_search(this.now.level));
-    for (const move of passes) await this.engine.play(move.colour, PASS);
+    let score;
+    try {
+      await this.engine.undo();
+      await this.engine.undo();
+      score = await this.engine.score(score_search(this.now.level));
+      for (const move of passes) await this.engine.play(move.colour, PASS);
+    } catch (error) {
+      this.set({thinking: false, status: `The score could not be counted: ${error.message}`});
+      return;
+    }
     const result = result_text(score.final);
     this.set({
       thinking: false,

@@ -8,7 +8,17 @@ import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {after, before, test} from "node:test";
 
-import {artefacts, click_vertex, launch, native_check, read_board, read_panel, serve, settle, web_dir} from "./harness.mjs";
+import {
+  artefacts,
+  click_vertex,
+  launch,
+  native_check,
+  read_board,
+  read_panel,
+  serve,
+  settle,
+  web_dir
+} from "./harness.mjs";
 
 const sgf = createRequire(import.meta.url)("@sabaki/sgf");
 const HUMAN = 1;
@@ -367,6 +377,12 @@ test("the engine thinks visibly; resigning ends the game and the record says so"
   assert.equal(end.result, "W+R");
   const [root] = sgf.parse(await download_sgf(page));
   assert.equal(root.data.RE[0], "W+R");
+  // Undo takes the resignation back, and no move with it.
+  await page.click("#undo");
+  await page.waitForFunction(() => document.querySelector("main").dataset.over === "no");
+  const resumed = await read_panel(page);
+  assert.equal(resumed.status, "Resignation taken back");
+  assert.equal(resumed.moves, end.moves);
   assert.deepEqual(errors, []);
   await page.close();
 });
