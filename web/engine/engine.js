@@ -10,7 +10,9 @@ export class Engine {
     this.next_id = 0;
     this.pending = new Map();
     worker.addEventListener("message", (event) => this.settle(event.data));
-    worker.addEventListener("error", (event) => this.fail_all(event.message ?? "the worker failed"));
+    worker.addEventListener("error", (event) => {
+      this.fail_all(event.message ?? "the worker failed");
+    });
   }
 
   // Starts the worker and loads the module; resolves once it is ready. options.workerUrl: the

@@ -1,6 +1,8 @@
 // One game of the WebAssembly game library (mcts_ai_game.h) behind the calls of the worker's
 // messages. It holds one mcts_game*, and what the C library does not keep: the captures of each
-// colour after every move, and the handicap points. Points are y*n + x, row 0 the top.
+// colour after every move, and the handicap points. Points are y*n + x, row 0 the top. A call
+// the library refuses, or given bad arguments, throws an Error with the reason, which the
+// worker hands back as a rejection.
 
 export const BLACK = 1;
 export const WHITE = 2;
@@ -28,10 +30,6 @@ const MOVE_REASONS = new Map([
 const SETTINGS = {size: 56, level: 4, playouts: 8, seconds: 16, threads: 24, seed: 32};
 const REPORT = {size: 40, point: 4, win_rate: 8, playouts: 16, seconds: 24};
 
-// An error a caller made (an argument out of range, nothing to undo): the worker passes it on
-// as a rejected promise with its message.
-export class Engine_error extends Error {}
-
 // Takes a side n and a stone count (2..9); answers the fixed handicap points in GTP's order (the
 // 4-4 points, the 3-3 points below 13x13, then the side midpoints and the centre on odd sides),
 // or throws when the count is not defined for the side: 2..9 on odd sides from 9, 2..4 on even
@@ -39,7 +37,7 @@ export class Engine_error extends Error {}
 export function fixed_handicap_points(n, count) {
   const most = n >= 9 && n % 2 === 1 ? 9 : n >= 7 ? 4 : 0;
   if (!Number.isInteger(count) || count < 2 || count > most) {
-    throw new Engine_error(`no fixed handicap of ${count} stones on ${n}x${n}`);
+    throw new Error(`no fixed handicap of ${count} stones on ${n}x${n}`);
   }
   const low = n >= 12 ? 3 : 2;
   const high = n - 1 - low;
@@ -66,7 +64,7 @@ export function fixed_handicap_points(n, count) {
 
 function check_colour(colour) {
   if (colour !== BLACK && colour !== WHITE) {
-    throw new Engine_error(`colour ${colour} is neither 1 (black) nor 2 (white)`);
+    throw new Error(`colour ${colour} is neither 1 (black) nor 2 (white)`);
   }
 }
 
@@ -76,7 +74,7 @@ function whole_option(value, name, fallback) {
     return fallback;
   }
   if (!Number.isSafeInteger(value) || value < 0) {
-    throw new Engine_error(`${name} ${value} is not a whole number of at least 0`);
+    throw new Error(`${name} ${value} is not a whole number of at least 0`);
   }
   return value;
 }
@@ -134,13 +132,13 @@ export class Game_session {
   check(status) {
     if (status !== OK) {
       const text = this.module.UTF8ToString(this.module._mcts_game_status_text(status));
-      throw new Engine_error(text);
+      throw new Error(text);
     }
   }
 
   require_game() {
     if (this.game === 0) {
-      throw new Engine_error("no game: call newGame first");
+      throw new Error("no game: call newGame first");
     }
   }
 
@@ -162,7 +160,7 @@ export class Game_session {
   // Makes a game of side size with komi and a fixed handicap (0: none), replacing the old one.
   new_game({size, komi, handicap = 0}) {
     if (!Number.isInteger(size) || !Number.isFinite(komi)) {
-      throw new Engine_error("newGame needs a whole size and a finite komi");
+      throw new Error("newGame needs a whole size and a finite komi");
     }
     const points = handicap === 0 ? [] : fixed_handicap_points(size, handicap);
     const game = this.with_memory(4, (at) => {
@@ -265,14 +263,14 @@ export class Game_session {
     const view = this.view();
     if (level !== undefined && level !== null) {
       if (!Number.isInteger(level)) {
-        throw new Engine_error(`level ${level} is not a whole number`);
+        throw new Error(`level ${level} is not a whole number`);
       }
       view.setInt32(at + SETTINGS.level, level, true);
     }
     view.setBigInt64(at + SETTINGS.playouts, BigInt(whole_option(playouts, "playouts", 0)), true);
     const limit = seconds === undefined || seconds === null ? 0 : seconds;
     if (typeof limit !== "number" || !(limit >= 0)) {
-      throw new Engine_error(`seconds ${seconds} is not a number of at least 0`);
+      throw new Error(`seconds ${seconds} is not a number of at least 0`);
     }
     view.setFloat64(at + SETTINGS.seconds, limit, true);
     view.setInt32(at + SETTINGS.threads, 1, true);
@@ -310,7 +308,7 @@ export class Game_session {
     this.require_game();
     const status = this.module._mcts_game_undo(this.game);
     if (status === NO_MOVE) {
-      throw new Engine_error("no move to undo");
+      throw new Error("no move to undo");
     }
     this.check(status);
     this.captures.pop();
@@ -328,7 +326,8 @@ export class Game_session {
       const points = count + 8;
       this.write_settings(at, {...options, seconds: 0, seed});
       const final = this.read_double(this.module._mcts_game_final_score, at);
-      this.check(this.module._mcts_game_dead_stones(this.game, at, points, BigInt(MAX_POINTS), count));
+      const length = BigInt(MAX_POINTS);
+      this.check(this.module._mcts_game_dead_stones(this.game, at, points, length, count));
       const dead_count = Number(this.view().getBigInt64(count, true));
       const dead = Array.from(new Int32Array(this.module.HEAPU8.buffer, points, dead_count));
       return {area, final, dead};

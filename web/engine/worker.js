@@ -2,9 +2,9 @@
 // answers the main thread's messages in order, so that a search never blocks the page.
 //
 // Messages in: {id, type, args}; the first is {id, type: "init", args: [moduleUrl]} (null: the
-// mcts_ai_game.js beside this file). Out: {id, ok: true, value} or {id, ok: false, error,
-// caller} where caller tells a caller's mistake (Engine_error) from a fault of the engine.
-import {Engine_error, Game_session} from "./game_session.js";
+// mcts_ai_game.js beside this file). Out: {id, ok: true, value} or {id, ok: false, error}, the
+// error's message.
+import {Game_session} from "./game_session.js";
 
 let session = null;
 
@@ -32,11 +32,11 @@ async function answer({id, type, args = []}) {
       return {id, ok: true, value: await init(...args)};
     }
     if (session === null || !Object.hasOwn(calls, type)) {
-      throw new Engine_error(session === null ? "the engine is not loaded" : `no call ${type}`);
+      throw new Error(session === null ? "the engine is not loaded" : `no call ${type}`);
     }
     return {id, ok: true, value: calls[type](...args)};
   } catch (error) {
-    return {id, ok: false, error: String(error?.message ?? error), caller: error instanceof Engine_error};
+    return {id, ok: false, error: String(error?.message ?? error)};
   }
 }
 
