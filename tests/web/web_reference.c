@@ -4,12 +4,13 @@
  *
  *   new SIZE KOMI [POINT...]          a game, with black handicap stones on the points
  *   play COLOUR POINT                 {"status"}
- *   genmove COLOUR LEVEL PLAYOUTS SEED  {"status", "point", "win_rate", "playouts"}
+ *   genmove COLOUR LEVEL PLAYOUTS SEED  {"status", "point", "win_rate", "playouts", "seconds"}
  *   undo                              {"status"}
  *   score LEVEL PLAYOUTS SEED         {"status", "area", "final", "dead"}
  *   board                             {"status", "board", "to_move"}
  *
- * Searches run on one thread. A malformed line ends the program with status 2.
+ * Searches run on one thread. A malformed line ends the program with status 2. The benchmark
+ * bench/web/bench.mjs times the native searches with it too.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -86,8 +87,10 @@ static void genmove(mcts_game* game, const char* arguments) {
     mcts_game_report report;
     mcts_game_report_init(&report);
     const int status = mcts_game_genmove(game, colour, &settings, &report);
-    printf("{\"status\": %d, \"point\": %d, \"win_rate\": %.9g, \"playouts\": %lld}\n", status,
-           report.point, report.win_rate, (long long)report.playouts);
+    printf(
+        "{\"status\": %d, \"point\": %d, \"win_rate\": %.9g, \"playouts\": %lld, "
+        "\"seconds\": %.9g}\n",
+        status, report.point, report.win_rate, (long long)report.playouts, report.seconds);
 }
 
 static void score(mcts_game* game, const char* arguments) {
