@@ -6,14 +6,13 @@
 // usage: node bench/web/bench.mjs [NATIVE]
 //   NATIVE  the native line program (default build/tests/web/mcts_web_reference)
 // Needs build/wasm (scripts/wasm.sh), the native build, /usr/bin/chromium and web/node_modules.
-import {spawn} from "node:child_process";
 import {readFile} from "node:fs/promises";
 import {createServer} from "node:http";
 import {createRequire} from "node:module";
 import {extname, join, normalize} from "node:path";
-import {createInterface} from "node:readline";
 import {fileURLToPath} from "node:url";
 
+import {start_native} from "../../web/engine/test/native_reference.mjs";
 import {run_workload, workloads} from "./workloads.js";
 
 const root = fileURLToPath(new URL("../../", import.meta.url));
@@ -39,14 +38,7 @@ function serve() {
 
 // The native library through its line program, as a game for run_workload.
 function native_game() {
-  const child = spawn(native_path, [], {stdio: ["pipe", "pipe", "inherit"]});
-  const waiting = [];
-  createInterface({input: child.stdout}).on("line", (line) => waiting.shift()(JSON.parse(line)));
-  const ask = (line) =>
-    new Promise((resolve) => {
-      waiting.push(resolve);
-      child.stdin.write(`${line}\n`);
-    });
+  const {ask, close} = start_native(native_path);
   return {
     new_game: (size, komi) => ask(`new ${size} ${komi}`),
     genmove: async (colour, {level, playouts = 0, seed}) => {
@@ -55,7 +47,7 @@ function native_game() {
       const waited = (performance.now() - start) / 1000;
       return {move: reply.point, playouts: reply.playouts, seconds: reply.seconds, waited};
     },
-    close: () => child.stdin.end(),
+    close,
   };
 }
 

@@ -3,12 +3,11 @@
 // same seeds give the same moves, win rates, playout counts, positions and scores. The module
 // is read from MCTS_WASM_DIR (default build/wasm of the repository).
 import assert from "node:assert/strict";
-import {spawn} from "node:child_process";
-import {createInterface} from "node:readline";
 import {after, before, describe, test} from "node:test";
 import {pathToFileURL} from "node:url";
 
 import {BLACK, Engine, PASS, RESIGN, WHITE} from "../engine.js";
+import {start_native} from "./native_reference.mjs";
 import {create_node_worker} from "./node_worker.mjs";
 
 const wasm_dir =
@@ -18,21 +17,6 @@ const reference_path = process.env.MCTS_WEB_REFERENCE;
 
 function start_engine() {
   return Engine.create({createWorker: create_node_worker, moduleUrl: module_url});
-}
-
-// The native library's line protocol: ask(line) answers the reply of the line, parsed.
-function start_reference() {
-  const child = spawn(reference_path, [], {stdio: ["pipe", "pipe", "inherit"]});
-  const waiting = [];
-  createInterface({input: child.stdout}).on("line", (line) => waiting.shift()(JSON.parse(line)));
-  return {
-    ask: (line) =>
-      new Promise((resolve) => {
-        waiting.push(resolve);
-        child.stdin.write(`${line}\n`);
-      }),
-    close: () => child.stdin.end(),
-  };
 }
 
 // Board fixtures: rows top first, X black, O white, . empty.
@@ -97,7 +81,7 @@ describe("the WebAssembly engine against the native library", {skip: !reference_
   let reference;
   before(async () => {
     engine = await start_engine();
-    reference = start_reference();
+    reference = start_native(reference_path);
   });
   after(() => {
     engine.terminate();
