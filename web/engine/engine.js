@@ -9,6 +9,7 @@ export class Engine {
     this.worker = worker;
     this.next_id = 0;
     this.pending = new Map();
+    this.terminated = false;
     worker.addEventListener("message", (event) => this.settle(event.data));
     worker.addEventListener("error", (event) => {
       this.fail_all(event.message ?? "the worker failed");
@@ -32,8 +33,11 @@ export class Engine {
     return engine;
   }
 
-  // Sends a call and answers the promise of its value.
+  // Sends a call and answers the promise of its value; after terminate, a rejection.
   call(type, ...args) {
+    if (this.terminated) {
+      return Promise.reject(new Error("the engine was terminated"));
+    }
     const id = this.next_id++;
     return new Promise((resolve, reject) => {
       this.pending.set(id, {resolve, reject});
@@ -94,6 +98,7 @@ export class Engine {
 
   // Stops the worker; calls still waiting fail.
   terminate() {
+    this.terminated = true;
     this.worker.terminate();
     this.fail_all("the engine was terminated");
   }

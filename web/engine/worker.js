@@ -40,7 +40,8 @@ async function answer({id, type, args = []}) {
   }
 }
 
-// Messages are answered one after another: a call waits for the one before it.
+// Messages are answered one after another: a call waits for the one before it. answer never
+// rejects, so that one failed call cannot stop the calls after it.
 let queue = Promise.resolve();
 self.addEventListener("message", (event) => {
   queue = queue.then(() => answer(event.data)).then((reply) => self.postMessage(reply));

@@ -264,6 +264,15 @@ describe("the engine's answers and errors", () => {
     assert.deepEqual({area, final, dead}, {area: 21 - 1 - 0.5, final: 25 - 0.5, dead: [6]});
   });
 
+  test("a terminated engine refuses calls, and those still waiting fail", async () => {
+    const doomed = await start_engine();
+    await doomed.newGame({size: 19, komi: 7});
+    const waiting = doomed.genmove(BLACK, {level: 8, playouts: 1000000, seed: 1});
+    doomed.terminate();
+    await assert.rejects(waiting, /terminated/);
+    await assert.rejects(doomed.state(), /terminated/);
+  });
+
   test("calls sent at once are answered in order", async () => {
     await engine.newGame({size: 9, komi: 7});
     const [first, second, state] = await Promise.all([
