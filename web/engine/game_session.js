@@ -31,7 +31,7 @@ const SETTINGS = {size: 56, level: 4, playouts: 8, seconds: 16, threads: 24, see
 const REPORT = {size: 40, point: 4, win_rate: 8, playouts: 16, seconds: 24};
 
 // Takes a side n and a stone count (2..9); answers the fixed handicap points in GTP's order (the
-// 4-4 points, the 3-3 points below 13x13, then the side midpoints and the centre on odd sides),
+// 4-4 points, the 3-3 points below 12x12, then the side midpoints and the centre on odd sides),
 // or throws when the count is not defined for the side: 2..9 on odd sides from 9, 2..4 on even
 // sides from 8 and on 7x7. Cost: O(count).
 export function fixed_handicap_points(n, count) {
@@ -105,7 +105,7 @@ export class Game_session {
       const view = this.view();
       if (view.getUint32(at, true) !== SETTINGS.size ||
           view.getUint32(at + SETTINGS.size, true) !== REPORT.size) {
-        throw new Error("the module's settings or report struct differs from engine's layout");
+        throw new Error("the module's settings or report struct is not the layout here");
       }
     });
   }

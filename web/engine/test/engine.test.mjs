@@ -212,7 +212,9 @@ describe("the engine's answers and errors", () => {
       {size: 19, handicap: 4, vertices: ["D4", "Q16", "D16", "Q4"]},
       {size: 9, handicap: 5, vertices: ["C3", "G7", "C7", "G3", "E5"]},
       {size: 13, handicap: 9, vertices: ["D4", "K10", "D10", "K4", "D7", "K7", "G4", "G10", "G7"]},
+      {size: 12, handicap: 4, vertices: ["D4", "J9", "D9", "J4"]},
       {size: 8, handicap: 2, vertices: ["C3", "F6"]},
+      {size: 7, handicap: 3, vertices: ["C3", "E5", "C5"]},
     ];
     for (const {size, handicap, vertices} of table) {
       const points = vertices.map((v) => {
