@@ -28,6 +28,9 @@ if [ "$play" = false ]; then
   # clang 14 with its sanitizer and libFuzzer runtimes builds the sanitizer and fuzz stages
   # (scripts/sanitize.sh, scripts/fuzz.sh); valgrind runs the memcheck tests.
   packages+=(clang-14 libclang-rt-14-dev valgrind)
+  # Emscripten builds the engine for the browser (scripts/wasm.sh); Chromium runs the page's
+  # tests and the WebAssembly benchmark headless.
+  packages+=(emscripten chromium)
   # The Python package mcts_ai: pybind11 and NumPy build it, pytest tests it, tqdm and
   # matplotlib run its examples, venv and pip its install test.
   # python3-dev holds the interpreter's headers.
@@ -62,13 +65,18 @@ if [ "$play" = true ]; then
     > /dev/null
   cmake --build "$build_dir" --target mcts-play
 else
-  # The Node tests' packages, exactly as the lockfile pins them, when missing or older than it.
-  node_dir=tests/node
-  if [ ! -d "$node_dir/node_modules" ] ||
-     [ "$node_dir/package-lock.json" -nt "$node_dir/node_modules" ]; then
-    (cd "$node_dir" && npm ci --no-audit --no-fund)
-    touch "$node_dir/node_modules"
-  fi
+  # The Node tests' and the page's packages, exactly as the lockfiles pin them, when missing or
+  # older than them.
+  for node_dir in tests/node web; do
+    if [ ! -d "$node_dir/node_modules" ] ||
+       [ "$node_dir/package-lock.json" -nt "$node_dir/node_modules" ]; then
+      (cd "$node_dir" && npm ci --no-audit --no-fund)
+      touch "$node_dir/node_modules"
+    fi
+  done
+  # The WebAssembly module first: the build's configuration registers its tests only when the
+  # module is there.
+  scripts/wasm.sh > /dev/null
   build_dir="${BUILD_DIR:-build}"
   # The Python package is built for Debian's interpreter, which sees the packages above; the
   # first python3 on PATH may be another.
