@@ -4,9 +4,8 @@
 # usage: scripts/web.sh [--build-only]
 #   (none)        build, then serve build/web/ with python3's http.server until interrupted
 #   --build-only  build only
-# The page's npm packages must be installed (cd web && npm ci). The WebAssembly module is built
-# by scripts/wasm.sh when that script is there; without the engine's files (web/engine/engine.js)
-# the page is built over the JavaScript stand-in of web/test/standin, which plays at random.
+# The page's npm packages must be installed (cd web && npm ci); scripts/wasm.sh builds the
+# engine's WebAssembly module (it needs Emscripten).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,15 +23,7 @@ if [ ! -x "$esbuild" ]; then
   exit 1
 fi
 
-engine=web/engine/engine.js
-if [ -f "$engine" ]; then
-  if [ -x scripts/wasm.sh ]; then
-    scripts/wasm.sh
-  fi
-else
-  engine=web/test/standin/engine.js
-  echo "web.sh: no web/engine/engine.js: building over the stand-in engine" >&2
-fi
+scripts/wasm.sh >&2
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -43,15 +34,8 @@ mkdir -p "$out"
 "$esbuild" web/page/main.js --bundle --format=esm --target=es2020 --minify --sourcemap \
   --external:./engine.js --external:iconv-lite --external:jschardet \
   --alias:fs=./web/page/no_file_system.js --outfile="$out/app.js" --log-level=warning
-"$esbuild" "$engine" --bundle --format=esm --target=es2020 --outfile="$out/engine.js" \
-  --log-level=warning
-if [ "$engine" = web/engine/engine.js ]; then
-  # The worker and whatever glue it loads, with the module scripts/wasm.sh built.
-  find web/engine -maxdepth 1 -name '*.js' ! -name engine.js -exec cp {} "$out/" \;
-  if [ -d build/wasm ]; then
-    find build/wasm -maxdepth 1 \( -name '*.js' -o -name '*.wasm' \) -exec cp {} "$out/" \;
-  fi
-fi
+# The engine's main-thread module, its worker and their glue as they are, beside the module.
+cp web/engine/*.js build/wasm/mcts_ai_game.js build/wasm/mcts_ai_game.wasm "$out/"
 cp web/page/index.html web/page/style.css "$out/"
 cp web/node_modules/@sabaki/shudan/css/* "$out/"
 echo "web.sh: built $out" >&2

@@ -16,8 +16,7 @@ import {
   read_board,
   read_panel,
   serve,
-  settle,
-  web_dir
+  settle
 } from "./harness.mjs";
 
 const sgf = createRequire(import.meta.url)("@sabaki/sgf");
@@ -296,13 +295,9 @@ function finished_record() {
   return `(;GM[1]FF[4]SZ[9]KM[7];${[...moves, "B[he]", "W[]", "B[]"].join(";")})`;
 }
 
-// The stand-in engine (a build without the WebAssembly module) finds no dead stones.
-const stand_in =
-    !existsSync(join(web_dir, "mcts_ai_game.wasm")) && "the stand-in engine finds no dead stones";
-
 test(
     "a loaded game that ended in two passes: its dead stone dimmed, scored without it",
-    {skip: stand_in}, async () => {
+    async () => {
       const {page, errors} = await open_page();
       const file = join(mkdtempSync(join(tmpdir(), "mcts-web-")), "finished.sgf");
       writeFileSync(file, finished_record());
