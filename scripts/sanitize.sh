@@ -30,7 +30,9 @@ jobs=$(nproc)
 # - python_*: the Python package's extension, built with the sanitizers, does not load into the
 #   uninstrumented interpreter, which lacks their runtime (undefined symbol
 #   __ubsan_vptr_type_cache); the runtime would have to be preloaded into Python itself.
-asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*|python_.*)$'
+# - web_page_*: the page's tests judge it with that same Python package, and run WebAssembly,
+#   which no native sanitizer instruments.
+asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*|python_.*|web_page_.*)$'
 
 # The tests that search on several threads at once, and the programs that hold them.
 tsan_tests='^(ConcurrentCalls|SearchThreads|SearchContexts|GameThreads|GtpAnalysis)\.'
