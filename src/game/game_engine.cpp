@@ -137,16 +137,30 @@ Tree_search_limits ownership_limits(const Engine_settings& settings) {
     return tree_limits(settings, std::max(settings.level, 1));
 }
 
-// The tree search of `game` for `colour` within `limits`, on the engine's trees.
+// Whether a search reads the game as it stands, or plays on past the passes that end it.
+enum class Passes { end_the_game, played_on };
+
+// The tree search of `game` for `colour` within `limits`, on the engine's trees. With
+// Passes::played_on a run of passes that closed the game is read as one pass: a search for
+// ownership, dead stones or the cleanup needs the game to go on from the position, where after
+// two passes every playout would end at once and count every stone alive; one pass still
+// pending keeps what it means for the cleanup (passing back ends the game). A pass repeats its
+// position, so the positions left out are repeats of the one kept.
 Tree_search_result search_game(Game_engine& engine, const Game_record& game, int32_t colour,
-                               const Tree_search_limits& limits) {
+                               const Tree_search_limits& limits,
+                               Passes passes = Passes::end_the_game) {
+    std::size_t count = game.moves.size();
+    while (passes == Passes::played_on && count >= 2 && game.moves[count - 1].point == pass_point &&
+           game.moves[count - 2].point == pass_point) {
+        --count;
+    }
     std::vector<int32_t> points;
     std::vector<int32_t> colours;
-    points.reserve(game.moves.size());
-    colours.reserve(game.moves.size());
-    for (const Game_move& move : game.moves) {
-        points.push_back(move.point);
-        colours.push_back(move.colour);
+    points.reserve(count);
+    colours.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        points.push_back(game.moves[i].point);
+        colours.push_back(game.moves[i].colour);
     }
     Tree_search_game searched;
     searched.board = current_position(game).data();
@@ -154,7 +168,7 @@ Tree_search_result search_game(Game_engine& engine, const Game_record& game, int
     searched.to_move = colour;
     searched.komi = game.komi;
     searched.hashes = game.hashes.data();
-    searched.hash_count = static_cast<int64_t>(game.hashes.size());
+    searched.hash_count = static_cast<int64_t>(game.hashes.size() - (game.moves.size() - count));
     searched.moves = points.data();
     searched.move_colours = colours.data();
     searched.move_count = static_cast<int64_t>(points.size());
@@ -343,13 +357,13 @@ Engine_report generate_cleanup_move(Game_engine& engine, const Game_record& game
         Engine_report report = exact_move(engine, game, colour, settings.seed);
         if (report.point == pass_point) {
             const Tree_search_result result =
-                search_game(engine, game, colour, ownership_limits(settings));
+                search_game(engine, game, colour, ownership_limits(settings), Passes::played_on);
             report.point = cleanup_instead_of_pass(game, colour, result);
         }
         return report;
     }
     Tree_search_result result =
-        search_game(engine, game, colour, tree_limits(settings, settings.level));
+        search_game(engine, game, colour, tree_limits(settings, settings.level), Passes::played_on);
     int32_t point = playable_choice(game, colour, result);
     if (point == pass_point) {
         point = cleanup_instead_of_pass(game, colour, result);
@@ -361,8 +375,8 @@ Engine_report generate_cleanup_move(Game_engine& engine, const Game_record& game
 
 std::vector<float> estimate_ownership(Game_engine& engine, const Game_record& game,
                                       const Engine_settings& settings) {
-    const Tree_search_result result =
-        search_game(engine, game, game_colour_to_move(game), ownership_limits(settings));
+    const Tree_search_result result = search_game(engine, game, game_colour_to_move(game),
+                                                  ownership_limits(settings), Passes::played_on);
     return board_ownership(result, game.size);
 }
 

@@ -269,6 +269,20 @@ TEST(GameEngineOwnership, FindsTheDeadStoneInsideTerritory) {
                      area_score(current_position(game), 7, 0.5));
 }
 
+// Two passes end the game, but not the reading of it: the dead stone is found dead after them
+// as before them, and the cleanup after them captures it.
+TEST(GameEngineOwnership, FindsTheDeadStoneAfterTheClosingPasses) {
+    Game_record game = game_from_text(dead_stone_fixture, 0.5);
+    ASSERT_EQ(play_move(game, black_stone, pass_point), Move_verdict::legal);
+    ASSERT_EQ(play_move(game, white_stone, pass_point), Move_verdict::legal);
+    Game_engine engine;
+    const Engine_settings settings = level_settings(1, 5);
+    EXPECT_EQ(find_dead_stones(engine, game, settings), std::vector<int32_t>{dead_white_stone});
+    const Engine_report cleanup = generate_cleanup_move(engine, game, black_stone, settings);
+    EXPECT_NE(cleanup.point, pass_point);
+    EXPECT_EQ(judge_move(game, black_stone, cleanup.point), Move_verdict::legal);
+}
+
 // After white's pass the cleanup move never passes while the dead white stone is on the board:
 // black takes it within a few moves.
 TEST(GameEngineCleanup, CapturesTheDeadStoneBeforePassing) {
