@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing, then configures and builds.
 #
-# usage: scripts/setup.sh [--play]
+# usage: scripts/setup.sh [--play | --web]
 #   (none)  every package the test suite needs; everything, tests included, built into build/
 #           (or $BUILD_DIR)
 #   --play  only what building the programs needs; mcts-play alone, without the tests, built
 #           into build-play/ (or $BUILD_DIR), with a line saying so and Ninja's progress
+#   --web   only what building the browser page needs (Emscripten, Node and the page's npm
+#           packages); nothing is built: scripts/web.sh builds the page
 # Everything goes to standard output; callers whose own output must stay clean send it to
 # standard error (scripts/setup.sh >&2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 play=false
+web=false
 case "${1:-}" in
   --play) play=true ;;
+  --web) web=true ;;
   "") ;;
-  *) echo "usage: scripts/setup.sh [--play]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [--play | --web]" >&2; exit 2 ;;
 esac
 
 # What configuring and building the library and its programs needs.
 packages=(cmake ninja-build g++ pkg-config)
-if [ "$play" = false ]; then
+if [ "$web" = true ]; then
+  # The page: Emscripten builds the engine's module, python3 serves the files.
+  packages+=(emscripten python3)
+elif [ "$play" = false ]; then
   # The test suite and the benchmark link GoogleTest, GoogleMock and Google Benchmark; gnugo is
   # the opponent of the host tests and the strength match; python3 runs the match runner and
   # mypy checks its types.
@@ -57,7 +64,12 @@ fi
 
 # Each set-up states whether the tests are built, so that the two may share a build directory:
 # a directory configured for one is configured again for the other.
-if [ "$play" = true ]; then
+if [ "$web" = true ]; then
+  if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules ]; then
+    (cd web && npm ci --no-audit --no-fund)
+    touch web/node_modules
+  fi
+elif [ "$play" = true ]; then
   build_dir="${BUILD_DIR:-build-play}"
   echo "Building mcts-play in $build_dir/ (the first run may take a minute)..."
   # Configuring prints a page of findings; its errors still reach standard error.

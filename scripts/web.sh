@@ -4,8 +4,8 @@
 # usage: scripts/web.sh [--build-only]
 #   (none)        build, then serve build/web/ with python3's http.server until interrupted
 #   --build-only  build only
-# The page's npm packages must be installed (cd web && npm ci); scripts/wasm.sh builds the
-# engine's WebAssembly module (it needs Emscripten).
+# It first installs what is missing (scripts/setup.sh --web: Emscripten, Node, npm ci in web/);
+# scripts/wasm.sh builds the engine's WebAssembly module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,8 @@ case "${1:-}" in
   *) echo "usage: scripts/web.sh [--build-only]" >&2; exit 2 ;;
 esac
 
+# What the page needs, installed when missing: Emscripten, Node and the page's npm packages.
+scripts/setup.sh --web >&2
 out=${WEB_DIR:-build/web}
 esbuild=web/node_modules/.bin/esbuild
 if [ ! -x "$esbuild" ]; then
