@@ -116,22 +116,6 @@ Engine_report exact_move(Game_engine& engine, const Game_record& game, int32_t c
     return report;
 }
 
-// The tree search's limits for `settings` at `level` (1..max_level).
-Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level) {
-    Tree_search_limits limits;
-    if (settings.playouts > 0 || settings.seconds > 0) {
-        limits.playouts = settings.playouts;
-        limits.seconds = settings.seconds;
-    } else {
-        limits.playouts = level_playouts(level);
-    }
-    limits.threads = settings.threads;
-    limits.seed = settings.seed;
-    limits.max_tree_bytes = settings.max_tree_bytes;
-    limits.stop = settings.stop;
-    return limits;
-}
-
 // The limits of a search read for its ownership: level 0 searches as level 1.
 Tree_search_limits ownership_limits(const Engine_settings& settings) {
     return tree_limits(settings, std::max(settings.level, 1));
@@ -329,6 +313,21 @@ std::string settings_problem(const Engine_settings& settings) {
         return "max_tree_bytes must not be negative";
     }
     return "";
+}
+
+Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level) {
+    Tree_search_limits limits;
+    if (settings.playouts > 0 || settings.seconds > 0) {
+        limits.playouts = settings.playouts;
+        limits.seconds = settings.seconds;
+    } else {
+        limits.playouts = level_playouts(level);
+    }
+    limits.threads = settings.threads;
+    limits.seed = settings.seed;
+    limits.max_tree_bytes = settings.max_tree_bytes;
+    limits.stop = settings.stop;
+    return limits;
 }
 
 Game_engine::Game_engine() = default;

@@ -48,6 +48,11 @@ struct Engine_settings {
     const std::atomic<bool>* stop = nullptr;
 };
 
+// The tree search's limits of a move with `settings` at `level` (1..max_level): the settings'
+// playouts and seconds when either is set, else the level's playouts; their threads, seed,
+// memory cap and stop. Cost: O(1).
+Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level);
+
 // Empty when `settings` are usable, else why not ("level must be 0 to 10", ...). Cost: O(1).
 std::string settings_problem(const Engine_settings& settings);
 

@@ -54,15 +54,21 @@ bool interrupted(const Gtp_engine& engine) {
     return engine.interrupt != nullptr && engine.interrupt->load(std::memory_order_relaxed);
 }
 
-// The settings of one step of an analysis: a tree search (level 0 searches as level 1) for the
-// interval alone, stopped by the session's interrupt, never resigning.
+// The settings of a search that reads the position without playing: the engine's, as a tree
+// search (level 0 searches as level 1), stopped by the session's interrupt, never resigning.
+Engine_settings reading_settings(const Gtp_engine& engine) {
+    Engine_settings settings = engine.settings;
+    settings.level = std::max(settings.level, 1);
+    settings.resign_below = -1.0;
+    settings.stop = engine.interrupt;
+    return settings;
+}
+
+// The settings of one step of an analysis: the reading search for the interval alone.
 Engine_settings analysis_step(const Gtp_engine& engine, double seconds) {
-    Engine_settings step = engine.settings;
-    step.level = std::max(step.level, 1);
+    Engine_settings step = reading_settings(engine);
     step.playouts = 0;
     step.seconds = seconds;
-    step.resign_below = -1.0;
-    step.stop = engine.interrupt;
     return step;
 }
 
@@ -144,26 +150,13 @@ Gtp_reply analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream& stream,
     return success();
 }
 
-// How much a move's search may take: playouts (0: no bound by count) and seconds (0: no bound
-// by time), as generate_move reads its settings.
-struct Move_budget {
-    int64_t playouts = 0;
-    double seconds = 0.0;
-};
-
-Move_budget budget_of(const Engine_settings& settings) {
-    if (settings.playouts > 0 || settings.seconds > 0) {
-        return {settings.playouts, settings.seconds};
-    }
-    return {level_playouts(settings.level), 0.0};
-}
-
 // Searches the move of `colour` in steps of the request's interval within the move's budget,
 // writing a line after each step; answers the last step's report with the playouts and seconds
 // of all of them.
 Engine_report search_in_steps(Gtp_engine& engine, const Analysis_request& request,
                               const Engine_settings& settings, Gtp_stream& stream) {
-    const Move_budget budget = budget_of(settings);
+    // The move's limits as generate_move reads its settings: playouts and seconds, 0 for none.
+    const Tree_search_limits budget = tree_limits(settings, settings.level);
     const Clock::time_point start = Clock::now();
     const int32_t n = engine.game.size;
     Ownership_sum ownership;
@@ -232,11 +225,7 @@ Gtp_reply genmove_analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream&
 // would run it with no clock (level 0 searches as level 1), its tree kept for the next move.
 Engine_report gogui_search(Gtp_engine& engine) {
     const int32_t colour = game_colour_to_move(engine.game);
-    Engine_settings settings = engine.settings;
-    settings.stop = engine.interrupt;
-    settings.level = std::max(settings.level, 1);
-    settings.resign_below = -1.0;
-    return engine.generate(engine.search, engine.game, colour, settings);
+    return engine.generate(engine.search, engine.game, colour, reading_settings(engine));
 }
 
 // The candidates worth drawing: those with at least a hundredth of the best one's visits, so

@@ -196,15 +196,9 @@ class App extends Component {
   // Ends the game after two passes: the engine's dead stones, the area score without them.
   async finish_by_passes() {
     this.set({thinking: true, status: "Counting the score…"});
-    // The library's search sees a game ended by two passes as over, every stone alive; the same
-    // position before the passes is searched instead, and the passes are played again.
-    const passes = this.now.game.moves.slice(-2);
     let score;
     try {
-      await this.engine.undo();
-      await this.engine.undo();
       score = await this.engine.score(score_search(this.now.level));
-      for (const move of passes) await this.engine.play(move.colour, PASS);
     } catch (error) {
       this.set({thinking: false, status: `The score could not be counted: ${error.message}`});
       return;
