@@ -12,8 +12,8 @@
 #include "playout/random.h"
 #include "playout/random_testing.h"
 #include "reference/reference.h"
-#include "search/search.h"
-#include "search/search_testing.h"
+#include "search/exact/search.h"
+#include "search/exact/search_testing.h"
 #include "test_boards.h"
 
 namespace {

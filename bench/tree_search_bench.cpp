@@ -8,7 +8,7 @@
 
 #include "bench_positions.h"
 #include "rules/zobrist.h"
-#include "search/tree_search.h"
+#include "search/tree/tree_search.h"
 
 namespace {
 

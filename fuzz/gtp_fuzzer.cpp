@@ -28,7 +28,7 @@
 #include <system_error>
 #include <vector>
 
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 #include "host/sgf.h"
 #include "host/vertex.h"
 

@@ -22,8 +22,8 @@
 #include "host/sgf.h"
 #include "host/vertex.h"
 #include "playout/random.h"
-#include "search/search.h"
-#include "search/search_context.h"
+#include "search/exact/search.h"
+#include "search/exact/search_context.h"
 
 namespace py = pybind11;
 

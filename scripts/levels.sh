@@ -27,7 +27,7 @@ levels=${LEVELS:-0 1 2 3 4 5 6 7 8 9 10}
 
 scripts/setup.sh >&2
 match=$build_dir/tools/match/mcts-match
-engine=$build_dir/tools/host/mcts-gtp
+engine=$build_dir/tools/mcts-gtp
 # The default level, as mcts-gtp's help names it.
 default_level=$("$engine" --help | sed -n 's/.*--level N.*(default \([0-9]*\).*/\1/p')
 main_levels=${MAIN_LEVELS:-0 3 6 10 $default_level}

@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 # The build's output, its progress included, goes to standard error, so that a failed build
 # says why and standard output is the game's alone.
 scripts/setup.sh --play >&2
-exec "${BUILD_DIR:-build-play}"/tools/play/mcts-play "$@"
+exec "${BUILD_DIR:-build-play}"/tools/mcts-play "$@"

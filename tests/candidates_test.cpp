@@ -7,7 +7,7 @@
 
 #include "playout/random.h"
 #include "playout/random_testing.h"
-#include "search/candidates.h"
+#include "search/exact/candidates.h"
 #include "test_boards.h"
 
 namespace mcts_ai {

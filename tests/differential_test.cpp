@@ -17,9 +17,9 @@
 #include "reference/reference.h"
 #include "rules/group_board.h"
 #include "rules/rules.h"
-#include "search/candidates.h"
-#include "search/node.h"
-#include "search/search.h"
+#include "search/exact/candidates.h"
+#include "search/exact/node.h"
+#include "search/exact/search.h"
 
 namespace mcts_ai {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "search/node.h"
+#include "search/exact/node.h"
 
 namespace mcts_ai {
 namespace {

@@ -12,10 +12,10 @@
 #include "playout/random.h"
 #include "playout/random_testing.h"
 #include "rules/memory.h"
-#include "search/candidates.h"
-#include "search/node.h"
-#include "search/search.h"
-#include "search/search_testing.h"
+#include "search/exact/candidates.h"
+#include "search/exact/node.h"
+#include "search/exact/search.h"
+#include "search/exact/search_testing.h"
 #include "test_boards.h"
 
 namespace mcts_ai {

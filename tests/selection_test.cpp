@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "search/node.h"
-#include "search/selection.h"
+#include "search/exact/node.h"
+#include "search/exact/selection.h"
 
 namespace mcts_ai {
 namespace {

@@ -1,4 +1,4 @@
-#include "search/tree_search.h"
+#include "search/tree/tree_search.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "playout/playout.h"
 #include "playout/playout_testing.h"
 #include "playout/random_testing.h"
+#include "rules/group_tactics.h"
 #include "rules/zobrist.h"
 #include "test_boards.h"
 

@@ -9,7 +9,7 @@
 #include "playout/random.h"
 #include "rules/board.h"
 #include "rules/rules.h"
-#include "search/search.h"
+#include "search/exact/search.h"
 
 namespace mcts_ai {
 

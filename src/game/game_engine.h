@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/game_record.h"
-#include "search/tree_search.h"
+#include "search/tree/tree_search.h"
 
 namespace mcts_ai {
 

@@ -16,7 +16,7 @@
 #include "game_boards.h"
 #include "playout/random_testing.h"
 #include "random_games.h"
-#include "search/search.h"
+#include "search/exact/search.h"
 #include "test_boards.h"
 
 namespace mcts_ai {

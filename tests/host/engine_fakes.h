@@ -2,7 +2,7 @@
 // engine's commands runs no search it does not mean to.
 #pragma once
 
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 
 namespace mcts_ai::host_test {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine_fakes.h"
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 #include "host_boards.h"
 #include "rules/board.h"
 #include "rules/rules.h"

@@ -1,6 +1,6 @@
 // The analysis commands: their requests, the lines Leela Zero's and KataGo's front ends read,
 // GoGui's analyze commands, and how the command loop stops an analysis or a search.
-#include "host/gtp_analysis.h"
+#include "gtp/gtp_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 #include "host/vertex.h"
 
 namespace mcts_ai {

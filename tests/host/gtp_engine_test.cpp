@@ -1,4 +1,4 @@
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "failing_streams.h"
 
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 
 namespace mcts_ai {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 
 namespace mcts_ai {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine_fakes.h"
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 #include "host/sgf.h"
 #include "host_boards.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 #include "host/sgf.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine_fakes.h"
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 
 namespace mcts_ai {
 namespace {

@@ -1,4 +1,4 @@
-#include "play/terminal_game.h"
+#include "terminal/terminal_game.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -14,7 +14,7 @@
 #include "playout/choice_table.h"
 #include "playout/random.h"
 #include "rules/board_constants.h"
-#include "search/search_constants.h"
+#include "search/exact/search_constants.h"
 
 namespace mcts_ai::reference {
 

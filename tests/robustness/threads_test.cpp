@@ -15,8 +15,8 @@
 #include "playout/random_testing.h"
 #include "random_games.h"
 #include "reference/reference.h"
-#include "search/search.h"
-#include "search/search_testing.h"
+#include "search/exact/search.h"
+#include "search/exact/search_testing.h"
 
 namespace mcts_ai {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/game_engine.h"
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 
 namespace mcts_ai {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "search/search_constants.h"
+#include "search/exact/search_constants.h"
 
-#include "search/node.h"
+#include "search/exact/node.h"
 
 namespace mcts_ai {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/game_engine.h"
-#include "host/gtp_command.h"
+#include "gtp/gtp_command.h"
 
 namespace mcts_ai {
 

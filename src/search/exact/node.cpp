@@ -1,4 +1,4 @@
-#include "search/node.h"
+#include "search/exact/node.h"
 
 #include <algorithm>
 

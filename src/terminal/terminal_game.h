@@ -11,7 +11,7 @@
 #include "game/game_engine.h"
 #include "game/game_record.h"
 #include "host/vertex.h"
-#include "play/board_text.h"
+#include "terminal/board_text.h"
 
 namespace mcts_ai {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "search/tree_node.h"
-#include "search/tree_worker.h"
+#include "search/tree/tree_node.h"
+#include "search/tree/tree_worker.h"
 
 namespace mcts_ai {
 

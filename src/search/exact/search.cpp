@@ -1,4 +1,4 @@
-#include "search/search.h"
+#include "search/exact/search.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,10 +7,10 @@
 #include "playout/playout.h"
 #include "rules/memory.h"
 #include "rules/rules.h"
-#include "search/candidates.h"
-#include "search/node.h"
-#include "search/search_testing.h"
-#include "search/selection.h"
+#include "search/exact/candidates.h"
+#include "search/exact/node.h"
+#include "search/exact/search_testing.h"
+#include "search/exact/selection.h"
 
 namespace mcts_ai {
 

@@ -8,7 +8,7 @@
 #include "playout/random.h"
 #include "rules/board.h"
 #include "rules/memory.h"
-#include "search/tree_node.h"
+#include "search/tree/tree_node.h"
 
 namespace mcts_ai {
 

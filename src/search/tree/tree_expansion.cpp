@@ -1,4 +1,4 @@
-#include "search/tree_expansion.h"
+#include "search/tree/tree_expansion.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include "playout/full_playout.h"
 #include "rules/board_constants.h"
 #include "rules/group_board.h"
+#include "rules/group_tactics.h"
 
 namespace mcts_ai {
 

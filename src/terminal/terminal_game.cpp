@@ -1,4 +1,4 @@
-#include "play/terminal_game.h"
+#include "terminal/terminal_game.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/gtp_engine.h"
+#include "gtp/gtp_engine.h"
 #include "host/sgf.h"
 #include "host/vertex.h"
 #include "rules/board_constants.h"

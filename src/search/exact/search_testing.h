@@ -2,7 +2,7 @@
 // the engine itself.
 #pragma once
 
-#include "search/search_context.h"
+#include "search/exact/search_context.h"
 
 namespace mcts_ai {
 

@@ -1,4 +1,4 @@
-#include "host/gtp_analysis.h"
+#include "gtp/gtp_analysis.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "host/gtp_engine.h"
-#include "host/gtp_command.h"
+#include "gtp/gtp_engine.h"
+#include "gtp/gtp_command.h"
 #include "host/vertex.h"
 
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include <thread>
 #include <utility>
 
-#include "host/gtp_analysis.h"
+#include "gtp/gtp_analysis.h"
 #include "host/project_version.h"
 #include "host/sgf.h"
 #include "host/time_control.h"

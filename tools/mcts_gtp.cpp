@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "gtp/gtp_engine.h"
 #include "host/engine_options.h"
-#include "host/gtp_engine.h"
 #include "host/project_version.h"
 #include "host/vertex.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "search/search_constants.h"
-#include "search/search_context.h"
+#include "search/exact/search_constants.h"
+#include "search/exact/search_context.h"
 
 namespace mcts_ai {
 

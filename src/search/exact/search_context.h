@@ -9,9 +9,9 @@
 #include "playout/playout.h"
 #include "playout/random.h"
 #include "rules/board.h"
-#include "search/candidates.h"
-#include "search/node.h"
-#include "search/search_constants.h"
+#include "search/exact/candidates.h"
+#include "search/exact/node.h"
+#include "search/exact/search_constants.h"
 
 namespace mcts_ai {
 

@@ -16,12 +16,12 @@
 
 #include "game/game_engine.h"
 #include "game/game_record.h"
+#include "gtp/gtp_engine.h"
 #include "host/engine_options.h"
-#include "host/gtp_engine.h"
 #include "host/project_version.h"
 #include "host/sgf.h"
 #include "host/vertex.h"
-#include "play/terminal_game.h"
+#include "terminal/terminal_game.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "search/candidates.h"
+#include "search/exact/candidates.h"
 
 #include <algorithm>
 #include <bit>

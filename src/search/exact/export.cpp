@@ -1,6 +1,6 @@
 #include "mcts_ai.h"
 
-#include "search/search.h"
+#include "search/exact/search.h"
 
 // The C entry point. The engine reports failure only by stopping the process, never by
 // throwing, and mcts_ai::get_best_move is noexcept, so no exception reaches a C caller.

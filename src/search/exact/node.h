@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "search/search_constants.h"
+#include "search/exact/search_constants.h"
 
 namespace mcts_ai {
 

@@ -1,4 +1,4 @@
-#include "search/tree_search.h"
+#include "search/tree/tree_search.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +11,10 @@
 #include "playout/full_playout.h"
 #include "rules/board.h"
 #include "rules/board_constants.h"
+#include "rules/group_tactics.h"
 #include "rules/zobrist.h"
-#include "search/tree_expansion.h"
-#include "search/tree_worker.h"
+#include "search/tree/tree_expansion.h"
+#include "search/tree/tree_worker.h"
 
 namespace mcts_ai {
 

@@ -1,4 +1,4 @@
-#include "play/board_text.h"
+#include "terminal/board_text.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "search/selection.h"
+#include "search/exact/selection.h"
 
 #include <cmath>
 
