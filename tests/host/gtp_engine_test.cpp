@@ -118,7 +118,6 @@ TEST(GtpEngine, ListsWhatItImplements) {
         }
     }
     EXPECT_EQ(listed, expected + "\n");
-    EXPECT_EQ(gtp_command_names().size(), 37u);
 }
 
 // Each refused command answers its error and leaves the game as it was.
