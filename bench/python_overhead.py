@@ -1,4 +1,4 @@
-"""The cost of calling the exact engine from Python: mcts_ai.best_move against get_best_move
+"""the cost of calling the exact search from Python: mcts_ai.best_move against get_best_move
 of libmcts_ai.so called in a timing loop through ctypes, on the same 9x9 positions, in
 interleaved rounds; the medians per call and the Python call's overhead over the C call.
 

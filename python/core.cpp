@@ -1,4 +1,4 @@
-// The native core of the Python package mcts_ai (the module mcts_ai._core): the exact engine,
+// The native core of the Python package mcts_ai (the module mcts_ai._core): the exact search,
 // the game record with its engine, SGF and vertices, over the project's static libraries. Points
 // here are the engine's indices y*n + x (pass_point for a pass); the package's Python layer
 // checks the caller's values, converts points and names the errors. Every search runs with the

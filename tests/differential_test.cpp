@@ -222,7 +222,7 @@ TEST(Differential, CandidateListsEqualTheReference) {
 
 TEST(Differential, BestMoveEqualsTheReferenceForTheSameSeed) {
     // Whole searches: every side from 1 to 9, and a few larger boards; every other search keeps
-    // only boards in its records, as large boards do.
+    // only boards in its nodes, as large boards do.
     int32_t search = 0;
     auto context = std::make_unique<Search_context>();
     Random_stream& plain_stream = reference::random_stream();

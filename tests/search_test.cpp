@@ -30,9 +30,9 @@ Search_context& context() {
 }
 
 bool pool_holds_no_list() {
-    for (const Mcts_node& record : context().pool) {
-        if (record.board.present || record.children.present || record.untried_moves.present ||
-            record.board.data != nullptr) {
+    for (const Mcts_node& node : context().pool) {
+        if (node.board.present || node.children.present || node.untried_moves.present ||
+            node.board.data != nullptr) {
             return false;
         }
     }
@@ -63,7 +63,7 @@ int32_t root_children_visits() {
 }
 
 TEST(SearchReward, CountsAWinOfTheColourThatMovedIntoTheRecord) {
-    // The score is for the colour to move at the reached record, so its opponent, who chose the
+    // The score is for the colour to move at the reached node, so its opponent, who chose the
     // move into it, wins when the score is negative.
     EXPECT_EQ(reward_for_score(-1), 1.0F);
     EXPECT_EQ(reward_for_score(-361), 1.0F);

@@ -14,7 +14,7 @@ struct Child_stats {
     float wins;
 };
 
-// A pool whose record 1 has the given children, records 2, 3, ...; returns the pool.
+// A pool whose node 1 has the given children, nodes 2, 3, ...; returns the pool.
 std::unique_ptr<Node_pool> pool_with_children(int32_t parent_visits,
                                               const std::vector<Child_stats>& children) {
     auto pool = std::make_unique<Node_pool>();
@@ -56,8 +56,8 @@ TEST(Selection, Ucb1Cases) {
     for (const Selection_case& c : cases) {
         auto pool = pool_with_children(c.parent_visits, c.children);
         EXPECT_EQ(select_best_child_node(*pool, 1), c.expected) << c.name;
-        for (Mcts_node& record : *pool) {
-            release_list(record.children);
+        for (Mcts_node& node : *pool) {
+            release_list(node.children);
         }
     }
 }
@@ -68,8 +68,8 @@ TEST(Selection, ScoreIsRoundedToSinglePrecisionBeforeComparing) {
     // earlier child is kept.
     auto pool = pool_with_children(4, {{4, 2.0F}, {4, 2.0000001F}});
     EXPECT_EQ(select_best_child_node(*pool, 1), 2);
-    for (Mcts_node& record : *pool) {
-        release_list(record.children);
+    for (Mcts_node& node : *pool) {
+        release_list(node.children);
     }
 }
 

@@ -1,6 +1,6 @@
 """mcts_ai: a Monte-Carlo tree search engine for the game of Go.
 
-best_move answers the exact engine's move for a position; Game holds a whole game with its
+best_move answers the exact search's move for a position; Game holds a whole game with its
 rules (positional superko, area scoring), its engine at a strength level, SGF records and
 scores. Points are (x, y) tuples, x the column from the left and y the row from the top, so
 that board[y, x] is the point's cell; GTP vertices ("D4", rows counted from the bottom) are
@@ -140,7 +140,7 @@ def best_move(
     *,
     seed: Optional[int] = None,
 ) -> Optional[Point]:
-    """The exact engine's move (get_best_move) for player on board, as (x, y), or None when
+    """The exact search's move (get_best_move) for player on board, as (x, y), or None when
     player has no legal move.
 
     board: an (n, n) integer array or nested list, board[y, x], cells 0, BLACK or WHITE.
@@ -211,7 +211,7 @@ class Game:
     """A game of Go with its engine: positional superko, area scoring, komi.
 
     Either colour may move at any turn. Searches (genmove, ownership, dead_stones,
-    final_score) take level (0 is the exact engine, 1 to 10 the tree search; 8 is about a
+    final_score) take level (0 is the exact search, 1 to 10 the tree search; 8 is about a
     second a move on 9x9), playouts and seconds (either replaces the level's playouts, from
     level 1 up), threads (1 to 64) and seed (None: from the system; an int makes a one-thread
     search by playouts repeat). A game is safe to share between threads: one call at a time

@@ -16,7 +16,7 @@ namespace mcts_ai {
 
 struct Search_context;
 
-// Levels: 0 is the exact fixed search of get_best_move with the host's mended policy; 1 to
+// Levels: 0 is the exact search of get_best_move with the host's mended policy; 1 to
 // max_level the tree search with level_playouts(level) playouts per move.
 constexpr int32_t min_level = 0;
 constexpr int32_t max_level = 10;

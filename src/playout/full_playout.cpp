@@ -68,7 +68,9 @@ int32_t recent_hidden_capture(const Playout_position& position, int32_t mover, i
 }
 
 // The mover's next move: a hidden capture by the last two moves first, then the choice table,
-// with a uniform playable point instead of the ko point; -1 for a pass.
+// with a uniform playable point instead of the ko point; -1 for a pass. This is the tree search's
+// playout policy: heuristics for its playouts go here, not into the shared choice table, which
+// the exact search's draws depend on.
 int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_move,
                   int32_t own_last_move, int32_t ko_point, Weighed_points& weighed,
                   Random_stream& stream) {

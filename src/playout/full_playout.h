@@ -1,4 +1,4 @@
-// Playouts to the end of the game, for the strong search: the playout policy's choice table,
+// Playouts to the end of the game, for the tree search: the playout policy's choice table,
 // with the rules a finished game needs that the short playout leaves out. A colour never fills
 // one of its own single-point eyes (the policy's playable points never include one), never
 // retakes a ko at once, captures a group in atari whose last liberty the policy cannot choose

@@ -1,5 +1,12 @@
 // The playout: a short pattern-guided continuation from a search leaf, scored by stone count.
 //
+// What is frozen here: everything in this header and playout.cpp, with random.h and weighted.h,
+// is the exact search's playout. The differential tests hold it to the plain reference draw for
+// draw (every move, every random draw, every score), so a change to it must keep get_best_move's
+// answers and draws exactly. The tree search shares the position, play_move and the choice table,
+// and adds its own policy on top in full_playout.cpp: next_move there picks each move of a
+// playout to the end, and is where new playout knowledge for levels 1 to 10 goes.
+//
 // Verbs: a move is played (play_move: one stone and its consequences); a playout is rolled out
 // (rollout, rollout_position: up to max_moves moves chosen by the choice table).
 #pragma once

@@ -1,4 +1,4 @@
-"""mcts_ai.best_move: the exact engine's answers, its inputs and its errors."""
+"""mcts_ai.best_move: the exact search's answers, its inputs and its errors."""
 
 from __future__ import annotations
 

@@ -121,7 +121,7 @@ struct Mcts_node {
     Int_list untried_moves;  // legal moves not yet expanded, taken from the end
 };
 
-// The pool: records 1..max_nodes, element 0 standing for "no record". One per thread, so that
+// The pool: nodes 1..max_nodes, element 0 standing for "no node". One per thread, so that
 // searches on different threads never share it.
 using Node_pool = std::array<Mcts_node, max_nodes + 1>;
 extern thread_local Node_pool nodes;
@@ -148,7 +148,7 @@ void pop_untried_move(Mcts_node& node, int32_t& move);
 
 // selection
 
-// Returns the child of record `node` (which has children) with the highest UCB1 score
+// Returns the child of `node` (which has children) with the highest UCB1 score
 // wins/visits + 1.414 * sqrt(ln(N) / visits), N the parent's visits; unvisited children score
 // 999999. Ties go to the earliest child; a score that is not a number is never chosen. Reads only.
 int32_t select_best_child_node(const Node_pool& pool, int32_t node);
@@ -165,11 +165,11 @@ void init_untried_moves(Mcts_node& node, const int32_t* board, const int32_t* pr
 
 // search
 
-// Records of the pool in use by the calling thread's current or last search.
+// Nodes of the pool in use by the calling thread's current or last search.
 extern thread_local int32_t node_count;
 
-// The reward at the reached record for a playout scored `score` for the colour to move there.
-// It counts a win of the colour that moved into the record (its parent's player): 1.0 when the
+// The reward at the reached node for a playout scored `score` for the colour to move there.
+// It counts a win of the colour that moved into the node (its parent's player): 1.0 when the
 // score is negative, 0.0 when positive, 0.5 when level. The backup then alternates it upward, so
 // every child's wins are the wins of the colour choosing at its parent, and UCB1 there prefers the
 // children best for the chooser.

@@ -57,10 +57,10 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
         return -1;
     }
 
-    for (Mcts_node& record : nodes) {
-        record.board = Int_list{};
-        record.children = Int_list{};
-        record.untried_moves = Int_list{};
+    for (Mcts_node& node : nodes) {
+        node.board = Int_list{};
+        node.children = Int_list{};
+        node.untried_moves = Int_list{};
     }
 
     node_count = 1;
@@ -103,11 +103,11 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
                 rollout(reached.board.data, n, reached.player, max_rollout_moves, reached.move);
             float reward = reward_for_score(score);
             while (current != 0) {
-                Mcts_node& record = nodes[current];
-                record.visits += 1;
-                record.wins += reward;
+                Mcts_node& node = nodes[current];
+                node.visits += 1;
+                node.wins += reward;
                 reward = 1.0F - reward;
-                current = record.parent;
+                current = node.parent;
             }
         }
 
@@ -125,10 +125,10 @@ int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t b
             release_list(nodes[i].untried_moves);
         }
     }
-    for (Mcts_node& record : nodes) {
-        release_list(record.board);
-        release_list(record.children);
-        release_list(record.untried_moves);
+    for (Mcts_node& node : nodes) {
+        release_list(node.board);
+        release_list(node.children);
+        release_list(node.untried_moves);
     }
     return result;
 }

@@ -1,4 +1,4 @@
-// The search-tree record, its growable integer lists, and the node pool.
+// The search-tree node, its growable integer lists, and the node pool.
 #pragma once
 
 #include <array>
@@ -31,7 +31,7 @@ struct Mcts_node {
     Int_list untried_moves;  // legal moves not yet expanded, taken from the end
 };
 
-// The pool: records 1..max_nodes, element 0 standing for "no record". Each search context has its
+// The pool: nodes 1..max_nodes, element 0 standing for "no node". Each search context has its
 // own, so that searches on different contexts never share it.
 using Node_pool = std::array<Mcts_node, max_nodes + 1>;
 

@@ -54,20 +54,20 @@ int32_t* take_cells(Node_arena& arena, int64_t count) {
     return cells;
 }
 
-// Lends `record` the cells of `board` as its board.
-void lend_board(Mcts_node& record, int32_t* board, int64_t area) {
-    lend_list(record.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
+// Lends `node` the cells of `board` as its board.
+void lend_board(Mcts_node& node, int32_t* board, int64_t area) {
+    lend_list(node.board, board, static_cast<int32_t>(area), static_cast<int32_t>(area), true);
 }
 
-// Gives record i its candidate list, read off `position` when given, else off `board`, and room
+// Gives node i its candidate list, read off `position` when given, else off `board`, and room
 // for as many children as it has candidates, both in the arena. A list read off a position
-// leaves its shuffle to the record's first expansion when the stream is ready (no scripted draw
+// leaves its shuffle to the node's first expansion when the stream is ready (no scripted draw
 // left). Cost: one candidate generation.
 void init_untried_moves(Search_context& context, int32_t i, const Playout_position* position,
                         const int32_t* board, const int32_t* prev_board, int32_t n) {
     const int64_t area = int64_t{n} * n;
     Node_arena& arena = context.arena;
-    Mcts_node& record = context.pool[i];
+    Mcts_node& node = context.pool[i];
     // The list is written where the arena's free room starts, then exactly its length is kept.
     int32_t* moves = take_cells(arena, area);
     int32_t count = 0;
@@ -76,11 +76,11 @@ void init_untried_moves(Search_context& context, int32_t i, const Playout_positi
     Random_stream& stream = context.stream;
     if (position == nullptr) {
         count = collect_untried_moves(context.candidates, stream, board, prev_board, n,
-                                      record.player, moves);
+                                      node.player, moves);
     } else {
         int32_t quiet_count = 0;
         count = list_untried_moves(context.candidates, position->groups, position->move_classes,
-                                   prev_board, record.player, moves, quiet_count);
+                                   prev_board, node.player, moves, quiet_count);
         if (quiet_count >= 2 && stream.ready) {
             deferred = Deferred_shuffle{stream, quiet_count};
             skip_draws(stream, static_cast<uint64_t>(quiet_count - 1));
@@ -89,11 +89,11 @@ void init_untried_moves(Search_context& context, int32_t i, const Playout_positi
         }
     }
     arena.used -= area - count;
-    lend_list(record.untried_moves, moves, count, count, true);
-    lend_list(record.children, take_cells(arena, count), 0, count, false);
+    lend_list(node.untried_moves, moves, count, count, true);
+    lend_list(node.children, take_cells(arena, count), 0, count, false);
 }
 
-// Runs the shuffle that init_untried_moves put off for record i, if any, on a copy of the
+// Runs the shuffle that init_untried_moves put off for node i, if any, on a copy of the
 // generator it saved: the stream has skipped those draws already.
 void run_deferred_shuffle(Search_context& context, int32_t i) {
     Deferred_shuffle& deferred = context.shuffles[static_cast<size_t>(i)];
@@ -104,10 +104,10 @@ void run_deferred_shuffle(Search_context& context, int32_t i) {
     }
 }
 
-// The two ways a search stores its records' positions, behind the same four steps:
-// set_up_root, reach_record (before a possible expansion), set_up_child and play_out_record.
+// The two ways a search stores its nodes' positions, behind the same four steps:
+// set_up_root, reach_node (before a possible expansion), set_up_child and play_out_node.
 
-// Every record keeps its analysed position once it is expanded or reached again; a new record's
+// Every node keeps its analysed position once it is expanded or reached again; a new node's
 // candidates are read off the leaf position its playout then runs on. For boards whose positions
 // fit the context's position budget.
 struct Kept_position_storage {
@@ -118,7 +118,7 @@ struct Kept_position_storage {
     int64_t cells;  // of one position
 };
 
-// Every record keeps only its board; each playout and each candidate list analyses its position
+// Every node keeps only its board; each playout and each candidate list analyses its position
 // afresh.
 struct Board_storage {
     Search_context& context;
@@ -126,21 +126,21 @@ struct Board_storage {
     int32_t n;
 };
 
-// The kept position of record i, made on its first use from its parent's position and its move;
+// The kept position of node i, made on its first use from its parent's position and its move;
 // the parent, once expanded, has its position kept already. Cost: one position copy and one move
 // the first time, O(1) afterwards.
 Playout_position& kept_position(Kept_position_storage& storage, int32_t i) {
     Search_context& context = storage.context;
     Playout_position& position = context.positions[static_cast<size_t>(i)];
     if (position.storage == nullptr) {
-        Mcts_node& record = context.pool[i];
-        const Playout_position& parent = kept_position(storage, record.parent);
+        Mcts_node& node = context.pool[i];
+        const Playout_position& parent = kept_position(storage, node.parent);
         attach_playout_position(position, storage.geometry, context.playout.walk,
                                 take_cells(context.arena, storage.cells));
         copy_playout_position(position, parent);
-        play_move(position, context.playout.changed, record.move,
-                  context.pool[record.parent].player);
-        lend_board(record, position.groups.cells, storage.geometry.area);
+        play_move(position, context.playout.changed, node.move,
+                  context.pool[node.parent].player);
+        lend_board(node, position.groups.cells, storage.geometry.area);
     }
     return position;
 }
@@ -166,15 +166,15 @@ void set_up_root(Board_storage& storage, const int32_t* board) {
     init_untried_moves(context, 1, nullptr, root_board, storage.prev_board, storage.n);
 }
 
-// The leaf starts as the reached record's position; an expansion plays its move there.
-void reach_record(Kept_position_storage& storage, int32_t record) {
-    copy_playout_position(storage.context.leaf, kept_position(storage, record));
+// The leaf starts as the reached node's position; an expansion plays its move there.
+void reach_node(Kept_position_storage& storage, int32_t node) {
+    copy_playout_position(storage.context.leaf, kept_position(storage, node));
 }
 
-void reach_record(Board_storage& /*storage*/, int32_t /*record*/) {}
+void reach_node(Board_storage& /*storage*/, int32_t /*node*/) {}
 
-// The new record's position is worked out on the leaf position, where its playout then runs; it
-// is kept only if the record is reached again (its kept position is absent until then).
+// The new node's position is worked out on the leaf position, where its playout then runs; it
+// is kept only if the node is reached again (its kept position is absent until then).
 void set_up_child(Kept_position_storage& storage, int32_t parent, int32_t child) {
     Search_context& context = storage.context;
     play_move(context.leaf, context.playout.changed, context.pool[child].move,
@@ -187,30 +187,30 @@ void set_up_child(Board_storage& storage, int32_t parent, int32_t child) {
     const int32_t n = storage.n;
     const int64_t area = int64_t{n} * n;
     const Mcts_node& from = context.pool[parent];
-    Mcts_node& record = context.pool[child];
+    Mcts_node& node = context.pool[child];
     int32_t* board = take_cells(context.arena, area);
     std::copy(from.board.data, from.board.data + area, board);
-    apply_move_force(context.rules, board, n, record.move % n, record.move / n, from.player);
-    lend_board(record, board, area);
+    apply_move_force(context.rules, board, n, node.move % n, node.move / n, from.player);
+    lend_board(node, board, area);
     init_untried_moves(context, child, nullptr, board, storage.prev_board, n);
 }
 
-int32_t play_out_record(Kept_position_storage& storage, int32_t record) {
+int32_t play_out_node(Kept_position_storage& storage, int32_t node) {
     Search_context& context = storage.context;
-    const Mcts_node& reached = context.pool[record];
+    const Mcts_node& reached = context.pool[node];
     return rollout_position(context.playout, context.stream, context.leaf, reached.player,
                             max_rollout_moves, reached.move);
 }
 
-int32_t play_out_record(Board_storage& storage, int32_t record) {
+int32_t play_out_node(Board_storage& storage, int32_t node) {
     Search_context& context = storage.context;
-    const Mcts_node& reached = context.pool[record];
+    const Mcts_node& reached = context.pool[node];
     return rollout(context.playout, context.stream, reached.board.data, storage.n, reached.player,
                    max_rollout_moves, reached.move);
 }
 
-// Descent: from the root, while a record has no untried move left and has children, to the
-// child that UCB1 selects. Returns the record reached.
+// Descent: from the root, while a node has no untried move left and has children, to the
+// child that UCB1 selects. Returns the node reached.
 int32_t descend(const Node_pool& pool) {
     int32_t current = 1;
     while (!has_untried_moves(pool[current]) && has_children(pool[current])) {
@@ -219,8 +219,8 @@ int32_t descend(const Node_pool& pool) {
     return current;
 }
 
-// Expansion of record `current`, which has untried moves: its last untried move becomes a new
-// record, its child, with the position and candidates `storage` gives it. Returns the new record.
+// Expansion of node `current`, which has untried moves: its last untried move becomes a new
+// node, its child, with the position and candidates `storage` gives it. Returns the new node.
 template <typename Storage>
 int32_t expand(Storage& storage, int32_t current) {
     Search_context& context = storage.context;
@@ -240,15 +240,15 @@ int32_t expand(Storage& storage, int32_t current) {
     return created;
 }
 
-// Backup: adds a visit and the reward to record `current` and every record above it, the reward
+// Backup: adds a visit and the reward to node `current` and every node above it, the reward
 // taken as its complement at every step up.
 void back_up(Node_pool& pool, int32_t current, float reward) {
     while (current != 0) {
-        Mcts_node& record = pool[current];
-        record.visits += 1;
-        record.wins += reward;
+        Mcts_node& node = pool[current];
+        node.visits += 1;
+        node.wins += reward;
         reward = 1.0F - reward;
-        current = record.parent;
+        current = node.parent;
     }
 }
 
@@ -278,11 +278,11 @@ int32_t run_iterations(Storage& storage) {
     }
     for (int32_t iteration = 0; iteration < num_iterations; ++iteration) {
         int32_t current = descend(pool);
-        reach_record(storage, current);
+        reach_node(storage, current);
         if (has_untried_moves(pool[current])) {
             current = expand(storage, current);
         }
-        back_up(pool, current, reward_for_score(play_out_record(storage, current)));
+        back_up(pool, current, reward_for_score(play_out_node(storage, current)));
     }
     return most_visited_move(pool);
 }
@@ -307,7 +307,7 @@ int32_t search(Storage& storage, const int32_t* board, int32_t player) {
 // The search on valid arguments, in the storage mode the context's position budget allows.
 int32_t run_search(Search_context& context, const int32_t* board, const int32_t* prev_board,
                    int32_t n, int32_t player) {
-    // Every search leaves the records it used released (no list present, no position kept) and
+    // Every search leaves the nodes it used released (no list present, no position kept) and
     // its arena empty, so nothing is cleared here.
     const Board_geometry& geometry = board_geometry(context.playout.geometry, n);
     const int64_t cells = playout_position_cells(geometry);
@@ -343,12 +343,12 @@ Search_context& thread_search_context() {
 }
 
 void release_search_storage(Search_context& context) {
-    // Only records 1..node_count were used; the pool is left with no list present.
+    // Only nodes 1..node_count were used; the pool is left with no list present.
     for (int32_t i = 1; i <= context.node_count; ++i) {
-        Mcts_node& record = context.pool[i];
-        release_list(record.board);
-        release_list(record.children);
-        release_list(record.untried_moves);
+        Mcts_node& node = context.pool[i];
+        release_list(node.board);
+        release_list(node.children);
+        release_list(node.untried_moves);
         context.positions[static_cast<size_t>(i)] = Playout_position{};
     }
     context.leaf = Playout_position{};

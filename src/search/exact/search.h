@@ -9,8 +9,8 @@
 
 namespace mcts_ai {
 
-// The reward at the reached record for a playout scored `score` for the colour to move there.
-// It counts a win of the colour that moved into the record (its parent's player): 1.0 when the
+// The reward at the reached node for a playout scored `score` for the colour to move there.
+// It counts a win of the colour that moved into the node (its parent's player): 1.0 when the
 // score is negative, 0.0 when positive, 0.5 when level. The backup then alternates it upward, so
 // every child's wins are the wins of the colour choosing at its parent, and UCB1 there prefers the
 // children best for the chooser.

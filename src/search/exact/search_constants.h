@@ -6,11 +6,11 @@
 
 namespace mcts_ai {
 
-// Records in the pool, numbered from 1 (0 stands for no record).
+// Nodes in the pool, numbered from 1 (0 stands for no node).
 constexpr int32_t max_nodes = 2000;
 constexpr int32_t num_iterations = 225;
 constexpr int32_t max_rollout_moves = 30;
-// A node is expanded only while at most this many records are in use, so at most 1999 are.
+// A node is expanded only while at most this many nodes are in use, so at most 1999 are.
 constexpr int32_t expansion_limit = 1998;
 // The reward of a playout that ends level.
 constexpr float draw_reward = 0.5F;

@@ -25,7 +25,7 @@ struct Node_arena {
     int64_t used = 0;
 };
 
-// A record's candidate shuffle, put off until the record is first expanded: most records never
+// A node's candidate shuffle, put off until the node is first expanded: most nodes never
 // are. The draws it takes are skipped when the list is made, so every later draw is the same;
 // `generator` is the stream as the shuffle's first draw would find it.
 struct Deferred_shuffle {
@@ -33,20 +33,20 @@ struct Deferred_shuffle {
     int32_t quiet_count = 0;  // 0 when nothing is left to shuffle
 };
 
-// A search creates the root and at most one record per iteration, records 1 to
+// A search creates the root and at most one node per iteration, nodes 1 to
 // num_iterations + 1 of the pool.
 constexpr int32_t max_records_used = num_iterations + 1;
 static_assert(max_records_used <= expansion_limit + 1,
               "the expansion limit is never reached, so the search loop does not test it");
 
-// Each record's position with its groups and playout standings, by pool index. Most records are
-// never expanded, so a record's position is kept only once it is first needed (storage nullptr
+// Each node's position with its groups and playout standings, by pool index. Most nodes are
+// never expanded, so a node's position is kept only once it is first needed (storage nullptr
 // until then).
 using Kept_positions = std::array<Playout_position, max_records_used + 1>;
 using Deferred_shuffles = std::array<Deferred_shuffle, max_records_used + 1>;
 
-// Keeping every record's analysed position costs about ten times a board per record; above this
-// many bytes for a whole search the records keep only their boards, and each playout analyses
+// Keeping every node's analysed position costs about ten times a board per node; above this
+// many bytes for a whole search the nodes keep only their boards, and each playout analyses
 // its position afresh. Same results either way.
 constexpr int64_t default_position_budget = int64_t{256} << 20;
 
@@ -56,12 +56,12 @@ constexpr int64_t default_position_budget = int64_t{256} << 20;
 struct Search_context {
     Random_stream stream;
     Node_pool pool;
-    int32_t node_count = 0;  // records in use by the current or last search
-    // The most memory a search may spend on keeping every record's analysed position.
+    int32_t node_count = 0;  // nodes in use by the current or last search
+    // The most memory a search may spend on keeping every node's analysed position.
     int64_t position_budget = default_position_budget;
     Node_arena arena;
     Kept_positions positions;
-    // The position a new record's candidates are read from and its playout is played on.
+    // The position a new node's candidates are read from and its playout is played on.
     Playout_position leaf;
     Deferred_shuffles shuffles;
     Playout_scratch playout;

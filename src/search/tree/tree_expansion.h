@@ -1,4 +1,4 @@
-// Expanding a node of the strong search: its legal moves, each with a prior from the playout
+// Expanding a node of the tree search: its legal moves, each with a prior from the playout
 // policy's own judgement of the point.
 #pragma once
 

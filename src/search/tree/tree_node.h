@@ -1,4 +1,4 @@
-// The nodes of the strong search's tree and the statistics its selection reads.
+// The nodes of the tree search's tree and the statistics its selection reads.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The strong search behind the game library's levels: a Monte-Carlo tree search whose playouts
+// The tree search behind the game library's levels: a Monte-Carlo tree search whose playouts
 // run to the end of the game and are scored by area with komi, with RAVE, priors from the
 // playout policy's move classes, positional superko in the tree, a pass judged like any move,
 // tree reuse between the moves of one game and root-parallel threads.

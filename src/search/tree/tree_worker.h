@@ -1,4 +1,4 @@
-// One thread's part of the strong search: its tree, its random stream and its storage.
+// One thread's part of the tree search: its tree, its random stream and its storage.
 #pragma once
 
 #include <cstdint>
