@@ -75,8 +75,8 @@ void init_untried_moves(Search_context& context, int32_t i, const Playout_positi
     deferred.quiet_count = 0;
     Random_stream& stream = context.stream;
     if (position == nullptr) {
-        count = collect_untried_moves(context.candidates, stream, board, prev_board, n,
-                                      node.player, moves);
+        count = collect_untried_moves(context.candidates, stream, board, prev_board, n, node.player,
+                                      moves);
     } else {
         int32_t quiet_count = 0;
         count = list_untried_moves(context.candidates, position->groups, position->move_classes,
@@ -138,8 +138,7 @@ Playout_position& kept_position(Kept_position_storage& storage, int32_t i) {
         attach_playout_position(position, storage.geometry, context.playout.walk,
                                 take_cells(context.arena, storage.cells));
         copy_playout_position(position, parent);
-        play_move(position, context.playout.changed, node.move,
-                  context.pool[node.parent].player);
+        play_move(position, context.playout.changed, node.move, context.pool[node.parent].player);
         lend_board(node, position.groups.cells, storage.geometry.area);
     }
     return position;
