@@ -21,9 +21,7 @@
 #include "game/game_record.h"
 #include "host/sgf.h"
 #include "host/vertex.h"
-#include "playout/random.h"
-#include "search/exact/search.h"
-#include "search/exact/search_context.h"
+#include "rules/board_constants.h"
 
 namespace py = pybind11;
 
@@ -35,16 +33,6 @@ using Cells = py::array_t<int32_t, py::array::c_style | py::array::forcecast>;
 
 // The widest board get_best_move answers for; from 32768 up it stops the process.
 constexpr int32_t max_python_side = 32767;
-
-// The search context of the calling thread's seeded calls, made at its first one: seeded calls
-// leave the stream of get_best_move's own context as it was.
-Search_context& seeded_context() {
-    thread_local std::unique_ptr<Search_context> context;
-    if (!context) {
-        context = std::make_unique<Search_context>();
-    }
-    return *context;
-}
 
 // Takes cells of a board of side n (checked here: n*n of them) and the ko reference, a colour
 // and a seed; answers get_best_move's point, or -1. Seed 0 runs get_best_move itself on the
@@ -61,29 +49,7 @@ int32_t best_move(const Cells& board, const Cells& previous, int32_t n, int32_t 
     const std::vector<int32_t> cells(board.data(), board.data() + area);
     const std::vector<int32_t> reference(previous.data(), previous.data() + area);
     py::gil_scoped_release unlocked;
-    if (seed == 0) {
-        return get_best_move(cells.data(), reference.data(), n, 0, player);
-    }
-    Search_context& context = seeded_context();
-    seed_random_stream(context.stream, seed);
-    return search_best_move(context, cells.data(), reference.data(), n, player);
-}
-
-// The text of a verdict, "" for a legal move.
-std::string verdict_text(Move_verdict verdict) {
-    switch (verdict) {
-        case Move_verdict::legal:
-            return "";
-        case Move_verdict::off_board:
-            return "the point is not on the board";
-        case Move_verdict::occupied:
-            return "the point holds a stone";
-        case Move_verdict::suicide:
-            return "the move is suicide";
-        case Move_verdict::repetition:
-            return "the move repeats an earlier position";
-    }
-    return "unknown verdict";
+    return seeded_best_move(cells.data(), reference.data(), n, player, seed);
 }
 
 // Engine settings from the package's keywords; ValueError when the library refuses them.
@@ -152,7 +118,7 @@ std::string move_problem(const Game_record& record, int32_t colour, int32_t poin
     if (record.moves.size() >= max_game_moves) {
         return "the game holds the most moves it may";
     }
-    return verdict_text(judge_move(record, colour, point));
+    return verdict_text(judge_move(record, colour, point), Verdict_wording::sentence);
 }
 
 // Plays colour at point when the rules allow it; answers why not otherwise ("" when played).
@@ -161,7 +127,8 @@ std::string play(Python_game& game, int32_t colour, int32_t point) {
         if (game.record.moves.size() >= max_game_moves) {
             return std::string("the game holds the most moves it may");
         }
-        return verdict_text(play_move(game.record, colour, point));
+        return std::string(
+            verdict_text(play_move(game.record, colour, point), Verdict_wording::sentence));
     });
 }
 

@@ -248,13 +248,13 @@ const char* mcts_game_status_text(int32_t status) {
         case MCTS_GAME_OK:
             return "ok";
         case MCTS_GAME_OCCUPIED:
-            return "the point holds a stone";
+            return verdict_text(Move_verdict::occupied, Verdict_wording::sentence);
         case MCTS_GAME_SUICIDE:
-            return "the move is suicide";
+            return verdict_text(Move_verdict::suicide, Verdict_wording::sentence);
         case MCTS_GAME_REPETITION:
-            return "the move repeats an earlier position";
+            return verdict_text(Move_verdict::repetition, Verdict_wording::sentence);
         case MCTS_GAME_OFF_BOARD:
-            return "the point is not on the board";
+            return verdict_text(Move_verdict::off_board, Verdict_wording::sentence);
         case MCTS_GAME_BAD_ARGUMENT:
             return "an argument is out of its range";
         case MCTS_GAME_NULL_POINTER:

@@ -335,6 +335,20 @@ Game_engine::Game_engine(Game_engine&&) noexcept = default;
 Game_engine& Game_engine::operator=(Game_engine&&) noexcept = default;
 Game_engine::~Game_engine() = default;
 
+int32_t seeded_best_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t player,
+                         uint64_t seed) {
+    if (seed == 0) {
+        return get_best_move(board, prev_board, n, 0, player);
+    }
+    // A context apart from get_best_move's own, so that seeded calls leave its stream as it was.
+    thread_local std::unique_ptr<Search_context> context;
+    if (!context) {
+        context = std::make_unique<Search_context>();
+    }
+    seed_random_stream(context->stream, seed);
+    return search_best_move(*context, board, prev_board, n, player);
+}
+
 Engine_report generate_move(Game_engine& engine, const Game_record& game, int32_t colour,
                             const Engine_settings& settings) {
     if (settings.level == 0) {

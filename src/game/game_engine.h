@@ -80,6 +80,15 @@ struct Game_engine {
     ~Game_engine();
 };
 
+// get_best_move's answer for a bare position, without a game around it: the cells of a board of
+// side n, its ko reference and the colour to move, as get_best_move takes them. Seed 0 runs
+// get_best_move itself on the calling thread's stream; any other seed runs the same search on an
+// exact search context of the calling thread's own, its stream seeded from `seed` first, as level
+// 0 seeds its own, so that the call repeats. Throws std::bad_alloc when that context cannot be
+// made. Cost: the 225-iteration search.
+int32_t seeded_best_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t player,
+                         uint64_t seed);
+
 // The engine's move for `colour` (black_stone or white_stone) in `game` (unchanged), with
 // `settings` that settings_problem finds usable: always legal in the game under positional
 // superko, or a pass or resignation. Level 0 searches on engine.exact, seeding its stream from

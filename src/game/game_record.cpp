@@ -303,4 +303,22 @@ std::string format_real(double value) {
     return trim_decimals(text);
 }
 
+const char* verdict_text(Move_verdict verdict, Verdict_wording wording) {
+    const bool sentence = wording == Verdict_wording::sentence;
+    switch (verdict) {
+        case Move_verdict::legal:
+            return "";
+        case Move_verdict::off_board:
+            return sentence ? "the point is not on the board" : "off the board";
+        case Move_verdict::occupied:
+            return sentence ? "the point holds a stone" : "the point is occupied";
+        case Move_verdict::suicide:
+            return sentence ? "the move is suicide" : "suicide";
+        case Move_verdict::repetition:
+            return sentence ? "the move repeats an earlier position"
+                            : "it repeats an earlier position";
+    }
+    return "the move is illegal";
+}
+
 }  // namespace mcts_ai

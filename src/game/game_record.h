@@ -29,6 +29,14 @@ enum class Move_verdict {
     repetition,  // the position after it equals an earlier position of this game (superko)
 };
 
+// The two ways a verdict is put in words: as a sentence of its own ("the move is suicide"), as
+// the game library's status texts and the Python package's errors say it, or as the reason after
+// "is illegal: " ("suicide"), as the SGF reader's errors say it.
+enum class Verdict_wording { sentence, reason };
+
+// Why `verdict` refuses a move, in `wording`; empty for a legal move. Cost: O(1).
+const char* verdict_text(Move_verdict verdict, Verdict_wording wording);
+
 // The largest komi either way that the host takes: GTP's komi command, an SGF record's KM and
 // mcts-play's --komi all refuse more. No komi near it means anything on a 25x25 board, whose
 // area is 625 points, and up to it every komi prints with six decimals (format_real) as text

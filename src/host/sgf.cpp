@@ -689,23 +689,6 @@ void read_game_tree(Sgf_reader& reader) {
     }
 }
 
-// Answers why a verdict refuses a move, as the error message says it.
-std::string_view verdict_text(Move_verdict verdict) {
-    switch (verdict) {
-        case Move_verdict::legal:
-            return "legal";
-        case Move_verdict::off_board:
-            return "off the board";
-        case Move_verdict::occupied:
-            return "the point is occupied";
-        case Move_verdict::suicide:
-            return "suicide";
-        case Move_verdict::repetition:
-            return "it repeats an earlier position";
-    }
-    return "illegal";
-}
-
 // Replays the main line and throws at the first illegal move.
 void check_moves(const Sgf_reader& reader) {
     Game_record game = game_from_sgf(reader.game, 0);
@@ -713,11 +696,11 @@ void check_moves(const Sgf_reader& reader) {
         const Game_move& move = reader.game.moves[i];
         const Move_verdict verdict = play_move(game, move.colour, move.point);
         if (verdict != Move_verdict::legal) {
-            throw Sgf_error{reader.move_offsets[i],
-                            "move " + std::to_string(i + 1) + " (" +
-                                std::string(colour_name(move.colour)) + " " +
-                                format_vertex(move.point, game.size) +
-                                ") is illegal: " + std::string(verdict_text(verdict))};
+            throw Sgf_error{
+                reader.move_offsets[i],
+                "move " + std::to_string(i + 1) + " (" + std::string(colour_name(move.colour)) +
+                    " " + format_vertex(move.point, game.size) +
+                    ") is illegal: " + std::string(verdict_text(verdict, Verdict_wording::reason))};
         }
     }
 }
