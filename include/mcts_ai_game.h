@@ -3,8 +3,9 @@
  *
  * A game object holds one game: its size and komi, setup stones, every move, the rules
  * (positional superko: no move may recreate an earlier position of the game) and area
- * scoring, and the engine that plays in it at a strength level, with the trees it keeps
- * from move to move.
+ * scoring, and the engine that plays in it at a strength level: level 0 is the exact search of
+ * get_best_move, levels 1 to MCTS_GAME_MAX_LEVEL the tree search, with the trees it keeps from
+ * move to move.
  *
  * Points. A point is the index y*n + x of the 0-based column x and row y on a board of side n,
  * row 0 first (the board encoding of mcts_ai.h). MCTS_GAME_PASS is a pass and

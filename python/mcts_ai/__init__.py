@@ -1,8 +1,8 @@
 """mcts_ai: a Monte-Carlo tree search engine for the game of Go.
 
 best_move answers the exact search's move for a position; Game holds a whole game with its
-rules (positional superko, area scoring), its engine at a strength level, SGF records and
-scores. Points are (x, y) tuples, x the column from the left and y the row from the top, so
+rules (positional superko, area scoring), its engine at a strength level (0 the exact search,
+1 to 10 the tree search), SGF records and scores. Points are (x, y) tuples, x the column from the left and y the row from the top, so
 that board[y, x] is the point's cell; GTP vertices ("D4", rows counted from the bottom) are
 accepted wherever a point is, and point_to_vertex / vertex_to_point convert. A pass is None.
 Colours are BLACK (1) and WHITE (2). Every search releases the GIL.
