@@ -1,29 +1,7 @@
 // A board with its groups and liberty counts kept up to date move by move: the representation the
 // playout and candidate generation work on, instead of analysing groups afresh for every point.
 //
-// Terms used here and by the code that reads these boards:
-// - root: the stone that names a group; `group` holds it for every stone of the group.
-// - known liberties, or liberty points: which points a group's liberties are, kept while it has
-//   at most two (its count of liberties is always kept).
-// - side state: what one orthogonal neighbour shows a point, from 0 to 9: empty, off the board,
-//   or a stone of either colour whose group has 0, 1, 2 or 3 and more liberties.
-// - side key: the side states of a point's four neighbours as one number below 10^4, which the
-//   tables of point judgements are indexed by.
-// - move classes: what the side key of an empty point says about a stone of each colour there
-//   (legal unless ko, urgent, captures stones), read by candidate generation.
-// - ring: the eight points around a point, its 3x3 window without the centre.
-// - neighbourhood code: the cells of a point's ring, two bits each; the 3x3 pattern weights are
-//   read by it.
-// - standing: what a playout makes of an empty point (src/playout): playable when neither
-//   colour's stone there would be suicide, and for each colour to move whether it is a capture
-//   point (beside an opponent group with one or two liberties) or an escape point (beside an own
-//   group in atari), both only where the stone itself would keep two liberties.
-// - tactical point: a playable point that is a capture or an escape point for the mover; the
-//   playout's weighted choice counts it 1 instead of its pattern weight.
-// - changed points: the points whose standing a move may have changed, which place_stone
-//   lists so that only they are judged again.
-// - stamp and marks: per-point marks that need no clearing; a point is marked in the current walk
-//   when its mark equals the walk's stamp, and each walk takes a new stamp.
+// The terms used here (root, side key, standing, ...) are defined in docs/developing.md, Glossary.
 #pragma once
 
 #include <array>
