@@ -1,4 +1,4 @@
-// get_best_move and the playout on fixed positions, the fast engine and the plain reference in
+// get_best_move and the playout on fixed positions, the exact search and the plain reference in
 // the same run; a summary table gives each position's ratio and the cost of a playout step.
 #include <benchmark/benchmark.h>
 

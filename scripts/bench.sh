@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs a benchmark: by default get_best_move and the playout on fixed
-# positions, the fast engine beside the plain reference, with a summary table at the end;
+# positions, the exact search beside the plain reference, with a summary table at the end;
 # with --tree first, the tree search of the levels (playouts per second at 1, 2, 4 and 8
 # threads). Other arguments go to the benchmark (--benchmark_repetitions=3, ...).
 set -euo pipefail

@@ -1,4 +1,4 @@
-// The fast engine against its plain reference on positions from random games: every result, every
+// The exact search against its plain reference on positions from random games: every result, every
 // move and every draw must agree.
 #include <gtest/gtest.h>
 

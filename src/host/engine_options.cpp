@@ -15,8 +15,8 @@ std::string engine_options_usage() {
     return "  --level N       the engine's strength, " + levels + " (default " +
            std::to_string(default_level) +
            ": within about a\n"
-           "                  second a move on 9x9 on one core); 0 is get_best_move's fixed\n"
-           "                  search\n"
+           "                  second a move on 9x9 on one core); 0 is the exact search\n"
+           "                  of get_best_move, 1 to 10 the tree search\n"
            "  --playouts N    playouts per move, instead of the level's own (not at level 0)\n"
            "  --seconds S     seconds per move at most (not at level 0); with --playouts,\n"
            "                  whichever comes first\n"

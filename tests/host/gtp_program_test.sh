@@ -15,7 +15,7 @@ dir=$2
 . "$(dirname "$0")/../shell_checks.sh"
 
 # The session: framing, errors, forced genmoves, quit with lines after it; on level 0, the
-# exact engine.
+# exact search.
 "$tool" --level 0 < "$dir/gtp_session.in" > "$work/session.out" 2> "$work/session.err"
 status=$?
 [ "$status" -eq 0 ] || fail "session: exit status $status"

@@ -1,5 +1,5 @@
 """Short real matches of the mcts-gtp engine (named by the MCTS_GTP environment variable)
-on 7x7, at its level 0 (the exact engine, fast): against GNU Go at level 0 and against the
+on 7x7, at its level 0 (the exact search, fast): against GNU Go at level 0 and against the
 random player. Every game must be played out without a fault of either side and leave a
 valid record."""
 

@@ -1,6 +1,6 @@
 // The plain engine: every operation in its straightforward form, kept as the yardstick that the
-// library's fast engine is checked and measured against. Built into the tests and the benchmark
-// only. It keeps its own copy of every algorithm that the fast engine does differently (rules,
+// library's exact search is checked and measured against. Built into the tests and the benchmark
+// only. It keeps its own copy of every algorithm that the exact search does differently (rules,
 // playout scan, candidates, node lists, selection, search loop) and shares the rest with it: the
 // constants, the pattern reader and table, the random generator and the storage rules.
 #pragma once
