@@ -6,6 +6,9 @@
 # Any sanitizer report fails its test, and so the stage.
 #
 # usage: scripts/sanitize.sh [asan] [tsan]      (both when none is named)
+# The web engine's tests load the normal build's WebAssembly module (build/wasm/, or
+# $BUILD_DIR/wasm/), which scripts/setup.sh has built: Emscripten's module does not depend on the
+# native compiler or its sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +21,7 @@ stages=("$@")
 scripts/setup.sh >&2
 
 jobs=$(nproc)
+wasm_dir=$(realpath -m "${BUILD_DIR:-build}/wasm")
 
 # Tests that cannot work under AddressSanitizer, left out by name:
 # - SearchDeathTest.ExhaustedMemory* and GameLibraryDeathTest.ExhaustedMemory* limit the
@@ -43,13 +47,13 @@ for stage in "${stages[@]}"; do
   case $stage in
     asan)
       echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
-      cmake --preset asan > /dev/null
+      cmake --preset asan -DMCTS_AI_WASM_DIR="$wasm_dir" > /dev/null
       cmake --build --preset asan
       ctest --preset asan -j "$jobs" -E "$asan_excluded"
       ;;
     tsan)
       echo "== ThreadSanitizer: the thread tests"
-      cmake --preset tsan > /dev/null
+      cmake --preset tsan -DMCTS_AI_WASM_DIR="$wasm_dir" > /dev/null
       cmake --build --preset tsan --target "${tsan_targets[@]}"
       ctest --preset tsan -j "$jobs" -R "$tsan_tests" --no-tests=error
       ;;

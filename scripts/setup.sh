@@ -3,7 +3,7 @@
 #
 # usage: scripts/setup.sh [--play | --web]
 #   (none)  every package the test suite needs; everything, tests included, built into build/
-#           (or $BUILD_DIR)
+#           (or $BUILD_DIR), the WebAssembly module into its wasm/
 #   --play  only what building the programs needs; mcts-play alone, without the tests, built
 #           into build-play/ (or $BUILD_DIR), with a line saying so and Ninja's progress
 #   --web   only what building the browser page needs (Emscripten, Node and the page's npm
@@ -86,10 +86,10 @@ else
       touch "$node_dir/node_modules"
     fi
   done
-  # The WebAssembly module first: the build's configuration registers its tests only when the
-  # module is there.
-  scripts/wasm.sh > /dev/null
+  # The WebAssembly module first, into the build directory's wasm/: the build's configuration
+  # registers its tests only when the module is there.
   build_dir="${BUILD_DIR:-build}"
+  WASM_DIR="$build_dir/wasm" scripts/wasm.sh > /dev/null
   # The Python package is built for Debian's interpreter, which sees the packages above; the
   # first python3 on PATH may be another.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=ON \
