@@ -5,7 +5,8 @@
 #   tsan  builds the thread tests under ThreadSanitizer into build-tsan/ and runs them.
 # Any sanitizer report fails its test, and so the stage.
 #
-# usage: scripts/sanitize.sh [asan] [tsan]      (both when none is named)
+# usage: [JOBS=N] scripts/sanitize.sh [asan] [tsan]      (both when none is named)
+#   JOBS  parallel build jobs and tests (default nproc)
 # The web engine's tests load the normal build's WebAssembly module (build/wasm/, or
 # $BUILD_DIR/wasm/), which scripts/setup.sh has built: Emscripten's module does not depend on the
 # native compiler or its sanitizers.
@@ -20,7 +21,7 @@ stages=("$@")
 # the stages' own.
 scripts/setup.sh >&2
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 wasm_dir=$(realpath -m "${BUILD_DIR:-build}/wasm")
 
 # Tests that cannot work under AddressSanitizer, left out by name:
@@ -48,13 +49,13 @@ for stage in "${stages[@]}"; do
     asan)
       echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
       cmake --preset asan -DMCTS_AI_WASM_DIR="$wasm_dir" > /dev/null
-      cmake --build --preset asan
+      cmake --build --preset asan -j "$jobs"
       ctest --preset asan -j "$jobs" -E "$asan_excluded"
       ;;
     tsan)
       echo "== ThreadSanitizer: the thread tests"
       cmake --preset tsan -DMCTS_AI_WASM_DIR="$wasm_dir" > /dev/null
-      cmake --build --preset tsan --target "${tsan_targets[@]}"
+      cmake --build --preset tsan --target "${tsan_targets[@]}" -j "$jobs"
       ctest --preset tsan -j "$jobs" -R "$tsan_tests" --no-tests=error
       ;;
     *)

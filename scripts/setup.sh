@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing, then configures and builds.
 #
-# usage: scripts/setup.sh [--play | --web]
+# usage: [JOBS=N] scripts/setup.sh [--play | --web]
 #   (none)  every package the test suite needs; everything, tests included, built into build/
 #           (or $BUILD_DIR), the WebAssembly module into its wasm/
 #   --play  only what building the programs needs; mcts-play alone, without the tests, built
@@ -9,9 +9,10 @@
 #   --web   only what building the browser page needs (Emscripten, Node and the page's npm
 #           packages); nothing is built: scripts/web.sh builds the page
 # Everything goes to standard output; callers whose own output must stay clean send it to
-# standard error (scripts/setup.sh >&2).
+# standard error (scripts/setup.sh >&2). JOBS: the build's parallel jobs (default nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
 
 play=false
 web=false
@@ -75,7 +76,7 @@ elif [ "$play" = true ]; then
   # Configuring prints a page of findings; its errors still reach standard error.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=OFF \
     > /dev/null
-  cmake --build "$build_dir" --target mcts-play
+  cmake --build "$build_dir" --target mcts-play -j "$jobs"
 else
   # The Node tests' and the page's packages, exactly as the lockfiles pin them, when missing or
   # older than them.
@@ -94,5 +95,5 @@ else
   # first python3 on PATH may be another.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=ON \
     -DPython3_EXECUTABLE=/usr/bin/python3
-  cmake --build "$build_dir"
+  cmake --build "$build_dir" -j "$jobs"
 fi
