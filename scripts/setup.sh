@@ -44,6 +44,8 @@ elif [ "$play" = false ]; then
   # python3-dev holds the interpreter's headers.
   packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-tqdm
              python3-matplotlib python3-venv python3-pip)
+  # clang-format (14) checks the C and C++ sources' format (scripts/format.sh).
+  packages+=(clang-format)
 fi
 missing=()
 if [ "$play" = false ]; then
