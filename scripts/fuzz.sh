@@ -3,10 +3,11 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for a bounded
 # time from its seed corpus. A crash, a sanitizer report, a leak or a hang fails the run.
 #
-# usage: scripts/fuzz.sh [SECONDS [TARGET...]]
+# usage: [JOBS=N] scripts/fuzz.sh [SECONDS [TARGET...]]
 #   SECONDS  how long each target runs (default 60, or $FUZZ_SECONDS)
 #   TARGET   a target name such as get_best_move_fuzzer (default: one for every
 #            fuzz/*_fuzzer.cpp, each of which fuzz/CMakeLists.txt must build)
+#   JOBS     parallel build jobs (default nproc); the targets run one after another
 # A target NAME starts from the seeds in fuzz/corpus/<NAME without _fuzzer>/, which it only reads:
 # the inputs it finds go to build-fuzz/corpus/NAME/. When fuzz/NAME.dict exists it is the
 # target's dictionary. A failing input is left in build-fuzz/artifacts/ as crash-*, leak-* or
@@ -29,8 +30,9 @@ fi
 scripts/setup.sh >&2
 
 build="build-fuzz"
+jobs=${JOBS:-$(nproc)}
 cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
 
 mkdir -p "$build/artifacts"
 failed=()

@@ -5,7 +5,11 @@
 #   tsan  builds the thread tests under ThreadSanitizer into build-tsan/ and runs them.
 # Any sanitizer report fails its test, and so the stage.
 #
-# usage: scripts/sanitize.sh [asan] [tsan]      (both when none is named)
+# usage: [JOBS=N] scripts/sanitize.sh [asan] [tsan]      (both when none is named)
+#   JOBS  parallel build jobs and tests (default nproc)
+# The web engine's tests load the normal build's WebAssembly module (build/wasm/, or
+# $BUILD_DIR/wasm/), which scripts/setup.sh has built: Emscripten's module does not depend on the
+# native compiler or its sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +21,8 @@ stages=("$@")
 # the stages' own.
 scripts/setup.sh >&2
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+wasm_dir=$(realpath -m "${BUILD_DIR:-build}/wasm")
 
 # Tests that cannot work under AddressSanitizer, left out by name:
 # - SearchDeathTest.ExhaustedMemory* and GameLibraryDeathTest.ExhaustedMemory* limit the
@@ -43,14 +48,14 @@ for stage in "${stages[@]}"; do
   case $stage in
     asan)
       echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
-      cmake --preset asan > /dev/null
-      cmake --build --preset asan
+      cmake --preset asan -DMCTS_AI_WASM_DIR="$wasm_dir" > /dev/null
+      cmake --build --preset asan -j "$jobs"
       ctest --preset asan -j "$jobs" -E "$asan_excluded"
       ;;
     tsan)
       echo "== ThreadSanitizer: the thread tests"
-      cmake --preset tsan > /dev/null
-      cmake --build --preset tsan --target "${tsan_targets[@]}"
+      cmake --preset tsan -DMCTS_AI_WASM_DIR="$wasm_dir" > /dev/null
+      cmake --build --preset tsan --target "${tsan_targets[@]}" -j "$jobs"
       ctest --preset tsan -j "$jobs" -R "$tsan_tests" --no-tests=error
       ;;
     *)

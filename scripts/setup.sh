@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing, then configures and builds.
 #
-# usage: scripts/setup.sh [--play | --web]
+# usage: [JOBS=N] scripts/setup.sh [--play | --web]
 #   (none)  every package the test suite needs; everything, tests included, built into build/
-#           (or $BUILD_DIR)
+#           (or $BUILD_DIR), the WebAssembly module into its wasm/
 #   --play  only what building the programs needs; mcts-play alone, without the tests, built
 #           into build-play/ (or $BUILD_DIR), with a line saying so and Ninja's progress
 #   --web   only what building the browser page needs (Emscripten, Node and the page's npm
 #           packages); nothing is built: scripts/web.sh builds the page
 # Everything goes to standard output; callers whose own output must stay clean send it to
-# standard error (scripts/setup.sh >&2).
+# standard error (scripts/setup.sh >&2). JOBS: the build's parallel jobs (default nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
 
 play=false
 web=false
@@ -43,6 +44,8 @@ elif [ "$play" = false ]; then
   # python3-dev holds the interpreter's headers.
   packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-tqdm
              python3-matplotlib python3-venv python3-pip)
+  # clang-format (14) checks the C and C++ sources' format (scripts/format.sh).
+  packages+=(clang-format)
 fi
 missing=()
 if [ "$play" = false ]; then
@@ -75,7 +78,7 @@ elif [ "$play" = true ]; then
   # Configuring prints a page of findings; its errors still reach standard error.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=OFF \
     > /dev/null
-  cmake --build "$build_dir" --target mcts-play
+  cmake --build "$build_dir" --target mcts-play -j "$jobs"
 else
   # The Node tests' and the page's packages, exactly as the lockfiles pin them, when missing or
   # older than them.
@@ -86,13 +89,13 @@ else
       touch "$node_dir/node_modules"
     fi
   done
-  # The WebAssembly module first: the build's configuration registers its tests only when the
-  # module is there.
-  scripts/wasm.sh > /dev/null
+  # The WebAssembly module first, into the build directory's wasm/: the build's configuration
+  # registers its tests only when the module is there.
   build_dir="${BUILD_DIR:-build}"
+  WASM_DIR="$build_dir/wasm" scripts/wasm.sh > /dev/null
   # The Python package is built for Debian's interpreter, which sees the packages above; the
   # first python3 on PATH may be another.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMCTS_AI_BUILD_TESTS=ON \
     -DPython3_EXECUTABLE=/usr/bin/python3
-  cmake --build "$build_dir"
+  cmake --build "$build_dir" -j "$jobs"
 fi

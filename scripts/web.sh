@@ -5,7 +5,8 @@
 #   (none)        build, then serve build/web/ with python3's http.server until interrupted
 #   --build-only  build only
 # It first installs what is missing (scripts/setup.sh --web: Emscripten, Node, npm ci in web/);
-# scripts/wasm.sh builds the engine's WebAssembly module.
+# scripts/wasm.sh builds the engine's WebAssembly module into $WASM_DIR (default build/wasm/, or
+# $BUILD_DIR/wasm/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,13 +20,14 @@ esac
 # What the page needs, installed when missing: Emscripten, Node and the page's npm packages.
 scripts/setup.sh --web >&2
 out=${WEB_DIR:-build/web}
+wasm_dir=${WASM_DIR:-${BUILD_DIR:-build}/wasm}
 esbuild=web/node_modules/.bin/esbuild
 if [ ! -x "$esbuild" ]; then
   echo "web.sh: esbuild is missing: run npm ci in web/" >&2
   exit 1
 fi
 
-scripts/wasm.sh >&2
+WASM_DIR=$wasm_dir scripts/wasm.sh >&2
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -37,7 +39,7 @@ mkdir -p "$out"
   --external:./engine.js --external:iconv-lite --external:jschardet \
   --alias:fs=./web/page/no_file_system.js --outfile="$out/app.js" --log-level=warning
 # The engine's main-thread module, its worker and their glue as they are, beside the module.
-cp web/engine/*.js build/wasm/mcts_ai_game.js build/wasm/mcts_ai_game.wasm "$out/"
+cp web/engine/*.js "$wasm_dir/mcts_ai_game.js" "$wasm_dir/mcts_ai_game.wasm" "$out/"
 cp web/page/index.html web/page/style.css "$out/"
 cp web/node_modules/@sabaki/shudan/css/* "$out/"
 echo "web.sh: built $out" >&2
