@@ -253,28 +253,18 @@ Gtp_reply final_score(Gtp_engine& engine, const Arguments& args) {
 
 // The stones of each chain on a line of their own, in board order.
 std::string list_chains(const std::vector<int32_t>& board, int32_t n) {
+    Rules_scratch scratch;
     std::vector<bool> seen(board.size(), false);
+    std::vector<int32_t> chain;
     std::string text;
     for (int32_t start = 0; start < n * n; ++start) {
         if (board[start] == empty_point || seen[start]) {
             continue;
         }
-        std::vector<int32_t> chain{start};
-        seen[start] = true;
-        for (std::size_t read = 0; read < chain.size(); ++read) {
-            const int32_t x = chain[read] % n;
-            const int32_t y = chain[read] / n;
-            for (int d = 0; d < 4; ++d) {
-                const int32_t nx = x + neighbour_dx[d];
-                const int32_t ny = y + neighbour_dy[d];
-                const int32_t e = ny * n + nx;
-                if (is_on_board(n, nx, ny) && !seen[e] && board[e] == board[start]) {
-                    seen[e] = true;
-                    chain.push_back(e);
-                }
-            }
+        group_stones(scratch, board.data(), n, start % n, start / n, chain);
+        for (const int32_t stone : chain) {
+            seen[stone] = true;
         }
-        std::sort(chain.begin(), chain.end());
         text += join_vertices(chain, n) + "\n";
     }
     return text;

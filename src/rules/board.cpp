@@ -1,6 +1,7 @@
 #include "rules/board.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "rules/memory.h"
 
@@ -12,31 +13,20 @@ void release_rules_scratch(Rules_scratch& scratch) {
     release_scratch(scratch.queue_y);
 }
 
-void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
-                    int32_t& stones, int32_t& liberties) {
-    stones = 0;
-    liberties = 0;
-    if (!is_on_board(n, x, y)) {
-        return;
-    }
-    const int32_t value = board[y * n + x];
-    if (value == empty_point) {
-        return;
-    }
-    const int64_t area = int64_t{n} * n;
-    // One stamp serves as both masks: a stone is never a liberty.
-    int32_t stamp = 0;
-    int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
-    int32_t* queue_x = reserve_scratch(scratch.queue_x, area);
-    int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
+namespace {
 
+// Queues the stones of the group on the stone at (x, y) in queue_x and queue_y, the start first
+// and the others in the order the walk reaches them, marking each with `stamp`; answers their
+// count. Cost: four neighbour tests per stone of the group.
+int32_t flood_group(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t* mark,
+                    int32_t stamp, int32_t* queue_x, int32_t* queue_y) {
+    const int32_t value = board[y * n + x];
     int32_t read = 0;
     int32_t write = 0;
     queue_x[write] = x;
     queue_y[write] = y;
     ++write;
     mark[y * n + x] = stamp;
-    stones = 1;
     while (read < write) {
         const int32_t cx = queue_x[read];
         const int32_t cy = queue_y[read];
@@ -47,13 +37,31 @@ void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int
             if (is_on_board(n, nx, ny) && board[ny * n + nx] == value &&
                 mark[ny * n + nx] != stamp) {
                 mark[ny * n + nx] = stamp;
-                ++stones;
                 queue_x[write] = nx;
                 queue_y[write] = ny;
                 ++write;
             }
         }
     }
+    return write;
+}
+
+}  // namespace
+
+void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
+                    int32_t& stones, int32_t& liberties) {
+    stones = 0;
+    liberties = 0;
+    if (!is_on_board(n, x, y) || board[y * n + x] == empty_point) {
+        return;
+    }
+    const int64_t area = int64_t{n} * n;
+    // One stamp serves as both masks: a stone is never a liberty.
+    int32_t stamp = 0;
+    int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
+    int32_t* queue_x = reserve_scratch(scratch.queue_x, area);
+    int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
+    stones = flood_group(board, n, x, y, mark, stamp, queue_x, queue_y);
     for (int32_t k = 0; k < stones; ++k) {
         for (int d = 0; d < 4; ++d) {
             const int32_t nx = queue_x[k] + neighbour_dx[d];
@@ -65,6 +73,24 @@ void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int
             }
         }
     }
+}
+
+void group_stones(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
+                  std::vector<int32_t>& stones) {
+    stones.clear();
+    if (!is_on_board(n, x, y) || board[y * n + x] == empty_point) {
+        return;
+    }
+    const int64_t area = int64_t{n} * n;
+    int32_t stamp = 0;
+    int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
+    int32_t* queue_x = reserve_scratch(scratch.queue_x, area);
+    int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
+    const int32_t count = flood_group(board, n, x, y, mark, stamp, queue_x, queue_y);
+    for (int32_t k = 0; k < count; ++k) {
+        stones.push_back(queue_y[k] * n + queue_x[k]);
+    }
+    std::sort(stones.begin(), stones.end());
 }
 
 void remove_group(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, int32_t y,
