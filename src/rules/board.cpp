@@ -31,17 +31,14 @@ int32_t flood_group(const int32_t* board, int32_t n, int32_t x, int32_t y, int32
         const int32_t cx = queue_x[read];
         const int32_t cy = queue_y[read];
         ++read;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = cx + neighbour_dx[d];
-            const int32_t ny = cy + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == value &&
-                mark[ny * n + nx] != stamp) {
+        for_each_neighbour(n, cx, cy, [&](int32_t nx, int32_t ny) {
+            if (board[ny * n + nx] == value && mark[ny * n + nx] != stamp) {
                 mark[ny * n + nx] = stamp;
                 queue_x[write] = nx;
                 queue_y[write] = ny;
                 ++write;
             }
-        }
+        });
     }
     return write;
 }
@@ -63,15 +60,12 @@ void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int
     int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
     stones = flood_group(board, n, x, y, mark, stamp, queue_x, queue_y);
     for (int32_t k = 0; k < stones; ++k) {
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = queue_x[k] + neighbour_dx[d];
-            const int32_t ny = queue_y[k] + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == empty_point &&
-                mark[ny * n + nx] != stamp) {
+        for_each_neighbour(n, queue_x[k], queue_y[k], [&](int32_t nx, int32_t ny) {
+            if (board[ny * n + nx] == empty_point && mark[ny * n + nx] != stamp) {
                 mark[ny * n + nx] = stamp;
                 ++liberties;
             }
-        }
+        });
     }
 }
 
@@ -115,17 +109,14 @@ void remove_group(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, 
         const int32_t cy = queue_y[read];
         ++read;
         board[cy * n + cx] = empty_point;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = cx + neighbour_dx[d];
-            const int32_t ny = cy + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == colour &&
-                mask[ny * n + nx] != stamp) {
+        for_each_neighbour(n, cx, cy, [&](int32_t nx, int32_t ny) {
+            if (board[ny * n + nx] == colour && mask[ny * n + nx] != stamp) {
                 mask[ny * n + nx] = stamp;
                 queue_x[write] = nx;
                 queue_y[write] = ny;
                 ++write;
             }
-        }
+        });
     }
 }
 
@@ -144,12 +135,7 @@ int32_t flood_region(const int32_t* board, int32_t n, int32_t start, int32_t* ma
         const int32_t point = queue[read++];
         const int32_t x = point % n;
         const int32_t y = point / n;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = x + neighbour_dx[d];
-            const int32_t ny = y + neighbour_dy[d];
-            if (!is_on_board(n, nx, ny)) {
-                continue;
-            }
+        for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {
             const int32_t e = ny * n + nx;
             if (board[e] != empty_point) {
                 borders |= board[e];
@@ -157,7 +143,7 @@ int32_t flood_region(const int32_t* board, int32_t n, int32_t start, int32_t* ma
                 mark[e] = stamp;
                 queue[write++] = e;
             }
-        }
+        });
     }
     return write;
 }
