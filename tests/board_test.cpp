@@ -154,6 +154,38 @@ TEST(BoardGroupInfo, FullBoardIsOneGroupWithoutLibertiesAndIsRemovedWhole) {
     }
 }
 
+TEST(BoardGroupStones, GivesTheGroupsPointsInIncreasingOrder) {
+    const Test_board board = parse_board(R"(
+        .....
+        .XXO.
+        .X...
+        7X...
+        .....
+    )");
+    struct Case {
+        int32_t x;
+        int32_t y;
+        std::vector<int32_t> stones;
+    };
+    // Asked from its last point the X group is walked from the bottom up, yet given in order;
+    // (5, 2) would wrap, as a linear index, onto the 7 at (0, 3), and (0, 0) is empty.
+    const std::vector<Case> cases = {
+        {1, 3, {6, 7, 11, 16}},
+        {2, 1, {6, 7, 11, 16}},
+        {3, 1, {8}},
+        {0, 3, {15}},
+        {5, 2, {}},
+        {0, 0, {}},
+    };
+    Rules_scratch scratch;
+    std::vector<int32_t> stones = {99, 98};  // what a call leaves from before must go
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "asked at (" << c.x << ", " << c.y << ")");
+        group_stones(scratch, board.data(), board.n, c.x, c.y, stones);
+        EXPECT_EQ(stones, c.stones);
+    }
+}
+
 TEST(BoardRemoveGroup, DoesNothingUnlessThePointHoldsTheGivenColour) {
     Rules_scratch scratch;
     const Test_board original = parse_board(R"(

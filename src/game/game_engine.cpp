@@ -242,17 +242,16 @@ int32_t move_against(const Game_record& game, int32_t colour, const std::vector<
         if (best != pass_point && liberties >= fewest) {
             continue;
         }
-        for (int d = 0; d < 4; ++d) {
-            const int32_t x = stone % n + neighbour_dx[d];
-            const int32_t y = stone / n + neighbour_dy[d];
+        for_each_neighbour(n, stone % n, stone / n, [&](int32_t x, int32_t y) {
             const int32_t point = y * n + x;
-            if (is_on_board(n, x, y) && board[point] == empty_point &&
+            if (board[point] == empty_point &&
                 judge_move(game, colour, point) == Move_verdict::legal) {
                 best = point;
                 fewest = liberties;
-                break;
+                return false;
             }
-        }
+            return true;
+        });
     }
     return best;
 }

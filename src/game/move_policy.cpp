@@ -20,12 +20,7 @@ bool fills_own_eye(const std::vector<int32_t>& board, int32_t n, int32_t point, 
     Rules_scratch scratch;
     const int32_t x = point % n;
     const int32_t y = point / n;
-    for (int d = 0; d < 4; ++d) {
-        const int32_t nx = x + neighbour_dx[d];
-        const int32_t ny = y + neighbour_dy[d];
-        if (!is_on_board(n, nx, ny)) {
-            continue;
-        }
+    return for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {
         if (board[ny * n + nx] != colour) {
             return false;
         }
@@ -34,11 +29,8 @@ bool fills_own_eye(const std::vector<int32_t>& board, int32_t n, int32_t point, 
         int32_t stones = 0;
         int32_t liberties = 0;
         get_group_info(scratch, board.data(), n, nx, ny, stones, liberties);
-        if (liberties < 2) {
-            return false;
-        }
-    }
-    return true;
+        return liberties >= 2;
+    });
 }
 
 }  // namespace mcts_ai

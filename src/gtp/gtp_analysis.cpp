@@ -55,7 +55,8 @@ bool interrupted(const Gtp_engine& engine) {
 }
 
 // The settings of a search that reads the position without playing: the engine's, as a tree
-// search (level 0 searches as level 1), stopped by the session's interrupt, never resigning.
+// search (level 0, the exact search, reports no candidates to read, so it searches as level 1),
+// stopped by the session's interrupt, never resigning.
 Engine_settings reading_settings(const Gtp_engine& engine) {
     Engine_settings settings = engine.settings;
     settings.level = std::max(settings.level, 1);
@@ -211,6 +212,7 @@ Gtp_reply genmove_analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream&
     }
     const Engine_settings settings = move_settings(engine, colour);
     const Clock::time_point start = Clock::now();
+    // The exact search (level 0) runs whole and writes no lines; the tree search runs in steps.
     const Engine_report report = settings.level == 0
                                      ? engine.generate(engine.search, engine.game, colour, settings)
                                      : search_in_steps(engine, *request, settings, stream);
@@ -222,7 +224,8 @@ Gtp_reply genmove_analyze(Gtp_engine& engine, const Arguments& args, Gtp_stream&
 }
 
 // The search the GoGui commands draw: the move's search for the colour to move, as genmove
-// would run it with no clock (level 0 searches as level 1), its tree kept for the next move.
+// would run it with no clock (the tree search; level 0 searches as level 1), its tree kept for
+// the next move.
 Engine_report gogui_search(Gtp_engine& engine) {
     const int32_t colour = game_colour_to_move(engine.game);
     return engine.generate(engine.search, engine.game, colour, reading_settings(engine));

@@ -1,6 +1,7 @@
 // What the GTP engine's command handlers share: a command's reply, its arguments, the stream a
-// command that reports as it works writes through, and the steps genmove and its analysing
-// forms have in common.
+// command that reports as it works writes through, the steps genmove and its analysing forms
+// have in common, and the start of a new game. Defined in gtp_command.cpp, which calls nothing
+// else of the GTP engine: the protocol, the handlers and the analysis all call down into it.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/game_engine.h"
+#include "game/game_record.h"
 #include "gtp/gtp_engine.h"
 
 namespace mcts_ai {
@@ -66,6 +69,10 @@ Engine_settings move_settings(const Gtp_engine& engine, int32_t colour);
 // move answered is the move the game now holds. Writes the log line when the engine logs
 // searches. Cost: one judgement and one move.
 std::string play_generated_move(Gtp_engine& engine, int32_t colour, const Engine_report& report);
+
+// Makes game the engine's game, with nothing generated in it yet, no record loaded and the
+// searches of the game before it freed.
+void start_game(Gtp_engine& engine, Game_record game);
 
 // The engine's refusal of a move past the longest game it holds.
 constexpr std::string_view game_too_long = "game too long";

@@ -1,6 +1,11 @@
 // The GTP engine (Go Text Protocol, version 2) as an object in memory: its state, a function
 // answering one line of input, and a loop over streams. mcts-gtp runs it on standard input and
 // output with the game library's engine; tests and fuzzers drive it with their own.
+//
+// Its files, each calling only those after it: gtp_protocol.cpp (cleaning, framing, ids, the
+// loop and its interrupts), gtp_commands.cpp (the command table and the game's commands),
+// gtp_files.cpp (loadsgf, printsgf) and gtp_analysis.cpp (the analysis commands), and
+// gtp_command.cpp (the helpers they share).
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 #include "rules/board.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "rules/memory.h"
 
@@ -12,15 +13,43 @@ void release_rules_scratch(Rules_scratch& scratch) {
     release_scratch(scratch.queue_y);
 }
 
+namespace {
+
+// Queues the stones of the group on the stone at (x, y) in queue_x and queue_y, the start first
+// and the others in the order the walk reaches them, marking each with `stamp`; answers their
+// count. Cost: four neighbour tests per stone of the group.
+int32_t flood_group(const int32_t* board, int32_t n, int32_t x, int32_t y, int32_t* mark,
+                    int32_t stamp, int32_t* queue_x, int32_t* queue_y) {
+    const int32_t value = board[y * n + x];
+    int32_t read = 0;
+    int32_t write = 0;
+    queue_x[write] = x;
+    queue_y[write] = y;
+    ++write;
+    mark[y * n + x] = stamp;
+    while (read < write) {
+        const int32_t cx = queue_x[read];
+        const int32_t cy = queue_y[read];
+        ++read;
+        for_each_neighbour(n, cx, cy, [&](int32_t nx, int32_t ny) {
+            if (board[ny * n + nx] == value && mark[ny * n + nx] != stamp) {
+                mark[ny * n + nx] = stamp;
+                queue_x[write] = nx;
+                queue_y[write] = ny;
+                ++write;
+            }
+        });
+    }
+    return write;
+}
+
+}  // namespace
+
 void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
                     int32_t& stones, int32_t& liberties) {
     stones = 0;
     liberties = 0;
-    if (!is_on_board(n, x, y)) {
-        return;
-    }
-    const int32_t value = board[y * n + x];
-    if (value == empty_point) {
+    if (!is_on_board(n, x, y) || board[y * n + x] == empty_point) {
         return;
     }
     const int64_t area = int64_t{n} * n;
@@ -29,42 +58,33 @@ void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int
     int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
     int32_t* queue_x = reserve_scratch(scratch.queue_x, area);
     int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
-
-    int32_t read = 0;
-    int32_t write = 0;
-    queue_x[write] = x;
-    queue_y[write] = y;
-    ++write;
-    mark[y * n + x] = stamp;
-    stones = 1;
-    while (read < write) {
-        const int32_t cx = queue_x[read];
-        const int32_t cy = queue_y[read];
-        ++read;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = cx + neighbour_dx[d];
-            const int32_t ny = cy + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == value &&
-                mark[ny * n + nx] != stamp) {
-                mark[ny * n + nx] = stamp;
-                ++stones;
-                queue_x[write] = nx;
-                queue_y[write] = ny;
-                ++write;
-            }
-        }
-    }
+    stones = flood_group(board, n, x, y, mark, stamp, queue_x, queue_y);
     for (int32_t k = 0; k < stones; ++k) {
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = queue_x[k] + neighbour_dx[d];
-            const int32_t ny = queue_y[k] + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == empty_point &&
-                mark[ny * n + nx] != stamp) {
+        for_each_neighbour(n, queue_x[k], queue_y[k], [&](int32_t nx, int32_t ny) {
+            if (board[ny * n + nx] == empty_point && mark[ny * n + nx] != stamp) {
                 mark[ny * n + nx] = stamp;
                 ++liberties;
             }
-        }
+        });
     }
+}
+
+void group_stones(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
+                  std::vector<int32_t>& stones) {
+    stones.clear();
+    if (!is_on_board(n, x, y) || board[y * n + x] == empty_point) {
+        return;
+    }
+    const int64_t area = int64_t{n} * n;
+    int32_t stamp = 0;
+    int32_t* mark = marks_for_new_walk(scratch.marks, area, stamp);
+    int32_t* queue_x = reserve_scratch(scratch.queue_x, area);
+    int32_t* queue_y = reserve_scratch(scratch.queue_y, area);
+    const int32_t count = flood_group(board, n, x, y, mark, stamp, queue_x, queue_y);
+    for (int32_t k = 0; k < count; ++k) {
+        stones.push_back(queue_y[k] * n + queue_x[k]);
+    }
+    std::sort(stones.begin(), stones.end());
 }
 
 void remove_group(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, int32_t y,
@@ -89,17 +109,14 @@ void remove_group(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t x, 
         const int32_t cy = queue_y[read];
         ++read;
         board[cy * n + cx] = empty_point;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = cx + neighbour_dx[d];
-            const int32_t ny = cy + neighbour_dy[d];
-            if (is_on_board(n, nx, ny) && board[ny * n + nx] == colour &&
-                mask[ny * n + nx] != stamp) {
+        for_each_neighbour(n, cx, cy, [&](int32_t nx, int32_t ny) {
+            if (board[ny * n + nx] == colour && mask[ny * n + nx] != stamp) {
                 mask[ny * n + nx] = stamp;
                 queue_x[write] = nx;
                 queue_y[write] = ny;
                 ++write;
             }
-        }
+        });
     }
 }
 
@@ -118,12 +135,7 @@ int32_t flood_region(const int32_t* board, int32_t n, int32_t start, int32_t* ma
         const int32_t point = queue[read++];
         const int32_t x = point % n;
         const int32_t y = point / n;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = x + neighbour_dx[d];
-            const int32_t ny = y + neighbour_dy[d];
-            if (!is_on_board(n, nx, ny)) {
-                continue;
-            }
+        for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {
             const int32_t e = ny * n + nx;
             if (board[e] != empty_point) {
                 borders |= board[e];
@@ -131,7 +143,7 @@ int32_t flood_region(const int32_t* board, int32_t n, int32_t start, int32_t* ma
                 mark[e] = stamp;
                 queue[write++] = e;
             }
-        }
+        });
     }
     return write;
 }

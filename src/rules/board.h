@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rules/board_constants.h"
 #include "rules/memory.h"
@@ -24,6 +25,13 @@ void release_rules_scratch(Rules_scratch& scratch);
 // neighbour tests per stone of the group; nothing proportional to the board.
 void get_group_info(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
                     int32_t& stones, int32_t& liberties);
+
+// Takes a board of side n and a point; gives in `stones` the points (index y*n + x) of the group
+// on (x, y) in increasing order, none when the point is off the board or empty. Reads the board
+// only; `stones` is emptied first and its storage reused. Cost: four neighbour tests per stone of
+// the group and a sort of its stones.
+void group_stones(Rules_scratch& scratch, const int32_t* board, int32_t n, int32_t x, int32_t y,
+                  std::vector<int32_t>& stones);
 
 // Empties every point of the group on (x, y) when that point is on the board and holds exactly
 // `colour`; otherwise changes nothing. Cost: four neighbour tests per stone of the group.

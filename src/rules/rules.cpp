@@ -25,15 +25,10 @@ int32_t walk_group(Rules_scratch& scratch, const int32_t* board, int32_t n, int3
         const int32_t stone = queue[read++];
         const int32_t x = stone % n;
         const int32_t y = stone / n;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t nx = x + neighbour_dx[d];
-            const int32_t ny = y + neighbour_dy[d];
-            if (!is_on_board(n, nx, ny)) {
-                continue;
-            }
+        for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {
             const int32_t e = ny * n + nx;
             if (mark[e] == stamp) {
-                continue;
+                return;
             }
             if (board[e] == colour) {
                 mark[e] = stamp;
@@ -42,7 +37,7 @@ int32_t walk_group(Rules_scratch& scratch, const int32_t* board, int32_t n, int3
                 mark[e] = stamp;
                 ++liberties;
             }
-        }
+        });
     }
     stones = write;
     return stamp;
@@ -62,13 +57,8 @@ Move_trial try_move(Rules_scratch& scratch, const int32_t* board, int32_t n, int
         Move_trial trial;
         bool breathes = false;
         int32_t first_stamp = 0;
-        bool restarted = false;
-        for (int d = 0; d < 4 && !restarted; ++d) {
-            const int32_t nx = x + neighbour_dx[d];
-            const int32_t ny = y + neighbour_dy[d];
-            if (!is_on_board(n, nx, ny)) {
-                continue;
-            }
+        // A walk that finds this trial's marks cleared stops, and the trial starts again.
+        const bool judged = for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {
             const int32_t e = ny * n + nx;
             const int32_t v = board[e];
             if (v == empty_point) {
@@ -76,14 +66,13 @@ Move_trial try_move(Rules_scratch& scratch, const int32_t* board, int32_t n, int
             } else if (v == opponent || (v == colour && !breathes)) {
                 // A group already walked in this trial carries one of this trial's stamps.
                 if (first_stamp != 0 && scratch.marks.buffer.cells[e] >= first_stamp) {
-                    continue;
+                    return true;
                 }
                 int32_t stones = 0;
                 int32_t liberties = 0;
                 const int32_t stamp = walk_group(scratch, board, n, e, stones, liberties);
                 if (stamp < first_stamp) {
-                    restarted = true;  // the marks were cleared when their stamps ran out
-                    continue;
+                    return false;  // the marks were cleared when their stamps ran out
                 }
                 first_stamp = first_stamp == 0 ? stamp : first_stamp;
                 if (v == opponent && liberties == 1) {
@@ -93,8 +82,9 @@ Move_trial try_move(Rules_scratch& scratch, const int32_t* board, int32_t n, int
                     breathes = true;
                 }
             }
-        }
-        if (restarted) {
+            return true;
+        });
+        if (!judged) {
             continue;
         }
         trial.suicide = !breathes && trial.captured_stones == 0;
@@ -137,11 +127,9 @@ void apply_move_force(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t
                       int32_t colour) {
     board[y * n + x] = colour;
     const int32_t opponent = opponent_of(colour);
-    for (int d = 0; d < 4; ++d) {
-        const int32_t nx = x + neighbour_dx[d];
-        const int32_t ny = y + neighbour_dy[d];
+    for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {
         // A group touched from two sides is removed at the first; the second is then empty.
-        if (is_on_board(n, nx, ny) && board[ny * n + nx] == opponent) {
+        if (board[ny * n + nx] == opponent) {
             int32_t stones = 0;
             int32_t liberties = 0;
             get_group_info(scratch, board, n, nx, ny, stones, liberties);
@@ -149,7 +137,7 @@ void apply_move_force(Rules_scratch& scratch, int32_t* board, int32_t n, int32_t
                 remove_group(scratch, board, n, nx, ny, opponent);
             }
         }
-    }
+    });
 }
 
 bool try_play_move_with_ko(Rules_scratch& scratch, int32_t* board, const int32_t* prev_board,

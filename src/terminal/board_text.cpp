@@ -61,11 +61,7 @@ std::pair<int32_t, int32_t> walk_region(const std::vector<int32_t>& board, int32
         ++size;
         const int32_t x = p % n;
         const int32_t y = p / n;
-        const int32_t neighbours[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& [nx, ny] : neighbours) {
-            if (nx < 0 || ny < 0 || nx >= n || ny >= n) {
-                continue;
-            }
+        for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {
             const auto q = static_cast<std::size_t>(ny * n + nx);
             if (board[q] != empty_point) {
                 borders |= board[q] == black_stone ? 1 : 2;
@@ -73,7 +69,7 @@ std::pair<int32_t, int32_t> walk_region(const std::vector<int32_t>& board, int32
                 seen[q] = true;
                 stack.push_back(static_cast<int32_t>(q));
             }
-        }
+        });
     }
     return {size, borders};
 }
