@@ -110,6 +110,9 @@ class ScoringTest(unittest.TestCase):
         ("disputed, the claimant passes in the cleanup",
          fake("--dead", "B4"), fake("--dead", ""), None, ["--dispute", "cleanup"],
          AS_IT_STANDS, "cleanup-board", [], GAME_MOVES + 2, "the board stands"),
+        ("a resignation in the cleanup ends the game: black passes, white resigns",
+         fake("--dead", "B4"), fake("--dead", "", "--cleanup", "resign"), None, [],
+         "B+R", None, None, GAME_MOVES + 1, "in the cleanup phase"),
         ("disputed, the claimant cannot clean up",
          fake("--dead", "B4", "--unknown", "kgs-genmove_cleanup"), fake("--dead", ""), None,
          [], "?", "disputed", None, GAME_MOVES + 2, "could not clean up"),
@@ -150,7 +153,9 @@ class ScoringTest(unittest.TestCase):
                 self.assertEqual((game["result"], game["scoring"], game["dead"],
                                   game["moves"]), (result, scoring, dead, moves), game["note"])
                 self.assertIn(word, game["note"])
-                self.assertEqual(summary["scored_by"][scoring], 1)
+                self.assertEqual(sum(summary["scored_by"].values()), scoring is not None)
+                if scoring is not None:
+                    self.assertEqual(summary["scored_by"][scoring], 1)
                 root = support.read_sgf((path / "out" / game["sgf"]).read_text())[0]
                 self.assertEqual((root["RE"], root["GC"]), ([result], [game["note"]]))
                 self.assertIn(f"{result} after {moves} moves; {game['note']}",

@@ -45,11 +45,11 @@ dead stones:
   disputed. An engine that does not know the command (or answers no list of stones) has no
   view: it gives up and disputes nothing. With nothing disputed the game is scored without
   the stones given up ("agreed"); a board with stones of one colour only is scored as it
-  stands ("board"), as is one where neither engine gives a list and there is no referee.
+  stands ("board"), as is one where neither engine gives a list, unless there is a
+  --referee: that engine replays the game and is asked "final_status_list dead" (or,
+  without it, "final_score"), and its answer scores the game ("referee").
   Disputed stones are settled as --dispute says:
-    referee  the --referee engine replays the game and is asked "final_status_list dead"
-             (or, without it, "final_score"); it also scores games where neither engine
-             gives a list ("referee")
+    referee  by the --referee engine
     cleanup  play goes on, both engines asked "kgs-genmove_cleanup" (genmove when an engine
              answers '?') for at most --max-moves moves until two passes; then the engines
              are asked again: nothing disputed, scored without what is given up

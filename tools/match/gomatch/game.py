@@ -243,7 +243,8 @@ def _settle(play: _Game, referee: Judge | None, dispute: DisputeMode, game: int,
         return
     disputed = contested(board, views)
     if not disputed:
-        play.score(given_up(board, views), "agreed", f"dead stones agreed ({describe(views, board.size)})")
+        play.score(given_up(board, views), "agreed",
+                   f"dead stones agreed ({describe(views, board.size)})")
         return
     lead = f"dead stones disputed ({describe(views, board.size)})"
     if dispute == "referee" and referee is not None:
