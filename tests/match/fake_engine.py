@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """A scripted GTP engine for the match runner's tests: it answers like an engine, passes on
-every genmove, and misbehaves in one chosen way from a chosen genmove on.
+every genmove (or plays the moves of --moves first), and misbehaves in one chosen way from a
+chosen genmove on.
 
 usage: fake_engine.py [--fault KIND] [--at N] [--seconds S] [--bytes B] [--move VERTEX]
+                      [--moves VERTICES] [--dead VERTICES]... [--cleanup VERTICES]
+                      [--score TEXT] [--unknown COMMAND]...
                       [--transcript FILE] [--pid-file FILE] [--child]
 
 Faults, from the N-th genmove of the process (counted from 1):
@@ -25,6 +28,12 @@ Faults, from the N-th genmove of the process (counted from 1):
   stderr    writes B bytes to standard error before each answer to genmove
   mute      answers nothing at all, sleeping for ten minutes at its first command
   stay      answers "quit" but stays, sleeping for ten minutes (regardless of --at)
+--moves answers genmove with these vertices in turn (one argument, spaces between), then
+pass. --dead answers the n-th "final_status_list dead" with the n-th list given, the last one
+again after that (none given: an empty list). --cleanup answers kgs-genmove_cleanup with these
+vertices in turn, then pass. --score is the answer to final_score (default "0"). --unknown
+answers '?' to that command, as an engine that does not know it (final_status_list,
+kgs-genmove_cleanup, final_score).
 --transcript appends every command received, one line each, to FILE.
 --pid-file appends the process's id, one line, to FILE when it starts.
 --child starts a helper process that sleeps for ten minutes, holding the engine's
@@ -83,6 +92,11 @@ def main() -> None:
     parser.add_argument("--seconds", type=float, default=0.0)
     parser.add_argument("--bytes", type=int, default=0)
     parser.add_argument("--move", default="pass")
+    parser.add_argument("--moves", default="")
+    parser.add_argument("--dead", action="append", default=[])
+    parser.add_argument("--cleanup", default="")
+    parser.add_argument("--score", default="0")
+    parser.add_argument("--unknown", action="append", default=[])
     parser.add_argument("--transcript")
     parser.add_argument("--pid-file")
     parser.add_argument("--child", action="store_true")
@@ -94,6 +108,10 @@ def main() -> None:
     if options.fault == "deaf":
         shrink_input_pipe()
     genmoves = 0
+    moves = options.moves.split()
+    cleanup = options.cleanup.split()
+    dead_lists = options.dead or [""]
+    dead_asked = 0
     for line in sys.stdin:
         words = line.split()
         if not words:
@@ -111,7 +129,9 @@ def main() -> None:
             if options.fault == "stay":
                 time.sleep(600)
             return
-        if name in ("name", "version") and options.fault == "unnamed":
+        if name in options.unknown:
+            answer(ident, "unknown command", success=False)
+        elif name in ("name", "version") and options.fault == "unnamed":
             answer(ident, "unknown command", success=False)
         elif name == "name" and options.fault == "odd-name":
             answer(ident, "Fake\x1b[31m\nEngine\x07")
@@ -121,6 +141,13 @@ def main() -> None:
             answer(ident, "1")
         elif name == "play" and options.fault == "refuse":
             answer(ident, "illegal move", success=False)
+        elif name == "final_status_list" and command[1:] == ["dead"]:
+            answer(ident, dead_lists[min(dead_asked, len(dead_lists) - 1)])
+            dead_asked += 1
+        elif name == "kgs-genmove_cleanup":
+            answer(ident, cleanup.pop(0) if cleanup else "pass")
+        elif name == "final_score":
+            answer(ident, options.score)
         elif name == "genmove":
             genmoves += 1
             faulty = genmoves >= options.at
@@ -128,7 +155,7 @@ def main() -> None:
                 sys.stderr.write("x" * options.bytes)
                 sys.stderr.flush()
             if not faulty or options.fault in ("none", "refuse", "stderr", "stay"):
-                answer(ident, "pass")
+                answer(ident, moves.pop(0) if moves else "pass")
             elif options.fault == "garbage":
                 answer(ident, "banana")
             elif options.fault == "unframed":

@@ -138,8 +138,10 @@ def check_match_records(test, out_dir: Path, summary: dict, names: list[str]) ->
     """Checks, for the unittest case ``test``, every game of a match's JSON ``summary``
     against its SGF file in ``out_dir``: the file reads back, has the match's size, komi,
     players by colour (engine 1 black in odd games) and result, and its moves replay
-    legally on the runner's board; a game decided by score has the replayed area score."""
-    from gomatch.board import BLACK, WHITE, Board
+    legally on the runner's board; a game decided by score has the replayed area score
+    without the stones the summary lists as dead."""
+    from gomatch.board import BLACK, EMPTY, WHITE, Board
+    from gomatch.moves import from_gtp
 
     size = summary["settings"]["size"]
     komi = summary["settings"]["komi"]
@@ -164,8 +166,12 @@ def check_match_records(test, out_dir: Path, summary: dict, names: list[str]) ->
                 board.play(colour, move)
             colour = WHITE if colour == BLACK else BLACK
         test.assertEqual(len(nodes) - 1, result["moves"])
-        if result["result"][-1] not in "RF":
-            margin = board.score(komi)
+        # A disputed game has no score, and a referee's final_score lists no stones.
+        if result["result"][-1] not in "RF?" and result.get("dead", []) is not None:
+            dead = [from_gtp(vertex, size) for vertex in result.get("dead", [])]
+            test.assertTrue(all(board.cells[point] != EMPTY for point in dead),
+                            f"dead stones of game {number}")
+            margin = board.without(dead).score(komi)
             expected_result = "0" if margin == 0 else (
                 f"{'B' if margin > 0 else 'W'}+{abs(margin):g}")
             test.assertEqual(result["result"], expected_result, f"score of game {number}")

@@ -72,6 +72,40 @@ class GtpEngineTest(unittest.TestCase):
                 self.assertEqual((fault.exception.kind, fault.exception.broken), (kind, broken))
                 self.assertEqual(engine.broken, broken)
 
+    SCORING_ANSWERS = [
+        # fake engine arguments, final_status_list dead, final_score (an EngineFault kind
+        # where the answer is refused as garbage), kgs-genmove_cleanup's move and whether
+        # the cleanup command gave it
+        (["--dead", "B4 b3\nE5", "--score", "W+12", "--cleanup", "A1"],
+         ["B4", "B3", "E5"], -12.0, ("A1", True)),
+        (["--dead", "", "--score", "B+4.5"], [], 4.5, ("pass", True)),
+        (["--score", "0", "--moves", "C3", "--unknown", "kgs-genmove_cleanup"], [], 0.0,
+         ("C3", False)),
+        (["--unknown", "final_status_list", "--unknown", "final_score"], None, None,
+         ("pass", True)),
+        (["--dead", "B4 pass", "--score", "B+"], "garbage", "garbage", ("pass", True)),
+        (["--dead", "Z9", "--score", "W+\u00b9"], "garbage", "garbage", ("pass", True)),
+    ]
+
+    def test_scoring_commands(self):
+        for arguments, dead, score, (cleanup, by_cleanup) in self.SCORING_ANSWERS:
+            with self.subTest(arguments=arguments):
+                engine = self.engine(*arguments)
+                engine.new_game(5, 0.5, game=1)
+                for asked, expected in ((engine.final_status_dead, dead),
+                                        (engine.final_score, score)):
+                    if expected == "garbage":
+                        with self.assertRaises(EngineFault) as fault:
+                            asked()
+                        self.assertEqual((fault.exception.kind, engine.broken),
+                                         ("garbage", False))
+                    elif isinstance(expected, list):
+                        self.assertEqual(asked(), [from_gtp(v, 5) for v in expected])
+                    else:
+                        self.assertEqual(asked(), expected)
+                self.assertEqual(engine.genmove_cleanup(BLACK),
+                                 (from_gtp(cleanup, 5), by_cleanup))
+
     def test_an_engine_that_stops_reading_times_out(self):
         # The deaf engine answers every command at once but reads none, so its input pipe
         # fills within a few hundred commands; the write that finds it full must give up

@@ -14,7 +14,8 @@ from gomatch.random_player import RandomPlayer
 
 class Scripted:
     """A player that answers genmove from a list (GTP text, or an EngineFault to raise),
-    records what it is told, and may refuse play or the game's setup."""
+    records what it is told, and may refuse play or the game's setup. It has no view on
+    dead stones, and no cleanup moves but its genmove answers."""
 
     broken = False
 
@@ -41,6 +42,12 @@ class Scripted:
         if self.refuse_play:
             raise EngineFault("refused", "answered '? illegal move'", broken=False)
         self.heard.append((colour, move))
+
+    def genmove_cleanup(self, colour):
+        return self.genmove(colour), False
+
+    def final_status_dead(self):
+        return None
 
 
 def refused():

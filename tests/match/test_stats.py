@@ -123,6 +123,63 @@ class SummaryTest(unittest.TestCase):
                       summary_text(stopped))
 
 
+def scored(number: int, winner, scoring: str, margin=None) -> PlayedGame:
+    """Returns game ``number`` ended by two passes and scored as ``scoring`` says (margin
+    from black's side), or disputed."""
+    played = game(number, winner, "disputed" if scoring == "disputed" else "score", margin)
+    played.record.scoring = scoring
+    return played
+
+
+class DisputedGamesTest(unittest.TestCase):
+    """A disputed game is no win and no draw: it is counted apart, out of the win rate."""
+
+    GAMES = [
+        scored(1, BLACK, "agreed", 10.0),     # A wins as black
+        scored(2, None, "disputed"),          # no result
+        scored(3, WHITE, "cleanup", -3.0),    # B wins as white
+        scored(4, None, "disputed"),
+        scored(5, BLACK, "referee", 1.0),     # A wins as black
+        game(6, WHITE, "resign"),             # A wins as white by resignation
+    ]
+
+    def setUp(self):
+        self.summary = summarise(list(self.GAMES), ["A", "B"], ["a", "b"], SETTINGS)
+
+    def test_counted_apart(self):
+        a, b = self.summary["engines"]
+        self.assertEqual((a["wins"], b["wins"], self.summary["draws"],
+                          self.summary["disputed"]), (3, 1, 0, 2))
+        self.assertEqual(self.summary["scored_by"],
+                         {"board": 0, "agreed": 1, "referee": 1, "cleanup": 1,
+                          "cleanup-board": 0, "disputed": 2})
+        results = self.summary["results"]
+        self.assertEqual([r["result"] for r in results], ["B+10", "?", "W+3", "?", "B+1", "W+R"])
+        self.assertEqual([r["scoring"] for r in results],
+                         ["agreed", "disputed", "cleanup", "disputed", "referee", None])
+
+    def test_left_out_of_the_win_rate_and_the_margin(self):
+        self.assertAlmostEqual(self.summary["win_rate"], 3 / 4)
+        self.assertEqual((self.summary["interval"]["low"], self.summary["interval"]["high"]),
+                         wilson_interval(3, 4))
+        self.assertEqual(self.summary["scored_games"], 3)
+        self.assertAlmostEqual(self.summary["mean_margin"], (10 - 3 + 1) / 3)
+
+    def test_text_and_table_say_so(self):
+        text = summary_text(self.summary)
+        self.assertIn("Disputed: 2 (dead stones not settled", text)
+        self.assertIn("Scoring: 1 agreed, 1 referee, 1 cleanup, 2 disputed", text)
+        self.assertIn("Win rate of engine 1: 75.0% over 4 decided games", text)
+        row = markdown_table([self.summary]).splitlines()[2]
+        self.assertTrue(row.startswith("| B | 6 (2 disputed) | 3 | 0 | 75.0% ("), row)
+
+    def test_all_disputed_leaves_no_win_rate(self):
+        summary = summarise([scored(1, None, "disputed")], ["A", "B"], ["a", "b"], SETTINGS)
+        self.assertIsNone(summary["win_rate"])
+        self.assertIsNone(summary["interval"])
+        self.assertNotIn("Win rate", summary_text(summary))
+
+
 class SummaryProblemTest(unittest.TestCase):
     """What --table accepts: a summary as written, and nothing its table could not read."""
 
@@ -148,12 +205,18 @@ class SummaryProblemTest(unittest.TestCase):
         ("a margin as a list", lambda s: s.update(mean_margin=[1]), "mean_margin"),
         ("an interval without its high end", lambda s: s["interval"].pop("high"),
          "interval"),
+        ("disputed games as text", lambda s: s.update(disputed="2"), "disputed"),
     ]
 
     def test_a_written_summary_has_no_problem(self):
         self.assertIsNone(summary_problem(self.summary))
         self.assertIsNone(summary_problem(json.loads(json.dumps(
             summarise([], ["A", "B"], ["a", "b"], SETTINGS)))))
+
+    def test_a_summary_from_before_disputes_has_no_problem(self):
+        older = self.changed(lambda s: s.pop("disputed"))
+        self.assertIsNone(summary_problem(older))
+        self.assertTrue(markdown_table([older]).splitlines()[2].startswith("| B | 6 | 3 | 1 |"))
 
     def test_problems(self):
         self.assertEqual(summary_problem([self.summary]), "not a JSON object")

@@ -3,9 +3,9 @@
 
 Each engine is a command line that starts a GTP engine, or the word "random" for the built-in
 player that picks uniformly among its legal moves. The runner referees every move on its own
-board (captures, no suicide, positional superko), scores by area with komi to white, and
-writes one SGF file per game, the engines' standard error and its own log into the output
-directory.
+board (captures, no suicide, positional superko), scores by area with komi to white, without
+the dead stones the engines agree on, and writes one SGF file per game, the engines' standard
+error and its own log into the output directory.
 """
 
 from __future__ import annotations
@@ -25,22 +25,46 @@ from types import FrameType
 from gomatch.gtp import EngineStartError
 from gomatch.match import MatchSettings, run_match
 from gomatch.numbers import parse_finite, parse_int
+from gomatch.scoring import DISPUTE_MODES
 from gomatch.stats import Summary, markdown_table, summary_problem, summary_text
 from gomatch.stopping import StopRequest
 
 _EPILOG = """\
 how a game ends:
-  two passes in a row (scored by area: stones plus empty regions bordered by one colour only,
-  komi to white), a resignation, the move limit (scored as it stands), or a forfeit: an
-  illegal move, a '?' answer to genmove or play (or to setting up the game), an answer that
-  is no GTP, an engine that dies, or one that does not take a command and answer it within
-  --timeout seconds.
+  two passes in a row (then scored by area: stones plus empty regions bordered by one colour
+  only, komi to white, without the dead stones; see below), a resignation, the move limit
+  (scored as it stands), or a forfeit: an illegal move, a '?' answer to genmove or play (or
+  to setting up the game), an answer that is no GTP, an engine that dies, or one that does
+  not take a command and answer it within --timeout seconds.
   A forfeit is logged in match.log and in the SGF file's GC property; an engine that died,
   timed out or sent garbage is restarted before its next game.
 
+dead stones:
+  after two passes both engines are asked "final_status_list dead". A stone listed by its
+  own engine is given up, and dead. A stone listed only by its owner's opponent is
+  disputed. An engine that does not know the command (or answers no list of stones) has no
+  view: it gives up and disputes nothing. With nothing disputed the game is scored without
+  the stones given up ("agreed"); a board with stones of one colour only is scored as it
+  stands ("board"), as is one where neither engine gives a list, unless there is a
+  --referee: that engine replays the game and is asked "final_status_list dead" (or,
+  without it, "final_score"), and its answer scores the game ("referee").
+  Disputed stones are settled as --dispute says:
+    referee  by the --referee engine
+    cleanup  play goes on, both engines asked "kgs-genmove_cleanup" (genmove when an engine
+             answers '?') for at most --max-moves moves until two passes; then the engines
+             are asked again: nothing disputed, scored without what is given up
+             ("cleanup"); stones still disputed by an engine that had the cleanup command,
+             scored as the board stands ("cleanup-board"); by one that had not, disputed
+    record   the game is recorded as disputed
+  A disputed game has RE[?], is a win for neither engine and no draw, and is left out of
+  the win rate and the mean margin; the summary counts it apart. The SGF file's GC, the
+  log and the summary's note say how each game was scored and which stones were taken off;
+  the JSON summary has them in "scoring" and "dead".
+
 summary:
-  wins per engine and colour, the win rate of engine 1 (a draw counts half) with its 95%
-  Wilson score interval, and engine 1's mean margin over the games decided by score.
+  wins per engine and colour, the disputed games, the games of each way of scoring, the
+  win rate of engine 1 over the decided games (a draw counts half) with its 95% Wilson
+  score interval, and engine 1's mean margin over the games decided by score.
 
 stopping early:
   SIGINT (Ctrl-C), SIGTERM or SIGHUP starts no further game and drops the games under way
@@ -50,6 +74,9 @@ stopping early:
 examples:
   mcts-match --engine1 "gnugo --mode gtp --chinese-rules --capture-all-dead --level 0" \\
              --engine2 random --games 10 --size 9 --komi 7 --out out/gnugo-random
+  mcts-match --engine1 build/tools/mcts-gtp \\
+             --engine2 "gnugo --mode gtp --chinese-rules --level 10" \\
+             --referee "gnugo --mode gtp --chinese-rules" --games 10 --out out/referee
   mcts-match --table out/a.json out/b.json
 """
 
@@ -120,6 +147,13 @@ def _make_parser() -> argparse.ArgumentParser:
     parser.add_argument("--jobs", type=_whole_number, default=1,
                         help="games played at once, each worker with its own engine processes, "
                              f"1 to {MAX_JOBS} (default 1)")
+    parser.add_argument("--referee", metavar="COMMAND",
+                        help="a GTP engine (command line) that settles disputed dead stones, "
+                             "one process per job")
+    parser.add_argument("--dispute", choices=DISPUTE_MODES,
+                        help="what settles dead stones the engines dispute: the referee, a "
+                             "cleanup phase, or nothing, recording the game as disputed "
+                             "(default: referee with --referee, else cleanup)")
     parser.add_argument("--table", type=Path, nargs="+", metavar="JSON",
                         help="instead of playing, print a Markdown table of earlier matches' "
                              "JSON summaries, one row each, engine 1 being the one measured")
@@ -146,8 +180,9 @@ def parse_arguments(argv: list[str]) -> argparse.Namespace:
 
 
 def _check_engines(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:
-    """Exits with a usage error unless both engine command lines split into words and both
-    names, when given, are printable text on one line."""
+    """Exits with a usage error unless both engine command lines, and the referee's when
+    given, split into words (the referee's not being "random"), --dispute referee has a
+    referee, and both names, when given, are printable text on one line."""
     for option in ("engine1", "engine2"):
         command = getattr(arguments, option)
         if command is None:
@@ -158,6 +193,18 @@ def _check_engines(parser: argparse.ArgumentParser, arguments: argparse.Namespac
             parser.error(f"--{option} {command!r} does not split into words: {error}")
         if not words:
             parser.error(f"--{option} is an empty command line")
+    if arguments.referee is not None:
+        try:
+            words = shlex.split(arguments.referee)
+        except ValueError as error:
+            parser.error(f"--referee {arguments.referee!r} does not split into words: {error}")
+        if not words:
+            parser.error("--referee is an empty command line")
+        if arguments.referee.strip() == "random":
+            parser.error("--referee must be a GTP engine: the random player has no view on "
+                         "dead stones")
+    if arguments.dispute == "referee" and arguments.referee is None:
+        parser.error("--dispute referee needs --referee")
     for option in ("name1", "name2"):
         name = getattr(arguments, option)
         if name is not None and not name.isprintable():
@@ -287,6 +334,8 @@ def _match_settings(arguments: argparse.Namespace) -> MatchSettings:
         seed=arguments.seed if arguments.seed is not None else secrets.token_hex(4),
         timeout=arguments.timeout,
         jobs=arguments.jobs,
+        referee=arguments.referee,
+        dispute=arguments.dispute,
     )
 
 

@@ -95,6 +95,22 @@ class Board:
         """Returns the on-board points orthogonally beside ``point``."""
         return self._neighbours[point]
 
+    def chain(self, point: int) -> list[int]:
+        """Takes a point holding a stone; returns the stones of its chain (the stones of its
+        colour joined to it through neighbours), ``point`` first. Costs the chain's size."""
+        if self.cells[point] == EMPTY:
+            raise ValueError(f"point {point} holds no stone")
+        return self._group(self.cells, point)[0]
+
+    def without(self, points: set[int] | list[int]) -> "Board":
+        """Returns a copy of the board with ``points`` made empty, as for counting it
+        without dead stones; the copy's history is its own position only."""
+        other = self.copy()
+        for point in points:
+            other.cells[point] = EMPTY
+        other._history = {bytes(other.cells)}
+        return other
+
     # Checked moves
 
     def illegal_reason(self, colour: int, point: int) -> IllegalReason | None:

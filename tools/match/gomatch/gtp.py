@@ -19,6 +19,7 @@ from typing import IO, Literal, NoReturn, Protocol
 
 from .board import BLACK
 from .moves import RESIGN, BadVertex, from_gtp, to_gtp
+from .numbers import parse_finite
 from .stopping import MatchInterrupted, StopRequest
 
 # An answer longer than this, counted from the end of the previous one, is taken for garbage
@@ -26,6 +27,8 @@ from .stopping import MatchInterrupted, StopRequest
 _MAX_ANSWER_BYTES = 1 << 20
 # An answer's first line: its status, its id (ASCII digits, maybe none) and the rest.
 _ANSWER_HEAD = re.compile(r"([=?])([0-9]*)(.*)", re.DOTALL)
+# A final score: the winner's letter and the margin in ASCII digits, or "0" for a draw.
+_SCORE = re.compile(r"([BbWw])\+([0-9]+(?:\.[0-9]+)?)|0")
 # How long a well-behaved engine may take to leave after "quit" before it is killed.
 _QUIT_GRACE_SECONDS = 5.0
 # How much of what an engine sent a fault's description quotes.
@@ -76,6 +79,17 @@ class Player(Protocol):
 
     def play(self, colour: int, move: int) -> None:
         """Hears of the opponent's move (a point or PASS). Raises EngineFault."""
+
+    def genmove_cleanup(self, colour: int) -> tuple[int, bool]:
+        """Returns a move of ``colour`` in the cleanup phase after the players disagreed on
+        the dead stones, one that captures the stones it holds dead before it passes, and
+        whether it came from such a cleanup command (False: a plain genmove, which may pass
+        with them on the board). Raises EngineFault."""
+
+    def final_status_dead(self) -> list[int] | None:
+        """Returns the points of the stones the player holds dead in the position as it
+        stands, or None when it has no view on them (it knows no such command). Raises
+        EngineFault."""
 
     def restart(self) -> None:
         """Ends whatever state the player is in and starts afresh. Raises EngineStartError
@@ -226,18 +240,73 @@ class GtpEngine:
     def genmove(self, colour: int) -> int:
         """Asks the engine for a move of ``colour``; returns a point, PASS or RESIGN. Raises
         EngineFault when the answer is refused, late, or no vertex on this board."""
-        answer = self.command(f"genmove {colour_word(colour)}")
-        try:
-            return from_gtp(answer, self._size)
-        except BadVertex as error:
-            raise EngineFault("garbage", f"answered {_quoted(answer)} to genmove: {error}",
-                              broken=False) from None
+        return self._vertex(self.command(f"genmove {colour_word(colour)}"), "genmove")
 
     def play(self, colour: int, move: int) -> None:
         """Tells the engine of the opponent's move (a point or PASS). Raises EngineFault."""
         if move == RESIGN:
             raise ValueError("resign is no move to play")
         self.command(f"play {colour_word(colour)} {to_gtp(move, self._size)}")
+
+    def genmove_cleanup(self, colour: int) -> tuple[int, bool]:
+        """Asks the engine for ``kgs-genmove_cleanup``, the game servers' command for a move
+        that captures what the engine holds dead before it passes; when the engine answers
+        '?' (it knows no such command), asks genmove instead. Returns the move and whether
+        the cleanup command gave it. Raises EngineFault as genmove does."""
+        command = f"kgs-genmove_cleanup {colour_word(colour)}"
+        try:
+            return self._vertex(self.command(command), command), True
+        except EngineFault as fault:
+            if fault.kind != "refused":
+                raise
+        return self.genmove(colour), False
+
+    def final_status_dead(self) -> list[int] | None:
+        """Asks ``final_status_list dead``; returns the points it lists (any spacing, any
+        number of lines), or None when the engine answers '?'. Raises EngineFault: "garbage"
+        for a word that is no vertex of this board, and as ``command`` does."""
+        try:
+            answer = self.command("final_status_list dead")
+        except EngineFault as fault:
+            if fault.kind == "refused":
+                return None
+            raise
+        points = []
+        for word in answer.split():
+            point = self._vertex(word, "final_status_list dead")
+            if point < 0:
+                raise EngineFault("garbage", f"listed {_quoted(word)} as a dead stone",
+                                  broken=False)
+            points.append(point)
+        return points
+
+    def final_score(self) -> float | None:
+        """Asks ``final_score``; returns black's margin (negative when white wins), or None
+        when the engine answers '?'. Raises EngineFault: "garbage" for an answer that is no
+        score ("B+3.5", "W+12", "0"), and as ``command`` does."""
+        try:
+            answer = self.command("final_score")
+        except EngineFault as fault:
+            if fault.kind == "refused":
+                return None
+            raise
+        score = _SCORE.fullmatch(answer.strip())
+        if not score:
+            raise EngineFault("garbage", f"answered {_quoted(answer)} to final_score",
+                              broken=False)
+        if score[0] == "0":
+            return 0.0
+        points = parse_finite(score[2])
+        return points if score[1].upper() == "B" else -points
+
+    def _vertex(self, answer: str, command: str) -> int:
+        """Returns the move ``answer`` names on this game's board; raises EngineFault
+        ("garbage") when it names none."""
+        try:
+            return from_gtp(answer, self._size)
+        except BadVertex as error:
+            raise EngineFault("garbage", f"answered {_quoted(answer)} to {command}: {error}",
+                              broken=False) from None
 
     def close(self) -> None:
         """Sends "quit" to a healthy engine and waits a little for it to leave, unless the

@@ -15,6 +15,7 @@ from .game import play_game
 from .gtp import EngineStartError, GtpEngine, Player
 from .progress import Progress
 from .random_player import RandomPlayer
+from .scoring import DisputeMode, default_dispute
 from .sgf import to_sgf_text
 from .stats import Interruption, PlayedGame, RunSettings, Summary, summarise
 from .stopping import MatchInterrupted, StopRequest
@@ -31,7 +32,9 @@ class MatchSettings:
     random player), ``names`` optional names replacing what the engines call themselves,
     ``max_moves`` the moves (passes included) after which a game is scored as it stands,
     ``timeout`` the seconds any one answer may take, ``jobs`` the games played at once
-    (each with its own pair of engine processes).
+    (each with its own pair of engine processes), ``referee`` the command line of the GTP
+    engine that settles disputed dead stones (each worker starting its own), ``dispute``
+    what settles them (None: the referee when there is one, else a cleanup phase).
     """
 
     commands: list[str]
@@ -44,6 +47,12 @@ class MatchSettings:
     seed: str
     timeout: float
     jobs: int = 1
+    referee: str | None = None
+    dispute: DisputeMode | None = None
+
+    def dispute_mode(self) -> DisputeMode:
+        """Returns what settles disputed dead stones, the default resolved."""
+        return self.dispute or default_dispute(self.referee is not None)
 
 
 class MatchLog:
@@ -87,6 +96,25 @@ def make_player(settings: MatchSettings, engine: int, worker: int,
     return engine_process
 
 
+def make_referee(settings: MatchSettings, worker: int, stop: StopRequest) -> GtpEngine | None:
+    """Returns the started referee engine of ``worker``, its standard error going to
+    ``referee.stderr.log`` (``referee-wK.stderr.log`` for workers after the first), or
+    None when the match has none. Raises EngineStartError, and MatchInterrupted."""
+    if settings.referee is None:
+        return None
+    argv = shlex.split(settings.referee)
+    if not argv:
+        raise EngineStartError("the referee has an empty command line")
+    suffix = "" if worker == 0 else f"-w{worker + 1}"
+    referee = GtpEngine(argv, settings.out_dir / f"referee{suffix}.stderr.log",
+                        settings.timeout, stop)
+    try:
+        referee.start()
+    except EngineStartError as error:
+        raise EngineStartError(f"the referee: {error}") from None
+    return referee
+
+
 def engine_names(settings: MatchSettings, players: list[Player]) -> list[str]:
     """Returns the two names the records use: the given ones, else what the engines call
     themselves, told apart by their number when they are the same."""
@@ -110,16 +138,18 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
     settings.out_dir.mkdir(parents=True, exist_ok=True)
     log = MatchLog(settings.out_dir / "match.log")
     workers: list[list[Player]] = []
+    referees: list[GtpEngine | None] = []
     names = [settings.names[i] or f"engine {i + 1}" for i in range(2)]
     played: list[PlayedGame] = []
     dropped = 0
     try:
-        _start_workers(settings, workers, stop)
+        _start_workers(settings, workers, referees, stop)
         names = _name_players(settings, workers)
         log.write(f"match of {settings.games} games on {settings.size}x{settings.size}, "
                   f"komi {settings.komi:g}, seed {settings.seed}: engine 1 {names[0]!r} "
-                  f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]})")
-        played, dropped = _play_all(settings, workers, log, Progress(
+                  f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]}); "
+                  f"disputed dead stones: {_dispute_words(settings)}")
+        played, dropped = _play_all(settings, workers, referees, log, Progress(
             progress_stream, settings.games, names), stop)
     except MatchInterrupted:
         # Stopped while the engines were being started: no game began.
@@ -128,6 +158,9 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
         for players in workers:
             for player in players:
                 player.close()
+        for referee in referees:
+            if referee is not None:
+                referee.close()
         interruption = _interruption(settings, stop, len(played), dropped)
         if interruption:
             _log_interruption(log, interruption, len(played))
@@ -135,8 +168,17 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
     run: RunSettings = {
         "size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
         "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
-        "out_dir": str(settings.out_dir)}
+        "out_dir": str(settings.out_dir), "referee": settings.referee,
+        "dispute": settings.dispute_mode()}
     return summarise(played, names, settings.commands, run, interruption)
+
+
+def _dispute_words(settings: MatchSettings) -> str:
+    """Returns, for the log, what settles disputed dead stones."""
+    mode = settings.dispute_mode()
+    if mode == "referee":
+        return f"the referee ({settings.referee})"
+    return "a cleanup phase" if mode == "cleanup" else "nothing: recorded as disputed"
 
 
 def _log_interruption(log: MatchLog, interruption: Interruption, finished: int) -> None:
@@ -148,14 +190,16 @@ def _log_interruption(log: MatchLog, interruption: Interruption, finished: int) 
 
 
 def _start_workers(settings: MatchSettings, workers: list[list[Player]],
-                   stop: StopRequest) -> None:
-    """Starts both players of each worker (one worker per game played at once), adding
-    each to ``workers`` as it starts, so that whatever started can be closed however this
-    ends. Raises EngineStartError and MatchInterrupted."""
+                   referees: list[GtpEngine | None], stop: StopRequest) -> None:
+    """Starts both players of each worker (one worker per game played at once), and its
+    referee when the match has one, adding each to ``workers`` and ``referees`` as it
+    starts, so that whatever started can be closed however this ends. Raises
+    EngineStartError and MatchInterrupted."""
     for worker in range(max(1, min(settings.jobs, settings.games))):
         workers.append([])
         for engine in range(2):
             workers[-1].append(make_player(settings, engine, worker, stop))
+        referees.append(make_referee(settings, worker, stop))
 
 
 def _name_players(settings: MatchSettings, workers: list[list[Player]]) -> list[str]:
@@ -197,8 +241,9 @@ class GameNumbers:
             return self._next - 1
 
 
-def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLog,
-              progress: Progress, stop: StopRequest) -> tuple[list[PlayedGame], int]:
+def _play_all(settings: MatchSettings, workers: list[list[Player]],
+              referees: list[GtpEngine | None], log: MatchLog, progress: Progress,
+              stop: StopRequest) -> tuple[list[PlayedGame], int]:
     """Plays every game, each worker thread taking the next game number from a shared
     counter until ``stop`` is requested; returns the finished games and the count of games
     dropped unfinished by the stop. Closes ``progress``."""
@@ -209,11 +254,12 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLo
     lock = threading.Lock()
     width = max(3, len(str(settings.games)))
 
-    def work(players: list[Player]) -> None:
+    def work(players: list[Player], referee: GtpEngine | None) -> None:
         try:
             while not stop.requested() and (number := numbers.take()) is not None:
                 try:
-                    game = _play_one(settings, players, number, width, log, progress, stop)
+                    game = _play_one(settings, players, referee, number, width, log,
+                                     progress, stop)
                 except MatchInterrupted:
                     with lock:
                         dropped.append(number)
@@ -225,8 +271,8 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLo
         except BaseException as error:
             failures.append(error)
 
-    threads = [threading.Thread(target=work, args=(players,), daemon=True)
-               for players in workers]
+    threads = [threading.Thread(target=work, args=(players, referee), daemon=True)
+               for players, referee in zip(workers, referees)]
     try:
         for thread in threads:
             thread.start()
@@ -239,31 +285,35 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]], log: MatchLo
     return played, len(dropped)
 
 
-def _play_one(settings: MatchSettings, players: list[Player], number: int, width: int,
-              log: MatchLog, progress: Progress, stop: StopRequest) -> PlayedGame:
-    """Plays game ``number`` with one worker's players, writes its SGF file, logs how it
-    ended, and restarts any engine the game left broken unless the match is stopping.
-    Raises MatchInterrupted, having written nothing, when ``stop`` cuts the game short."""
+def _play_one(settings: MatchSettings, players: list[Player], referee: GtpEngine | None,
+              number: int, width: int, log: MatchLog, progress: Progress,
+              stop: StopRequest) -> PlayedGame:
+    """Plays game ``number`` with one worker's players and referee, writes its SGF file,
+    logs how it ended and was scored, and restarts any engine the game left broken unless
+    the match is stopping. Raises MatchInterrupted, having written nothing, when ``stop``
+    cuts the game short."""
     black_engine = 0 if number % 2 == 1 else 1
     by_colour = {BLACK: players[black_engine], WHITE: players[1 - black_engine]}
     record = play_game(by_colour, settings.size, settings.komi, settings.max_moves, number,
-                       on_move=lambda moves: progress.moved(number, moves), stop=stop)
+                       on_move=lambda moves: progress.moved(number, moves), stop=stop,
+                       referee=referee, dispute=settings.dispute_mode())
     sgf_name = f"game-{number:0{width}d}.sgf"
     (settings.out_dir / sgf_name).write_text(to_sgf_text(record, APPLICATION), encoding="utf-8")
     game = PlayedGame(number=number, black_engine=black_engine, record=record, sgf=sgf_name)
     log.write(f"game {number}: {record.black} (B) vs {record.white} (W): {record.result()} "
-              f"after {len(record.moves)} moves; {record.note}")
+              f"after {len(record.moves)} moves; {record.comment()}")
     winner = None if record.winner is None else game.engine_of(record.winner)
     progress.finished(number, record.black, record.white, record.result(), winner,
                       len(record.moves))
     if not stop.requested():
-        _restart_broken(players, log)
+        _restart_broken(players, referee, log)
     return game
 
 
-def _restart_broken(players: list[Player], log: MatchLog) -> None:
-    """Restarts every player a game left broken, logging it; one that cannot be restarted
-    stays broken and so forfeits its next game."""
+def _restart_broken(players: list[Player], referee: GtpEngine | None, log: MatchLog) -> None:
+    """Restarts every player, and the referee, that a game left broken, logging it; a player
+    that cannot be restarted stays broken and so forfeits its next game, a referee fails
+    its next verdict, which leaves the game disputed."""
     for engine, player in enumerate(players):
         if player.broken:
             log.write(f"restarting engine {engine + 1} ({player.name})")
@@ -272,3 +322,10 @@ def _restart_broken(players: list[Player], log: MatchLog) -> None:
             except EngineStartError as error:
                 log.write(f"engine {engine + 1} could not be restarted, so it forfeits its "
                           f"next game: {error}")
+    if referee is not None and referee.broken:
+        log.write(f"restarting the referee ({referee.name})")
+        try:
+            referee.restart()
+        except EngineStartError as error:
+            log.write(f"the referee could not be restarted, so its next verdict fails: "
+                      f"{error}")

@@ -55,6 +55,15 @@ class RandomPlayer:
             raise EngineFault("refused", f"illegal move ({refusal.reason})",
                               broken=False) from None
 
+    def genmove_cleanup(self, colour: int) -> tuple[int, bool]:
+        """Plays as ever: it knows no cleanup of its own, though it passes only when no
+        move is left but its own eyes."""
+        return self.genmove(colour), False
+
+    def final_status_dead(self) -> list[int] | None:
+        """Has no view on dead stones."""
+        return None
+
     def restart(self) -> None:
         """Nothing to restart: each game starts afresh anyway."""
 

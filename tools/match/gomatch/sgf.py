@@ -18,14 +18,14 @@ def escape(text: str) -> str:
 def to_sgf_text(record: GameRecord, application: str) -> str:
     """Takes a finished game's record and the name of the program that wrote it; returns a
     whole SGF file: the root node (FF, GM, CA, AP, RU, SZ, KM, PB, PW, DT, RE, and GC with
-    how the game ended) and one node per move, a pass written as an empty value. RU is
+    how the game ended and how it was scored) and one node per move, a pass written as an empty value. RU is
     Chinese, the SGF rule set of the referee's: area scoring, positional superko, no
     suicide."""
     root = [
         ("FF", "4"), ("GM", "1"), ("CA", "UTF-8"), ("AP", application), ("RU", "Chinese"),
         ("SZ", str(record.size)), ("KM", f"{record.komi:g}"),
         ("PB", record.black), ("PW", record.white), ("DT", record.date),
-        ("RE", record.result()), ("GC", record.note),
+        ("RE", record.result()), ("GC", record.comment()),
     ]
     lines = ["(;" + "".join(f"{key}[{escape(value)}]" for key, value in root)]
     nodes = [f";{COLOUR_LETTERS[colour]}[{to_sgf(move, record.size)}]"

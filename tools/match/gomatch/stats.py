@@ -1,5 +1,8 @@
 """What a match's games add up to: wins, the first engine's win rate with its interval, the
-mean margin, and the same as JSON and as a Markdown table row."""
+mean margin, how the games were scored, and the same as JSON and as a Markdown table row.
+
+A disputed game (dead stones that nothing could settle) is a win for neither engine and no
+draw: it is counted apart, and left out of the win rate and the mean margin."""
 
 from __future__ import annotations
 
@@ -9,6 +12,8 @@ from typing import Literal, TypedDict
 
 from .board import BLACK, WHITE
 from .game import GameRecord
+from .moves import to_gtp
+from .scoring import SCORINGS
 
 # The two-sided 95% point of the standard normal distribution.
 Z_95 = 1.959963984540054
@@ -54,6 +59,8 @@ class RunSettings(TypedDict):
     timeout: float
     jobs: int
     out_dir: str
+    referee: str | None
+    dispute: str
 
 
 class EngineTally(TypedDict):
@@ -79,7 +86,11 @@ class Interval(TypedDict):
 
 
 class GameResult(TypedDict):
-    """One game's line of a summary: the players by colour, the SGF result and file."""
+    """One game's line of a summary: the players by colour, the SGF result and file, how
+    it ended and was scored in words (the SGF file's GC), how it was scored ("agreed" and
+    the others of scoring.SCORINGS; None for a resignation or a forfeit) and the stones
+    taken off as dead before counting, as GTP vertices (None when none were counted: a
+    resignation, a forfeit, a disputed game, a referee's score)."""
 
     game: int
     black: str
@@ -87,6 +98,8 @@ class GameResult(TypedDict):
     result: str
     moves: int
     note: str
+    scoring: str | None
+    dead: list[str] | None
     sgf: str
 
 
@@ -101,14 +114,18 @@ class Interruption(TypedDict):
 
 class Summary(TypedDict):
     """A match's summary, as ``summarise`` makes it and its JSON file holds it.
-    ``engines`` holds engine 1, then engine 2; the win rate and its interval are None when
-    no game was played, the mean margin when none was decided by score; ``interrupted`` is
-    None for a match played to its end."""
+    ``engines`` holds engine 1, then engine 2; ``disputed`` counts the games left unscored,
+    which are neither wins nor draws; ``scored_by`` counts the games of each way of
+    scoring (every name of scoring.SCORINGS, disputed included); the win rate and its
+    interval are None when no game was decided, the mean margin when none was decided by
+    score; ``interrupted`` is None for a match played to its end."""
 
     settings: RunSettings
     games: int
     engines: list[EngineTally]
     draws: int
+    disputed: int
+    scored_by: dict[str, int]
     win_rate: float | None
     interval: Interval | None
     scored_games: int
@@ -124,17 +141,24 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
     dictionary.
 
     Wins are counted per engine and per colour. The first engine's win rate counts a draw
-    as half a win, with its 95% Wilson score interval; its mean margin is its score minus
-    its opponent's (komi included) over the games decided by score, None when there were
-    none.
+    as half a win, with its 95% Wilson score interval, over the games decided: a disputed
+    game counts for neither engine. Its mean margin is its score minus its opponent's (komi
+    included) over the games decided by score, None when there were none.
     """
     engines: list[EngineTally] = [
         {"name": names[i], "command": commands[i], "wins": 0, "wins_black": 0, "wins_white": 0,
          "wins_by_resignation": 0, "wins_by_forfeit": 0, "forfeits": 0} for i in range(2)]
     draws = 0
+    disputed = 0
+    scored_by: dict[str, int] = {name: 0 for name in SCORINGS}
     margins: list[float] = []
     for game in sorted(games, key=lambda g: g.number):
         record = game.record
+        if record.how in ("score", "disputed"):
+            scored_by[record.scoring] += 1
+        if record.how == "disputed":
+            disputed += 1
+            continue
         if record.how == "score":
             assert record.margin is not None, "a game decided by score has its margin"
             margin = record.margin if game.black_engine == 0 else -record.margin
@@ -154,28 +178,41 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
             winner["wins_by_forfeit"] += 1
             engines[game.engine_of(BLACK + WHITE - record.winner)]["forfeits"] += 1
     played = len(games)
+    decided = played - disputed
     summary: Summary = {
         "settings": settings,
         "games": played,
         "engines": engines,
         "draws": draws,
+        "disputed": disputed,
+        "scored_by": scored_by,
         "win_rate": None,
         "interval": None,
         "scored_games": len(margins),
         "mean_margin": sum(margins) / len(margins) if margins else None,
-        "results": [{"game": g.number, "black": names[g.black_engine],
-                     "white": names[1 - g.black_engine], "result": g.record.result(),
-                     "moves": len(g.record.moves), "note": g.record.note, "sgf": g.sgf}
-                    for g in sorted(games, key=lambda g: g.number)],
+        "results": [_result(g, names) for g in sorted(games, key=lambda g: g.number)],
         "interrupted": interrupted,
     }
-    if played:
+    if decided:
         wins = engines[0]["wins"] + draws / 2
-        low, high = wilson_interval(wins, played)
-        summary["win_rate"] = wins / played
+        low, high = wilson_interval(wins, decided)
+        summary["win_rate"] = wins / decided
         summary["interval"] = {"method": "Wilson score", "confidence": 0.95,
                                "low": low, "high": high}
     return summary
+
+
+def _result(game: PlayedGame, names: list[str]) -> GameResult:
+    """Returns the summary's line of one game."""
+    record = game.record
+    scored = record.how in ("score", "disputed")
+    dead = None
+    if record.how == "score" and record.dead is not None:
+        dead = [to_gtp(point, record.size) for point in record.dead]
+    return {"game": game.number, "black": names[game.black_engine],
+            "white": names[1 - game.black_engine], "result": record.result(),
+            "moves": len(record.moves), "note": record.comment(),
+            "scoring": record.scoring if scored else None, "dead": dead, "sgf": game.sgf}
 
 
 def _percent(rate: float) -> str:
@@ -195,9 +232,17 @@ def summary_text(summary: Summary) -> str:
                      f"{engine['wins_by_resignation']} by resignation, "
                      f"{engine['wins_by_forfeit']} by forfeit), {engine['forfeits']} forfeits")
     lines.append(f"Draws: {summary['draws']}")
+    if summary["disputed"]:
+        lines.append(f"Disputed: {summary['disputed']} (dead stones not settled: a win for "
+                     f"neither engine, left out of the win rate and the mean margin)")
+    ways = [f"{count} {name}" for name, count in summary["scored_by"].items() if count]
+    if ways:
+        lines.append(f"Scoring: {', '.join(ways)}")
     win_rate, interval = summary["win_rate"], summary["interval"]
     if win_rate is not None and interval is not None:
-        lines.append(f"Win rate of engine 1: {_percent(win_rate)} "
+        decided = summary["games"] - summary["disputed"]
+        over = "" if not summary["disputed"] else f" over {decided} decided games"
+        lines.append(f"Win rate of engine 1: {_percent(win_rate)}{over} "
                      f"(95% Wilson score interval {_percent(interval['low'])} to "
                      f"{_percent(interval['high'])}; a draw counts half)")
     if summary["mean_margin"] is None:
@@ -215,8 +260,9 @@ def summary_text(summary: Summary) -> str:
 def markdown_table(summaries: list[Summary]) -> str:
     """Takes match summaries (as ``summarise`` returns them) that measure the same engine 1
     against various opponents; returns a Markdown table, one row per match: opponent (engine
-    2's name), games, wins of engine 1, draws (each counted half in the win rate), win
-    rate with its 95% interval, mean margin."""
+    2's name), games (with the disputed ones in brackets when there are any), wins of engine
+    1, draws (each counted half in the win rate), win rate with its 95% interval, mean
+    margin."""
     measured = summaries[0]["engines"][0]["name"] if summaries else "engine 1"
     rows = [f"| opponent | games | {_cell(measured)} wins | draws "
             f"| win rate (95% Wilson interval) | mean margin |",
@@ -228,7 +274,10 @@ def markdown_table(summaries: list[Summary]) -> str:
             rate = (f"{_percent(win_rate)} ({_percent(interval['low'])} to "
                     f"{_percent(interval['high'])})")
         margin = "n/a" if summary["mean_margin"] is None else f"{summary['mean_margin']:+.1f}"
-        rows.append(f"| {_cell(summary['engines'][1]['name'])} | {summary['games']} | "
+        # Summaries written before disputes were recorded have no such count.
+        disputed = summary.get("disputed", 0)
+        games = f"{summary['games']}" + (f" ({disputed} disputed)" if disputed else "")
+        rows.append(f"| {_cell(summary['engines'][1]['name'])} | {games} | "
                     f"{summary['engines'][0]['wins']} | {summary['draws']} | {rate} | "
                     f"{margin} |")
     return "\n".join(rows)
@@ -236,8 +285,9 @@ def markdown_table(summaries: list[Summary]) -> str:
 
 def summary_problem(data: object) -> str | None:
     """Takes JSON data read back from a file; returns what keeps it from being a summary
-    that ``markdown_table`` can read (its engines' names and wins, its games, draws, win
-    rate, interval and mean margin), or None when nothing does."""
+    that ``markdown_table`` can read (its engines' names and wins, its games, draws,
+    disputed games if it counts them, win rate, interval and mean margin), or None when
+    nothing does."""
     if not isinstance(data, dict):
         return "not a JSON object"
     engines = data.get("engines")
@@ -248,6 +298,8 @@ def summary_problem(data: object) -> str | None:
     for key in ("games", "draws"):
         if not _is_count(data.get(key)):
             return f"{key!r} is not a count"
+    if "disputed" in data and not _is_count(data["disputed"]):
+        return "'disputed' is not a count"
     for key in ("win_rate", "mean_margin"):
         if data.get(key) is not None and not _is_number(data.get(key)):
             return f"{key!r} is neither a number nor null"
