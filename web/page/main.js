@@ -143,6 +143,12 @@ class App extends Component {
     await this.new_game();
   }
 
+  // A line above the board (the result, a longer status) moves the board's top, which its
+  // box's own size does not tell.
+  componentDidUpdate() {
+    this.measure();
+  }
+
   // Reads the room the board has: the box's width, the window's height below the box's top.
   measure() {
     const box = this.box_element;
@@ -618,6 +624,19 @@ class App extends Component {
     });
   }
 
+  // The board's name for a screen reader, which reads the game from the move list: the side to
+  // move and the last move, or the move reviewed.
+  board_label() {
+    const {game, view} = this.now;
+    if (!game) return `Board ${this.now.size}×${this.now.size}, the engine starting`;
+    const n = game.size;
+    const k = this.shown_move();
+    const last = game.moves[k - 1];
+    const move = last ? `, move ${k}: ${colour_name(last.colour)} ${point_name(last.point, n)}` : "";
+    const when = view === null ? `${colour_name(game.toMove)} to move` : `reviewing move ${k}`;
+    return `Board ${n}×${n}, ${when}${move}`;
+  }
+
   // First, back, forward, and back to the game; the move shown.
   review_bar() {
     const {game, view} = this.now;
@@ -790,8 +809,8 @@ class App extends Component {
           h("div", {
             class: "board-box",
             ref: (element) => (this.box_element = element),
-            role: "group",
-            "aria-label": game ? `Board, ${colour_name(game.toMove)} to move` : "Board",
+            role: "img",
+            "aria-label": this.board_label(),
             "data-reports": this.now.reports,
           },
             this.board()),
