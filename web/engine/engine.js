@@ -10,7 +10,9 @@ export class Engine {
     this.next_id = 0;
     this.pending = new Map();
     this.terminated = false;
-    worker.addEventListener("message", (event) => this.settle(event.data));
+    // Called with each report of an analysis (see analyze).
+    this.onAnalysis = null;
+    worker.addEventListener("message", (event) => this.receive(event.data));
     worker.addEventListener("error", (event) => {
       this.fail_all(event.message ?? "the worker failed");
     });
@@ -45,6 +47,15 @@ export class Engine {
     });
   }
 
+  // A message of the worker: an analysis's report, or the answer to a call.
+  receive(message) {
+    if (Object.hasOwn(message, "analysis")) {
+      this.onAnalysis?.(message.analysis);
+    } else {
+      this.settle(message);
+    }
+  }
+
   settle({id, ok, value, error}) {
     const waiting = this.pending.get(id);
     if (waiting === undefined) {
@@ -76,9 +87,31 @@ export class Engine {
   }
 
   // The engine's move for colour, played: -> {move, winRate, playouts, seconds, state}; move -2
-  // is a resignation, which is not played.
-  async genmove(colour, {level, playouts, seconds, seed} = {}) {
-    return this.call("genmove", colour, {level, playouts, seconds, seed});
+  // is a resignation, which is not played. resignBelow: the win rate below which it resigns
+  // (default never).
+  async genmove(colour, {level, playouts, seconds, seed, resignBelow} = {}) {
+    return this.call("genmove", colour, {level, playouts, seconds, seed, resignBelow});
+  }
+
+  // Starts analysing the current position for colour in short searches of playouts or seconds
+  // each, which go on from one another; resolves to {serial} once started. Each step calls
+  // onAnalysis with {serial, colour, playouts (all steps'), winRate (colour's), candidates:
+  // [{point, visits, winRate, prior, pv}] most visited first, done} ({serial, error} when it
+  // failed). It runs until stopAnalysis or any other call, or until total playouts when given
+  // (the report that reaches them says done). count: the candidates listed (default 10).
+  async analyze(colour, {level, playouts, seconds, seed, total, count} = {}) {
+    return this.call("analyze", colour, {level, playouts, seconds, seed, total, count});
+  }
+
+  // Stops the analysis -> {stopped: whether one was running}.
+  async stopAnalysis() {
+    return this.call("stopAnalysis");
+  }
+
+  // Who owns each point -> {ownership: per point in [-1, 1], black positive; dead: the stones
+  // on points their opponent owns}. One search as score's.
+  async territory({level, playouts, seed} = {}) {
+    return this.call("territory", {level, playouts, seed});
   }
 
   // Takes back the last move -> State; throws when there is none.

@@ -27,8 +27,17 @@ const MOVE_REASONS = new Map([
 
 // The layout of mcts_game_settings and mcts_game_report on wasm32 (4-byte pointers, 8-byte
 // alignment of 64-bit fields); the sizes are checked against what the *_init functions write.
-const SETTINGS = {size: 56, level: 4, playouts: 8, seconds: 16, threads: 24, seed: 32};
-const REPORT = {size: 40, point: 4, win_rate: 8, playouts: 16, seconds: 24};
+const SETTINGS = {
+  size: 56, level: 4, playouts: 8, seconds: 16, threads: 24, seed: 32, resign_below: 40,
+  max_tree_bytes: 48,
+};
+const REPORT = {size: 40, point: 4, win_rate: 8, playouts: 16, seconds: 24, candidate_count: 32};
+
+// The longest principal variation the library keeps for a candidate.
+const MAX_VARIATION = 30;
+// An analysis's trees are capped below the library's default, the module's memory being the
+// browser tab's.
+const ANALYSIS_TREE_BYTES = 256 * 2 ** 20;
 
 // Takes a side n and a stone count (2..9); answers the fixed handicap points in GTP's order (the
 // 4-4 points, the 3-3 points below 12x12, then the side midpoints and the centre on odd sides),
@@ -258,7 +267,7 @@ export class Game_session {
 
   // Writes one-thread search settings at `at` from the caller's options, the library's defaults
   // for those it leaves out.
-  write_settings(at, {level, playouts, seconds, seed}) {
+  write_settings(at, {level, playouts, seconds, seed, resignBelow, treeBytes}) {
     this.module._mcts_game_settings_init(at);
     const view = this.view();
     if (level !== undefined && level !== null) {
@@ -275,10 +284,18 @@ export class Game_session {
     view.setFloat64(at + SETTINGS.seconds, limit, true);
     view.setInt32(at + SETTINGS.threads, 1, true);
     view.setBigUint64(at + SETTINGS.seed, BigInt(whole_option(seed, "seed", 0)), true);
+    if (resignBelow !== undefined && resignBelow !== null) {
+      if (typeof resignBelow !== "number" || !(resignBelow <= 1)) {
+        throw new Error(`resignBelow ${resignBelow} is not a win rate up to 1`);
+      }
+      view.setFloat64(at + SETTINGS.resign_below, resignBelow, true);
+    }
+    const tree_bytes = whole_option(treeBytes, "treeBytes", 0);
+    view.setBigInt64(at + SETTINGS.max_tree_bytes, BigInt(tree_bytes), true);
   }
 
-  // The engine's move for colour, played unless it resigns: {move, winRate, playouts, seconds,
-  // state}. Costs the search.
+  // The engine's move for colour, played unless it resigns (options.resignBelow: below that win
+  // rate; the default never): {move, winRate, playouts, seconds, state}. Costs the search.
   genmove(colour, options = {}) {
     this.require_game();
     check_colour(colour);
@@ -301,6 +318,77 @@ export class Game_session {
         state: this.state(),
       };
     });
+  }
+
+  // One step of an analysis of the current position for colour: a search with options (its
+  // playouts or seconds; level 0 searches as level 1, the exact search having no candidates),
+  // whose move is taken back at once, so that the game is as it was. The trees are kept, so
+  // that each step goes on from the one before at the same position. Answers {playouts (this
+  // step's), winRate (colour's, of the best candidate), candidates: the `count` most visited,
+  // each {point, visits, winRate, prior, pv: the variation, the point itself first}}.
+  analyse(colour, options = {}, count = 10) {
+    this.require_game();
+    check_colour(colour);
+    const level = Math.max(options.level ?? 1, 1);
+    const settings = {...options, level, resignBelow: -1, treeBytes: ANALYSIS_TREE_BYTES};
+    return this.with_memory(SETTINGS.size + REPORT.size, (at) => {
+      const report = at + SETTINGS.size;
+      this.write_settings(at, settings);
+      this.module._mcts_game_report_init(report);
+      this.check(this.module._mcts_game_genmove(this.game, colour, at, report));
+      const view = this.view();
+      const found = {
+        playouts: Number(view.getBigInt64(report + REPORT.playouts, true)),
+        winRate: view.getFloat32(report + REPORT.win_rate, true),
+        candidates: [],
+      };
+      const listed = Number(view.getBigInt64(report + REPORT.candidate_count, true));
+      for (let index = 0; index < Math.min(listed, count); ++index) {
+        found.candidates.push(this.candidate(index));
+      }
+      // The move is never a resignation (resignBelow -1); undo forgets the candidates, read
+      // above.
+      this.check(this.module._mcts_game_undo(this.game));
+      return found;
+    });
+  }
+
+  // Candidate index of the last search, as analyse lists them.
+  candidate(index) {
+    return this.with_memory(32 + 4 * MAX_VARIATION, (at) => {
+      const [point, visits, win_rate, prior, pv_count, pv] =
+          [at, at + 8, at + 16, at + 20, at + 24, at + 32];
+      this.check(this.module._mcts_game_candidate(this.game, BigInt(index), point, visits,
+                                                  win_rate, prior, pv, BigInt(MAX_VARIATION),
+                                                  pv_count));
+      const view = this.view();
+      const length = Math.min(Number(view.getBigInt64(pv_count, true)), MAX_VARIATION);
+      return {
+        point: view.getInt32(point, true),
+        visits: Number(view.getBigInt64(visits, true)),
+        winRate: view.getFloat32(win_rate, true),
+        prior: view.getFloat32(prior, true),
+        pv: Array.from(new Int32Array(this.module.HEAPU8.buffer, pv, length)),
+      };
+    });
+  }
+
+  // The engine's estimate of who owns each point, from a search for the colour to move with
+  // options as score's: {ownership: per point black's share minus white's share of the
+  // playouts' end positions, in [-1, 1]; dead: the stones on points their opponent owns, by the
+  // rule of the library's dead stones, ascending}. Costs one search.
+  territory(options = {}) {
+    this.require_game();
+    const board = this.board();
+    const ownership = this.with_memory(SETTINGS.size + 4 * board.length, (at) => {
+      const values = at + SETTINGS.size;
+      this.write_settings(at, {...options, seconds: 0});
+      this.check(this.module._mcts_game_ownership(this.game, at, values, BigInt(board.length)));
+      return Array.from(new Float32Array(this.module.HEAPU8.buffer, values, board.length));
+    });
+    const dead = [...board.keys()].filter(
+        (p) => (board[p] === BLACK && ownership[p] < 0) || (board[p] === WHITE && ownership[p] > 0));
+    return {ownership, dead};
   }
 
   // Takes back the last move; throws when there is none.

@@ -1,5 +1,7 @@
-// The page's pure helpers: points and vertices, messages for refused moves, results and the
-// game's SGF record. None of them touches the engine or the DOM, so Node tests can run them.
+// The page's pure helpers: points and vertices, the positions of a game's moves, messages for
+// refused moves, results and the game's SGF record. None of them touches the engine or the
+// DOM, so Node tests can run them.
+import Board from "@sabaki/go-board";
 import sgf from "@sabaki/sgf";
 
 export const BLACK = 1, WHITE = 2, PASS = -1, RESIGN = -2;
@@ -30,6 +32,61 @@ export function sign_map(board, n) {
 
 // The vertex [x, y] of engine index point on a board of side n.
 export const vertex_of = (point, n) => [point % n, Math.floor(point / n)];
+
+// Go's name of engine index point on a board of side n: column letters without I, rows counted
+// from the bottom ("D4"); "pass" for a pass.
+export function point_name(point, n) {
+  if (point < 0) return "pass";
+  const [x, y] = vertex_of(point, n);
+  return `${"ABCDEFGHJKLMNOPQRSTUVWXYZ"[x]}${n - y}`;
+}
+
+// Shudan's sign of a colour: 1 black, -1 white.
+export const sign_of = (colour) => (colour === BLACK ? 1 : -1);
+
+// The positions of a game as the engine's State describes it (size, handicap, moves): entry k
+// the board after k moves, a @sabaki/go-board Board (signMap: its sign map), the handicap
+// stones on the first. Moves the engine played are legal, so captures are all the rules the
+// replay needs. Cost: O(moves * n * n).
+export function positions({size, handicap, moves}) {
+  let board = Board.fromDimensions(size);
+  for (const point of handicap) board = board.set(vertex_of(point, size), 1);
+  const boards = [board];
+  for (const {colour, point} of moves) {
+    board = point < 0 ? board.clone() : board.makeMove(sign_of(colour), vertex_of(point, size));
+    boards.push(board);
+  }
+  return boards;
+}
+
+// Whether colour may play at vertex of board (a Board of positions): an empty point whose
+// stone is no suicide and takes no ko back at once. The engine also refuses a move that
+// repeats an earlier position in any longer cycle, which this leaves to it.
+export function may_play(board, colour, vertex) {
+  if (!board.has(vertex) || board.get(vertex) !== 0) return false;
+  const {suicide, ko} = board.analyzeMove(sign_of(colour), vertex);
+  return !suicide && !ko;
+}
+
+// The board after a variation of points (passes skipped) from board, colour first and the
+// colours alternating: {board, numbers: [[vertex, move number]] of the variation's stones
+// still on the board}. Cost: O(variation * n * n).
+export function play_variation(board, colour, points) {
+  const n = board.width;
+  const placed = [];
+  let sign = sign_of(colour);
+  for (const [k, point] of points.entries()) {
+    if (point >= 0) {
+      board = board.makeMove(sign, vertex_of(point, n));
+      placed.push([vertex_of(point, n), k + 1]);
+    }
+    sign = -sign;
+  }
+  return {board, numbers: placed.filter(([v]) => board.get(v) !== 0)};
+}
+
+// Black's chance of winning from the win rate of the colour it is reported for.
+export const black_win_rate = (colour, win_rate) => (colour === BLACK ? win_rate : 1 - win_rate);
 
 // SGF's two-letter point ("dd") for an engine index; "" for a pass.
 function sgf_point(point, n) {

@@ -3,7 +3,8 @@
 import assert from "node:assert/strict";
 import {test} from "node:test";
 
-import {game_to_sgf, sgf_to_game} from "../page/game.js";
+import {game_to_sgf, may_play, play_variation, point_name, positions, sgf_to_game} from
+    "../page/game.js";
 
 import {native_check} from "./harness.mjs";
 
@@ -58,4 +59,30 @@ test("records the page does not replay are refused with the reason", () => {
 test("a pass written as tt is read as a pass", () => {
   assert.deepEqual(
       sgf_to_game("(;SZ[9];B[tt];W[])").moves, [{colour: 1, point: -1}, {colour: 2, point: -1}]);
+});
+
+test("the positions of a game: handicap, captures, passes; where a stone may go", () => {
+  // On 5x5 with a handicap stone at B4 (6): black's B5 (1) and, after a white pass, A4 (5) take
+  // white's A5 (0); white's stone there again would be suicide.
+  const game = {
+    size: 5,
+    handicap: [6],
+    moves: [{colour: 2, point: 0}, {colour: 1, point: 1}, {colour: 2, point: -1},
+            {colour: 1, point: 5}],
+  };
+  const boards = positions(game);
+  assert.equal(boards.length, 5);
+  assert.equal(boards[0].get([1, 1]), 1, "the handicap stone on the first position");
+  assert.equal(boards[3].get([0, 0]), -1);
+  assert.deepEqual(boards[3].signMap, boards[2].signMap, "a pass changes nothing");
+  assert.equal(boards[4].get([0, 0]), 0, "A4 takes A5");
+  assert.deepEqual(
+      [may_play(boards[4], 2, [0, 0]), may_play(boards[4], 1, [0, 0]),
+       may_play(boards[4], 2, [1, 0]), may_play(boards[4], 2, [4, 4])],
+      [false, true, false, true], "suicide for white, legal for black, occupied, empty");
+  const {board, numbers} = play_variation(boards[4], 2, [24, -1, 23, 18]);
+  assert.equal(board.get([4, 4]), -1);
+  assert.deepEqual(numbers, [[[4, 4], 1], [[3, 4], 3], [[3, 3], 4]]);
+  const names = [[0, 5, "A5"], [24, 5, "E1"], [8, 9, "J9"], [-1, 9, "pass"], [360, 19, "T1"]];
+  for (const [point, n, name] of names) assert.equal(point_name(point, n), name);
 });

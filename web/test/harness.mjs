@@ -1,8 +1,9 @@
 // What the browser tests share: a static server over the built page, headless Debian Chromium
 // driven by puppeteer-core, readers of the page's board and the native game library's verdict.
 import {spawn} from "node:child_process";
-import {createReadStream, existsSync, statSync} from "node:fs";
+import {createReadStream, existsSync, mkdtempSync, statSync, writeFileSync} from "node:fs";
 import {createServer} from "node:http";
+import {tmpdir} from "node:os";
 import {dirname, extname, join, normalize, resolve} from "node:path";
 import {fileURLToPath} from "node:url";
 import puppeteer from "puppeteer-core";
@@ -25,13 +26,15 @@ const TYPES = {
   ".map": "application/json",
 };
 
-// Serves web_dir on a free port of 127.0.0.1; resolves to {url, close()}.
-export async function serve() {
+// Serves web_dir on a free port of 127.0.0.1; resolves to {url, close()}. hold(path), when
+// given, may answer a promise for a file's path, which its answer then waits for.
+export async function serve({hold} = {}) {
   if (!existsSync(join(web_dir, "index.html"))) {
     throw new Error(`${web_dir} holds no built page: run scripts/web.sh --build-only`);
   }
-  const server = createServer((request, response) => {
+  const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    await hold?.(path);
     const file = join(web_dir, path === "/" ? "index.html" : path);
     if (!file.startsWith(web_dir) || !existsSync(file) || !statSync(file).isFile()) {
       response.writeHead(404).end();
@@ -120,4 +123,42 @@ export function native_check(sgf, dead) {
         (code) => (code === 0 ? done(JSON.parse(out)) : fail(new Error(err || `exit ${code}`))));
     child.stdin.end(JSON.stringify({sgf, dead}));
   });
+}
+
+// A new page at width x height on the served page with query, once the player (colour) may
+// move; page errors are collected into errors.
+export async function open_at(browser, url, {query = "", width = 1100, height = 800, colour = 1} = {}) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.setViewport({width, height});
+  await page.goto(url + query);
+  await page.waitForSelector(".shudan-vertex");
+  await settle(page, colour);
+  return {page, errors};
+}
+
+// Plays the player's move by `act` (a click, a key) and waits until the engine has answered:
+// the move count changed by `by` (the move and the reply) or the game is over.
+export async function move_and_settle(page, act, by = 2, colour = 1) {
+  const before = Number(await page.$eval("#move-count", (e) => e.textContent));
+  await act();
+  await page.waitForFunction((count) => {
+    const main = document.querySelector("main");
+    return Number(document.querySelector("#move-count").textContent) === count ||
+        main.dataset.over === "yes";
+  }, {timeout: 120000}, before + by);
+  await settle(page, colour);
+}
+
+// The number of vertices that match a Shudan class selector (".shudan-paint_1", ...).
+export function count_vertices(page, selector) {
+  return page.$$eval(`.shudan-vertex${selector}`, (vertices) => vertices.length);
+}
+
+// Loads an SGF record into the page through its file input, as a player would choose it.
+export async function load_record(page, text, name = "game.sgf") {
+  const file = join(mkdtempSync(join(tmpdir(), "mcts-web-")), name);
+  writeFileSync(file, text);
+  await (await page.$("#load")).uploadFile(file);
 }
