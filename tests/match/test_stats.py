@@ -1,5 +1,6 @@
-"""The match summary: the Wilson score interval on known values, and wins, forfeits, draws
-and margins counted from the right engine's point of view."""
+"""The match summary: the Wilson score interval on known values, wins, forfeits, draws and
+margins counted from the right engine's point of view, the Elo difference with its interval,
+and the sequential test's verdict in the text, the table and what --table accepts."""
 
 import copy
 import json
@@ -180,6 +181,124 @@ class DisputedGamesTest(unittest.TestCase):
         self.assertNotIn("Win rate", summary_text(summary))
 
 
+def engine_one_scores(number: int, score: float) -> PlayedGame:
+    """Returns game ``number``, won by engine 0 (A) for a score of 1, lost for 0, drawn for
+    0.5, as a resignation or a drawn count."""
+    a_colour = BLACK if number % 2 else WHITE
+    if score == 0.5:
+        return game(number, None, "score", 0.0)
+    winner = a_colour if score == 1 else BLACK + WHITE - a_colour
+    return game(number, winner, "resign")
+
+
+def match_of(scores: list[float]) -> list[PlayedGame]:
+    """Returns the games of a match in which engine A scored ``scores`` in turn."""
+    return [engine_one_scores(number, score) for number, score in enumerate(scores, start=1)]
+
+
+class EloDifferenceTest(unittest.TestCase):
+    CASES = [
+        # what, engine A's scores, Elo, low, high (None: unbounded), the text's words; the
+        # ends are those of the Wilson interval through elo = -400 log10(1/s - 1): 75 of 100
+        # has the interval 0.65696 to 0.82455
+        ("an even match", [1.0, 0.0] * 50, 0.0, -67.668, 67.668,
+         "+0, 95% interval -68 to +68"),
+        ("three wins a loss", [1.0, 1.0, 1.0, 0.0] * 25, 190.849, 112.874, 268.823,
+         "+191, 95% interval +113 to +269"),
+        ("draws count half", [1.0, 0.5, 0.5, 1.0, 0.0, 1.0, 0.5, 0.0], 43.658, -182.655,
+         269.970, "+44, 95% interval -183 to +270"),
+        ("every game won", [1.0] * 10, None, 166.202, None,
+         "+inf (every decided game won), 95% interval +166 to +inf"),
+        ("every game lost", [0.0] * 10, None, None, -166.202,
+         "-inf (every decided game lost), 95% interval -inf to -166"),
+    ]
+
+    def test_known_scores(self):
+        for what, scores, elo, low, high, words in self.CASES:
+            with self.subTest(what):
+                summary = summarise(match_of(scores), ["A", "B"], ["a", "b"], SETTINGS)
+                difference = summary["elo"]
+                for key, value in (("elo", elo), ("low", low), ("high", high)):
+                    if value is None:
+                        self.assertIsNone(difference[key], key)
+                    else:
+                        self.assertAlmostEqual(difference[key], value, places=3, msg=key)
+                self.assertIn(f"Elo difference of engine 1 over engine 2: {words} ",
+                              summary_text(summary))
+
+    def test_no_decided_game_has_no_difference(self):
+        for games in ([], [scored(1, None, "disputed")]):
+            summary = summarise(games, ["A", "B"], ["a", "b"], SETTINGS)
+            self.assertIsNone(summary["elo"])
+            self.assertNotIn("Elo", summary_text(summary))
+
+
+def sprt_result(**changes) -> dict:
+    """Returns the sequential test's part of a summary: H1 accepted after 36 of 100 games,
+    with ``changes`` made."""
+    result = {"elo0": 0.0, "elo1": 30.0, "alpha": 0.05, "beta": 0.05, "lower": -2.944439,
+              "upper": 2.944439, "llr": 2.974452, "verdict": "H1", "games": 36, "planned": 100,
+              "wins": 36, "draws": 0, "losses": 0, "after": 2}
+    result.update(changes)
+    return result
+
+
+class SprtSummaryTest(unittest.TestCase):
+    CASES = [
+        # what, the test's result, lines the text must hold, the table's SPRT cell
+        ("H1 accepted", sprt_result(),
+         ["SPRT of elo0 +0 against elo1 +30 (alpha 0.05, beta 0.05): H1 accepted: elo1 (+30) "
+          "more likely than elo0 (+0)",
+          "SPRT: LLR 2.974 (bounds -2.944 and 2.944) after 36 of 100 games, 36 counted: 36 "
+          "wins, 0 draws, 0 losses of engine 1",
+          "SPRT stopped the match after 36 games: 62 never started; 2 games under way then "
+          "were played to their end, counted in the summary but not in the test"],
+         "H1 after 36 games (LLR 2.97)"),
+        ("H0 accepted", sprt_result(verdict="H0", llr=-3.0, games=40, wins=10, draws=5,
+                                    losses=24, after=0, elo0=-5.0, elo1=5.0),
+         ["H0 accepted: elo0 (-5) more likely than elo1 (+5)",
+          "after 40 of 100 games, 39 counted: 10 wins, 5 draws, 24 losses of engine 1",
+          "SPRT stopped the match after 40 games: 60 never started"],
+         "H0 after 40 games (LLR -3.00)"),
+        ("undecided", sprt_result(verdict="undecided", llr=0.5, games=100, after=0),
+         ["(alpha 0.05, beta 0.05): undecided", "after 100 of 100 games"],
+         "undecided after 100 games (LLR 0.50)"),
+    ]
+
+    def test_text_and_table(self):
+        for what, result, lines, cell in self.CASES:
+            with self.subTest(what):
+                summary = summarise(list(SummaryTest.GAMES), ["A", "B"], ["a", "b"], SETTINGS,
+                                    sprt=result)
+                text = summary_text(summary).splitlines()
+                for line in lines:
+                    self.assertTrue(any(line in written for written in text), line)
+                if result["verdict"] == "undecided":
+                    self.assertFalse(any("stopped the match" in line for line in text))
+                plain = summarise(list(SummaryTest.GAMES), ["A", "B"], ["a", "b"], SETTINGS)
+                table = markdown_table([summary, plain]).splitlines()
+                self.assertTrue(table[0].endswith("| mean margin | Elo (95% interval) | SPRT |"),
+                                table[0])
+                self.assertEqual(table[2], f"| B | 6 | 3 | 1 | 58.3% (24.1% to 86.1%) | +2.0 "
+                                           f"| +58 (-199 to +316) | {cell} |")
+                self.assertTrue(table[3].endswith("| +2.0 | +58 (-199 to +316) | n/a |"),
+                                table[3])
+
+    def test_a_plain_match_has_no_test(self):
+        summary = summarise(list(SummaryTest.GAMES), ["A", "B"], ["a", "b"], SETTINGS)
+        self.assertIsNone(summary["sprt"])
+        self.assertNotIn("SPRT", summary_text(summary))
+        self.assertNotIn("SPRT", markdown_table([summary]))
+
+    def test_unbounded_ends_in_the_table(self):
+        won = summarise(match_of([1.0] * 10), ["A", "B"], ["a", "b"], SETTINGS,
+                        sprt=sprt_result())
+        lost = summarise(match_of([0.0] * 10), ["A", "B"], ["a", "b"], SETTINGS)
+        rows = markdown_table([won, lost]).splitlines()
+        self.assertIn("| +inf (+166 to +inf) |", rows[2])
+        self.assertIn("| -inf (-inf to -166) |", rows[3])
+
+
 class SummaryProblemTest(unittest.TestCase):
     """What --table accepts: a summary as written, and nothing its table could not read."""
 
@@ -206,12 +325,22 @@ class SummaryProblemTest(unittest.TestCase):
         ("an interval without its high end", lambda s: s["interval"].pop("high"),
          "interval"),
         ("disputed games as text", lambda s: s.update(disputed="2"), "disputed"),
+        ("an SPRT without a verdict", lambda s: s.update(sprt={"games": 3, "llr": 1.0}),
+         "sprt"),
+        ("an SPRT verdict of its own", lambda s: s.update(sprt=sprt_result(verdict="maybe")),
+         "sprt"),
+        ("an SPRT with its LLR as text", lambda s: s.update(sprt=sprt_result(llr="2.9")),
+         "sprt"),
+        ("an SPRT as a list", lambda s: s.update(sprt=[]), "sprt"),
     ]
 
     def test_a_written_summary_has_no_problem(self):
         self.assertIsNone(summary_problem(self.summary))
         self.assertIsNone(summary_problem(json.loads(json.dumps(
             summarise([], ["A", "B"], ["a", "b"], SETTINGS)))))
+
+    def test_a_tuning_summary_has_no_problem(self):
+        self.assertIsNone(summary_problem(self.changed(lambda s: s.update(sprt=sprt_result()))))
 
     def test_a_summary_from_before_disputes_has_no_problem(self):
         older = self.changed(lambda s: s.pop("disputed"))

@@ -47,7 +47,8 @@ def elo_of_score(score: float) -> float:
     difference gives."""
     if not 0 < score < 1:
         raise ValueError("a score of 0 or 1 stands for no finite Elo difference")
-    return -400 * math.log10(1 / score - 1)
+    # Adding 0.0 turns the -0.0 of an even score into 0.0.
+    return -400 * math.log10(1 / score - 1) + 0.0
 
 
 def log_likelihood(wins: int, draws: int, losses: int, score: float) -> float:

@@ -1,5 +1,6 @@
-"""What a match's games add up to: wins, the first engine's win rate with its interval, the
-mean margin, how the games were scored, and the same as JSON and as a Markdown table row.
+"""What a match's games add up to: wins, the first engine's win rate with its interval and
+the Elo difference it stands for, the mean margin, how the games were scored, the sequential
+test's verdict when one ran, and the same as JSON and as a Markdown table row.
 
 A disputed game (dead stones that nothing could settle) is a win for neither engine and no
 draw: it is counted apart, and left out of the win rate and the mean margin."""
@@ -11,6 +12,7 @@ from dataclasses import dataclass
 from typing import Literal, TypedDict
 
 from .board import BLACK, WHITE
+from .elo import Verdict, elo_of_score
 from .game import GameRecord
 from .moves import to_gtp
 from .scoring import SCORINGS
@@ -85,6 +87,42 @@ class Interval(TypedDict):
     high: float
 
 
+class EloDifference(TypedDict):
+    """The Elo difference of the first engine over the second that its win rate stands for,
+    with the 95% interval that the win rate's Wilson interval maps to. An end that no finite
+    difference reaches is None: ``elo`` and ``high`` when engine 1 won every decided game
+    (+infinity), ``elo`` and ``low`` when it lost every one (-infinity)."""
+
+    elo: float | None
+    confidence: float
+    low: float | None
+    high: float | None
+
+
+class SprtResult(TypedDict):
+    """What the sequential probability ratio test found (see elo.py): its hypotheses, error
+    rates and bounds on the LLR, the LLR when it decided (after the last game when it did
+    not), the verdict, the games finished then (``games``, disputed ones included, out of the
+    ``planned`` ones) and engine 1's wins, draws and losses among them that it counted, and
+    the games under way then that finished after it (counted in the summary, not the
+    test)."""
+
+    elo0: float
+    elo1: float
+    alpha: float
+    beta: float
+    lower: float
+    upper: float
+    llr: float
+    verdict: Verdict
+    games: int
+    planned: int
+    wins: int
+    draws: int
+    losses: int
+    after: int
+
+
 class GameResult(TypedDict):
     """One game's line of a summary: the players by colour, the SGF result and file, how
     it ended and was scored in words (the SGF file's GC), how it was scored ("agreed" and
@@ -117,8 +155,9 @@ class Summary(TypedDict):
     ``engines`` holds engine 1, then engine 2; ``disputed`` counts the games left unscored,
     which are neither wins nor draws; ``scored_by`` counts the games of each way of
     scoring (every name of scoring.SCORINGS, disputed included); the win rate and its
-    interval are None when no game was decided, the mean margin when none was decided by
-    score; ``interrupted`` is None for a match played to its end."""
+    interval, and the Elo difference, are None when no game was decided, the mean margin
+    when none was decided by score; ``interrupted`` is None for a match played to its end,
+    ``sprt`` None for a match played without the sequential test."""
 
     settings: RunSettings
     games: int
@@ -128,22 +167,39 @@ class Summary(TypedDict):
     scored_by: dict[str, int]
     win_rate: float | None
     interval: Interval | None
+    elo: EloDifference | None
     scored_games: int
     mean_margin: float | None
     results: list[GameResult]
     interrupted: Interruption | None
+    sprt: SprtResult | None
+
+
+def elo_difference(win_rate: float, low: float, high: float) -> EloDifference:
+    """Takes engine 1's win rate and the ends of its 95% interval; returns the Elo
+    difference each stands for. A win rate of 1 (every decided game won) leaves the estimate
+    and the high end unbounded (None), one of 0 the estimate and the low end: the Wilson
+    interval's other end is then strictly inside (0, 1), and finite."""
+    def elo(rate: float) -> float | None:
+        return elo_of_score(rate) if 0 < rate < 1 else None
+
+    return {"elo": elo(win_rate), "confidence": 0.95,
+            "low": None if win_rate == 0 else elo(low),
+            "high": None if win_rate == 1 else elo(high)}
 
 
 def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
-              settings: RunSettings, interrupted: Interruption | None = None) -> Summary:
+              settings: RunSettings, interrupted: Interruption | None = None,
+              sprt: SprtResult | None = None) -> Summary:
     """Takes the finished games, both engines' names and command lines, the match's
-    settings, and how it was stopped early if it was; returns the summary, a JSON-ready
-    dictionary.
+    settings, how it was stopped early if it was, and the sequential test's result if one
+    ran; returns the summary, a JSON-ready dictionary.
 
     Wins are counted per engine and per colour. The first engine's win rate counts a draw
-    as half a win, with its 95% Wilson score interval, over the games decided: a disputed
-    game counts for neither engine. Its mean margin is its score minus its opponent's (komi
-    included) over the games decided by score, None when there were none.
+    as half a win, with its 95% Wilson score interval and the Elo difference both stand for,
+    over the games decided: a disputed game counts for neither engine. Its mean margin is
+    its score minus its opponent's (komi included) over the games decided by score, None
+    when there were none.
     """
     engines: list[EngineTally] = [
         {"name": names[i], "command": commands[i], "wins": 0, "wins_black": 0, "wins_white": 0,
@@ -188,10 +244,12 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
         "scored_by": scored_by,
         "win_rate": None,
         "interval": None,
+        "elo": None,
         "scored_games": len(margins),
         "mean_margin": sum(margins) / len(margins) if margins else None,
         "results": [_result(g, names) for g in sorted(games, key=lambda g: g.number)],
         "interrupted": interrupted,
+        "sprt": sprt,
     }
     if decided:
         wins = engines[0]["wins"] + draws / 2
@@ -199,6 +257,7 @@ def summarise(games: list[PlayedGame], names: list[str], commands: list[str],
         summary["win_rate"] = wins / decided
         summary["interval"] = {"method": "Wilson score", "confidence": 0.95,
                                "low": low, "high": high}
+        summary["elo"] = elo_difference(wins / decided, low, high)
     return summary
 
 
@@ -245,6 +304,8 @@ def summary_text(summary: Summary) -> str:
         lines.append(f"Win rate of engine 1: {_percent(win_rate)}{over} "
                      f"(95% Wilson score interval {_percent(interval['low'])} to "
                      f"{_percent(interval['high'])}; a draw counts half)")
+    if summary["elo"] is not None:
+        lines.append(f"Elo difference of engine 1 over engine 2: {_elo_text(summary['elo'])}")
     if summary["mean_margin"] is None:
         lines.append("Mean margin of engine 1: no game was decided by score")
     else:
@@ -254,7 +315,69 @@ def summary_text(summary: Summary) -> str:
     if stopped is not None:
         lines.append(f"Stopped by {stopped['signal']}: {stopped['dropped']} unfinished games "
                      f"dropped, {stopped['not_started']} never started")
+    if summary["sprt"] is not None:
+        lines.extend(_sprt_lines(summary["sprt"]))
     return "\n".join(lines)
+
+
+def _elo(value: float) -> str:
+    """Formats an Elo difference with its sign, to the point ("+0" for less than half a
+    point either way)."""
+    return f"{round(value):+d}"
+
+
+def _elo_ends(elo: EloDifference) -> tuple[str, str, str]:
+    """Returns the Elo difference and its interval's ends as text, an unbounded one as
+    "+inf" or "-inf"."""
+    low = "-inf" if elo["low"] is None else _elo(elo["low"])
+    high = "+inf" if elo["high"] is None else _elo(elo["high"])
+    estimate = elo["elo"]
+    if estimate is None:
+        return ("-inf" if elo["low"] is None else "+inf"), low, high
+    return _elo(estimate), low, high
+
+
+def _elo_text(elo: EloDifference) -> str:
+    """Returns the Elo difference with its interval as the summary's text says it, saying
+    why when it is unbounded."""
+    estimate, low, high = _elo_ends(elo)
+    why = ""
+    if elo["elo"] is None:
+        why = f" (every decided game {'lost' if elo['low'] is None else 'won'})"
+    return (f"{estimate}{why}, 95% interval {low} to {high} (the win rate's Wilson interval "
+            f"through elo = -400 log10(1/rate - 1))")
+
+
+def _verdict_text(sprt: SprtResult) -> str:
+    """Returns the sequential test's verdict in words."""
+    elo0, elo1 = f"elo0 ({sprt['elo0']:+g})", f"elo1 ({sprt['elo1']:+g})"
+    if sprt["verdict"] == "H1":
+        return f"H1 accepted: {elo1} more likely than {elo0}"
+    if sprt["verdict"] == "H0":
+        return f"H0 accepted: {elo0} more likely than {elo1}"
+    return "undecided"
+
+
+def _sprt_lines(sprt: SprtResult) -> list[str]:
+    """Returns the summary's lines on the sequential test: its hypotheses and error rates,
+    the verdict, the games it took and the LLR against its bounds, and the games that
+    finished after it decided."""
+    counted = sprt["wins"] + sprt["draws"] + sprt["losses"]
+    lines = [f"SPRT of elo0 {sprt['elo0']:+g} against elo1 {sprt['elo1']:+g} (alpha "
+             f"{sprt['alpha']:g}, beta {sprt['beta']:g}): {_verdict_text(sprt)}",
+             f"SPRT: LLR {sprt['llr']:.3f} (bounds {sprt['lower']:.3f} and "
+             f"{sprt['upper']:.3f}) after {sprt['games']} of {sprt['planned']} games, "
+             f"{counted} counted: {sprt['wins']} wins, {sprt['draws']} draws, "
+             f"{sprt['losses']} losses of engine 1"]
+    if sprt["verdict"] != "undecided":
+        rest = sprt["planned"] - sprt["games"] - sprt["after"]
+        after = ""
+        if sprt["after"]:
+            after = (f"; {sprt['after']} games under way then were played to their end, "
+                     f"counted in the summary but not in the test")
+        lines.append(f"SPRT stopped the match after {sprt['games']} games: {rest} never "
+                     f"started{after}")
+    return lines
 
 
 def markdown_table(summaries: list[Summary]) -> str:
@@ -262,11 +385,16 @@ def markdown_table(summaries: list[Summary]) -> str:
     against various opponents; returns a Markdown table, one row per match: opponent (engine
     2's name), games (with the disputed ones in brackets when there are any), wins of engine
     1, draws (each counted half in the win rate), win rate with its 95% interval, mean
-    margin."""
+    margin; and when any of the matches ran the sequential test, the Elo difference with
+    its interval and the test's verdict."""
     measured = summaries[0]["engines"][0]["name"] if summaries else "engine 1"
+    # Tuning matches (played with --sprt) add the Elo difference and the verdict; a table
+    # of plain matches keeps its columns.
+    tuning = any(summary.get("sprt") is not None for summary in summaries)
     rows = [f"| opponent | games | {_cell(measured)} wins | draws "
-            f"| win rate (95% Wilson interval) | mean margin |",
-            "|---|---:|---:|---:|---:|---:|"]
+            f"| win rate (95% Wilson interval) | mean margin |"
+            + (" Elo (95% interval) | SPRT |" if tuning else ""),
+            "|---|---:|---:|---:|---:|---:|" + ("---:|---|" if tuning else "")]
     for summary in summaries:
         rate = "n/a"
         win_rate, interval = summary["win_rate"], summary["interval"]
@@ -277,17 +405,41 @@ def markdown_table(summaries: list[Summary]) -> str:
         # Summaries written before disputes were recorded have no such count.
         disputed = summary.get("disputed", 0)
         games = f"{summary['games']}" + (f" ({disputed} disputed)" if disputed else "")
-        rows.append(f"| {_cell(summary['engines'][1]['name'])} | {games} | "
-                    f"{summary['engines'][0]['wins']} | {summary['draws']} | {rate} | "
-                    f"{margin} |")
+        row = (f"| {_cell(summary['engines'][1]['name'])} | {games} | "
+               f"{summary['engines'][0]['wins']} | {summary['draws']} | {rate} | "
+               f"{margin} |")
+        if tuning:
+            row += f" {_elo_cell(summary)} | {_sprt_cell(summary)} |"
+        rows.append(row)
     return "\n".join(rows)
+
+
+def _elo_cell(summary: Summary) -> str:
+    """Returns the table's Elo cell of a summary, found from its win rate and interval (so
+    that summaries written before the Elo difference was recorded have it too): the
+    difference and its interval, an unbounded end as "inf", or "n/a" without a win rate."""
+    win_rate, interval = summary["win_rate"], summary["interval"]
+    if win_rate is None or interval is None:
+        return "n/a"
+    estimate, low, high = _elo_ends(elo_difference(win_rate, interval["low"],
+                                                   interval["high"]))
+    return f"{estimate} ({low} to {high})"
+
+
+def _sprt_cell(summary: Summary) -> str:
+    """Returns the table's SPRT cell of a summary: the verdict, the games it took and the
+    LLR, or "n/a" for a match played without the test."""
+    sprt = summary.get("sprt")
+    if sprt is None:
+        return "n/a"
+    return f"{sprt['verdict']} after {sprt['games']} games (LLR {sprt['llr']:.2f})"
 
 
 def summary_problem(data: object) -> str | None:
     """Takes JSON data read back from a file; returns what keeps it from being a summary
     that ``markdown_table`` can read (its engines' names and wins, its games, draws,
-    disputed games if it counts them, win rate, interval and mean margin), or None when
-    nothing does."""
+    disputed games if it counts them, win rate, interval, mean margin and the sequential
+    test's verdict, games and LLR if it ran one), or None when nothing does."""
     if not isinstance(data, dict):
         return "not a JSON object"
     engines = data.get("engines")
@@ -307,6 +459,12 @@ def summary_problem(data: object) -> str | None:
     if interval is not None and not (isinstance(interval, dict) and _is_number(
             interval.get("low")) and _is_number(interval.get("high"))):
         return "'interval' is neither null nor a low and a high number"
+    sprt = data.get("sprt")
+    if sprt is not None and not (isinstance(sprt, dict)
+                                 and sprt.get("verdict") in ("H1", "H0", "undecided")
+                                 and _is_count(sprt.get("games"))
+                                 and _is_number(sprt.get("llr"))):
+        return "'sprt' is neither null nor a verdict with its games and LLR"
     return None
 
 
