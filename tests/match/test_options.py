@@ -102,6 +102,21 @@ class OptionTest(unittest.TestCase):
              "--table"),
             ("table of a file that is no JSON", ["--table", file], "--table"),
             ("table of JSON that is no summary", ["--table", summary], "--table"),
+            ("sprt of one number", ["--sprt", "30"], "--sprt"),
+            ("sprt of three numbers", ["--sprt", "0,10,20"], "--sprt"),
+            ("sprt with nan", ["--sprt", "0,nan"], "--sprt"),
+            ("sprt with a space for a comma", ["--sprt", "0 30"], "--sprt"),
+            ("sprt with elo0 above elo1", ["--sprt", "30,0"], "--sprt"),
+            ("sprt with elo0 equal to elo1", ["--sprt", "5,5"], "--sprt"),
+            ("sprt beyond any score", ["--sprt", "0,5000"], "--sprt"),
+            ("sprt-alpha zero", ["--sprt", "0,30", "--sprt-alpha", "0"], "--sprt-alpha"),
+            ("sprt-alpha one", ["--sprt", "0,30", "--sprt-alpha", "1"], "--sprt-alpha"),
+            ("sprt-beta negative", ["--sprt", "0,30", "--sprt-beta=-0.1"], "--sprt-beta"),
+            ("sprt-beta nan", ["--sprt", "0,30", "--sprt-beta", "nan"], "--sprt-beta"),
+            ("sprt error rates adding up to 1", ["--sprt", "0,30", "--sprt-alpha", "0.5",
+                                                 "--sprt-beta", "0.5"], "--sprt-alpha"),
+            ("sprt-alpha without sprt", ["--sprt-alpha", "0.1"], "--sprt"),
+            ("sprt-beta without sprt", ["--sprt-beta", "0.1"], "--sprt"),
         ]
 
     def test_refused_options(self):

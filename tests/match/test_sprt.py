@@ -1,12 +1,16 @@
 """The sequential probability ratio test of tuning matches: Elo differences from scores, the
-log-likelihood ratio against hand computations and a brute-force maximisation, and the
-test's decisions on streams of synthetic results."""
+log-likelihood ratio against hand computations and a brute-force maximisation, the test's
+decisions on streams of synthetic results, and matches of the packed program that it stops
+early."""
 
 import itertools
+import json
 import math
+import tempfile
 import unittest
+from pathlib import Path
 
-import support  # noqa: F401  (puts the runner's package on the import path)
+import support
 from gomatch.elo import (SprtSettings, SprtTracker, elo_of_score, expected_score,
                          log_likelihood, sprt_llr)
 
@@ -166,6 +170,90 @@ class DecisionTest(unittest.TestCase):
         self.assertEqual(tracker.counts, [3, 2, 1])
         self.assertEqual(tracker.games, 7)
         self.assertAlmostEqual(tracker.llr, sprt_llr(3, 2, 1, -20, 20), places=12)
+
+
+# Scripted engines: one that passes whenever it moves, one that resigns at once.
+PASSER = support.fake_engine_command()
+RESIGNER = support.fake_engine_command("--fault", "resign")
+
+
+class MatchTest(unittest.TestCase):
+    """--sprt stops a match once it is decided; the games under way then (with --jobs) are
+    played to their end and recorded; --games runs out on a test still undecided."""
+
+    CASES = [
+        # what, engine 1, engine 2, more options, verdict, games in the test; engine 1 wins
+        # every game against the resigner, which as engine 1 loses every one.
+        # 8 wins: 8 ln(0.7597/0.5) = 3.35 >= ln(19) = 2.94.
+        ("wins decide H1", PASSER, RESIGNER, ["--sprt", "0,200"], "H1", 8),
+        # 5 losses: 5 ln(0.2403/0.5) = -3.66 <= -2.94.
+        ("losses decide H0", RESIGNER, PASSER, ["--sprt", "0,200"], "H0", 5),
+        ("games under way are finished", PASSER, RESIGNER, ["--sprt", "0,200", "--jobs", "3"],
+         "H1", 8),
+        # With beta 0.3 the lower bound is ln(0.3/0.9) = -1.10; each loss adds
+        # ln((1 - 0.7027)/(1 - 0.4285)) = -0.65, so 2 reach it. A negative ELO0 is written
+        # after an equals sign, or it would be taken for an option.
+        ("the error rates set the bounds", RESIGNER, PASSER,
+         ["--sprt=-50,150", "--sprt-alpha", "0.1", "--sprt-beta", "0.3"], "H0", 2),
+        ("too few games leave it undecided", PASSER, RESIGNER,
+         ["--sprt", "0,200", "--games", "4"], "undecided", 4),
+    ]
+
+    def test_matches(self):
+        for what, engine1, engine2, options, verdict, tested in self.CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as directory:
+                out, summary_path = Path(directory) / "out", Path(directory) / "summary.json"
+                finished = support.run_runner(
+                    ["--engine1", engine1, "--engine2", engine2, "--name1", "one", "--name2",
+                     "two", "--size", "5", "--games", "40", "--out", str(out), "--json",
+                     str(summary_path), *options])
+                self.assertEqual(finished.returncode, 0, finished.stderr)
+                summary = json.loads(summary_path.read_text())
+                sprt = summary["sprt"]
+                planned = 4 if "--games" in options else 40
+                self.assertEqual((sprt["verdict"], sprt["games"], sprt["planned"]),
+                                 (verdict, tested, planned))
+                lower, upper = sprt["lower"], sprt["upper"]
+                alpha, beta = sprt["alpha"], sprt["beta"]
+                self.assertAlmostEqual(lower, math.log(beta / (1 - alpha)))
+                self.assertAlmostEqual(upper, math.log((1 - beta) / alpha))
+                self.assertTrue(sprt["llr"] >= upper if verdict == "H1" else
+                                sprt["llr"] <= lower if verdict == "H0" else
+                                lower < sprt["llr"] < upper, sprt)
+                # Every game finished is recorded and summed up, those after the decision
+                # too; none is dropped, and the test counted only those before it.
+                support.check_records_agree(self, out, summary)
+                self.assertIsNone(summary["interrupted"])
+                self.assertEqual(summary["games"], sprt["games"] + sprt["after"])
+                jobs = 3 if "--jobs" in options else 1
+                self.assertLessEqual(sprt["after"], jobs - 1)
+                wins = sprt["wins"] if verdict != "H0" else sprt["losses"]
+                self.assertEqual(wins, tested)
+                log = (out / "match.log").read_text()
+                self.assertIn(f"alpha {alpha:g}, beta {beta:g}: the match stops once the LLR "
+                              f"is at most {lower:.3f} or at least {upper:.3f}", log)
+                if verdict == "undecided":
+                    self.assertEqual(summary["games"], planned)
+                    self.assertIn("): undecided", finished.stdout)
+                    self.assertNotIn("SPRT decided", log)
+                else:
+                    self.assertLess(summary["games"], planned)
+                    self.assertIn(f"{verdict} accepted: ", finished.stdout)
+                    self.assertIn(f"SPRT stopped the match after {tested} games: "
+                                  f"{planned - summary['games']} never started",
+                                  finished.stdout)
+                    self.assertIn(f"SPRT decided after {tested} games: {verdict} accepted",
+                                  log)
+                table = support.run_runner(["--table", str(summary_path)])
+                self.assertRegex(table.stdout.splitlines()[2],
+                                 rf"\| {verdict} after {tested} games \(LLR -?[0-9.]+\) \|$")
+
+
+    def test_help_names_the_options(self):
+        help_text = support.run_runner(["--help"], timeout=60).stdout
+        for words in ("--sprt ELO0,ELO1", "--sprt-alpha ALPHA", "--sprt-beta BETA",
+                      "sequential test (--sprt ELO0,ELO1):", "LLR >= ln((1-beta)/alpha)"):
+            self.assertIn(words, help_text)
 
 
 if __name__ == "__main__":

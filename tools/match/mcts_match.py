@@ -22,6 +22,7 @@ from importlib import resources
 from pathlib import Path
 from types import FrameType
 
+from gomatch.elo import SprtSettings
 from gomatch.gtp import EngineStartError
 from gomatch.match import MatchSettings, run_match
 from gomatch.numbers import parse_finite, parse_int
@@ -64,12 +65,28 @@ dead stones:
 summary:
   wins per engine and colour, the disputed games, the games of each way of scoring, the
   win rate of engine 1 over the decided games (a draw counts half) with its 95% Wilson
-  score interval, and engine 1's mean margin over the games decided by score.
+  score interval, the Elo difference of engine 1 over engine 2 that they stand for
+  (elo = -400 log10(1/rate - 1); unbounded when every decided game went one way), and
+  engine 1's mean margin over the games decided by score.
+
+sequential test (--sprt ELO0,ELO1):
+  after each finished game the log-likelihood ratio (LLR) of H1, "engine 1 is ELO1 Elo
+  stronger", against H0, "it is ELO0 stronger", is found from engine 1's wins, draws and
+  losses so far (disputed games left out): the generalised SPRT of the trinomial model,
+  each hypothesis fixing the expected score s = 1/(1 + 10^(-elo/400)) and taking the draw
+  rate that makes the games most likely; without draws, the Bernoulli SPRT
+  W ln(s1/s0) + L ln((1-s1)/(1-s0)). The match stops once LLR >= ln((1-beta)/alpha), H1
+  accepted, or LLR <= ln(beta/(1-alpha)), H0 accepted; after --games games it is
+  undecided. Games under way when it decides (--jobs above 1) are played to their end and
+  count in the summary, not in the test. The summary gives the verdict, the LLR and its
+  bounds, and the games the test took. Colours alternate as ever: a test that stops after
+  an odd number of games gave engine 1 black once more.
 
 stopping early:
   SIGINT (Ctrl-C), SIGTERM or SIGHUP starts no further game and drops the games under way
   without a record; the engines are killed, the summary of the finished games says how many
   were dropped, and the exit status is 128 plus the signal's number (130, 143, 129).
+  With --sprt the summary gives the test as it stood then.
 
 examples:
   mcts-match --engine1 "gnugo --mode gtp --chinese-rules --capture-all-dead --level 0" \\
@@ -77,6 +94,8 @@ examples:
   mcts-match --engine1 build/tools/mcts-gtp \\
              --engine2 "gnugo --mode gtp --chinese-rules --level 10" \\
              --referee "gnugo --mode gtp --chinese-rules" --games 10 --out out/referee
+  mcts-match --engine1 "build/tools/mcts-gtp --level 4" \\
+             --engine2 "build/tools/mcts-gtp --level 3" --games 1000 --sprt 0,30 --jobs 4
   mcts-match --table out/a.json out/b.json
 """
 
@@ -86,6 +105,10 @@ examples:
 MAX_JOBS = 256
 MAX_KOMI = 1000.0
 MAX_TIMEOUT = 86400.0
+# An Elo difference beyond this is a score within a few millionths of 0 or 1: no test tells
+# such differences apart.
+MAX_ELO = 2000.0
+SPRT_ERROR = 0.05
 
 
 def _whole_number(text: str) -> int:
@@ -103,6 +126,18 @@ def _finite_number(text: str) -> float:
         return parse_finite(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"not a finite decimal number: {text!r}") from None
+
+
+def _elo_pair(text: str) -> tuple[float, float]:
+    """argparse type: two finite decimal numbers in ASCII digits, a comma between them."""
+    words = text.split(",")
+    try:
+        if len(words) != 2:
+            raise ValueError(text)
+        return parse_finite(words[0]), parse_finite(words[1])
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"not two decimal numbers with a comma between them: {text!r}") from None
 
 
 def _version() -> str:
@@ -154,6 +189,18 @@ def _make_parser() -> argparse.ArgumentParser:
                         help="what settles dead stones the engines dispute: the referee, a "
                              "cleanup phase, or nothing, recording the game as disputed "
                              "(default: referee with --referee, else cleanup)")
+    parser.add_argument("--sprt", type=_elo_pair, metavar="ELO0,ELO1",
+                        help="stop the match once a sequential probability ratio test "
+                             "decides between engine 1 being ELO0 Elo stronger than engine "
+                             "2 (H0) and ELO1 stronger (H1); ELO0 below ELO1, each at most "
+                             f"{MAX_ELO:g} either way (a negative ELO0 after an equals sign: "
+                             "--sprt=-10,10); see below")
+    parser.add_argument("--sprt-alpha", type=_finite_number, metavar="ALPHA",
+                        help="the test's chance of accepting H1 when H0 holds, above 0 "
+                             f"(default {SPRT_ERROR:g})")
+    parser.add_argument("--sprt-beta", type=_finite_number, metavar="BETA",
+                        help="its chance of accepting H0 when H1 holds, above 0; ALPHA + "
+                             f"BETA below 1 (default {SPRT_ERROR:g})")
     parser.add_argument("--table", type=Path, nargs="+", metavar="JSON",
                         help="instead of playing, print a Markdown table of earlier matches' "
                              "JSON summaries, one row each, engine 1 being the one measured")
@@ -229,6 +276,31 @@ def _check_numbers(parser: argparse.ArgumentParser, arguments: argparse.Namespac
         parser.error("--komi takes at most one decimal")
     if arguments.max_moves is not None and arguments.max_moves < 0:
         parser.error("--max-moves must be at least 0")
+    _check_sprt(parser, arguments)
+
+
+def _check_sprt(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:
+    """Exits with a usage error unless the sequential test's options make one: ELO0 below
+    ELO1, both within MAX_ELO, error rates above 0 with a sum below 1 (so that the lower
+    bound is below 0 and the upper above), no error rate without --sprt. Fills in the
+    default error rates."""
+    if arguments.sprt is None:
+        for option in ("sprt_alpha", "sprt_beta"):
+            if getattr(arguments, option) is not None:
+                parser.error(f"--{option.replace('_', '-')} needs --sprt")
+        return
+    elo0, elo1 = arguments.sprt
+    if max(abs(elo0), abs(elo1)) > MAX_ELO:
+        parser.error(f"--sprt Elo differences must be from {-MAX_ELO:g} to {MAX_ELO:g}")
+    if not elo0 < elo1:
+        parser.error("--sprt ELO0,ELO1 needs ELO0 below ELO1")
+    for option in ("sprt_alpha", "sprt_beta"):
+        if getattr(arguments, option) is None:
+            setattr(arguments, option, SPRT_ERROR)
+        if not 0 < getattr(arguments, option) < 1:
+            parser.error(f"--{option.replace('_', '-')} must be above 0 and below 1")
+    if arguments.sprt_alpha + arguments.sprt_beta >= 1:
+        parser.error("--sprt-alpha and --sprt-beta must add up to less than 1")
 
 
 def _check_paths(parser: argparse.ArgumentParser, arguments: argparse.Namespace) -> None:
@@ -336,6 +408,8 @@ def _match_settings(arguments: argparse.Namespace) -> MatchSettings:
         jobs=arguments.jobs,
         referee=arguments.referee,
         dispute=arguments.dispute,
+        sprt=None if arguments.sprt is None else SprtSettings(
+            arguments.sprt[0], arguments.sprt[1], arguments.sprt_alpha, arguments.sprt_beta),
     )
 
 

@@ -11,13 +11,14 @@ from pathlib import Path
 from typing import TextIO
 
 from .board import BLACK, WHITE
+from .elo import SprtSettings, SprtTracker
 from .game import play_game
 from .gtp import EngineStartError, GtpEngine, Player
 from .progress import Progress
 from .random_player import RandomPlayer
 from .scoring import DisputeMode, default_dispute
 from .sgf import to_sgf_text
-from .stats import Interruption, PlayedGame, RunSettings, Summary, summarise
+from .stats import Interruption, PlayedGame, RunSettings, SprtResult, Summary, summarise
 from .stopping import MatchInterrupted, StopRequest
 
 APPLICATION = "mcts-match"
@@ -34,7 +35,8 @@ class MatchSettings:
     ``timeout`` the seconds any one answer may take, ``jobs`` the games played at once
     (each with its own pair of engine processes), ``referee`` the command line of the GTP
     engine that settles disputed dead stones (each worker starting its own), ``dispute``
-    what settles them (None: the referee when there is one, else a cleanup phase).
+    what settles them (None: the referee when there is one, else a cleanup phase), ``sprt``
+    the sequential test that ends the match once it is decided (None: all the games).
     """
 
     commands: list[str]
@@ -49,6 +51,7 @@ class MatchSettings:
     jobs: int = 1
     referee: str | None = None
     dispute: DisputeMode | None = None
+    sprt: SprtSettings | None = None
 
     def dispute_mode(self) -> DisputeMode:
         """Returns what settles disputed dead stones, the default resolved."""
@@ -134,6 +137,11 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
     under way are dropped without a record, every engine and the processes it started are
     killed and waited for, and the summary of the finished games tells how many were
     dropped and how many never started.
+
+    With ``settings.sprt`` each finished game, in the order they finish, goes into the
+    sequential test; once it is decided no further game starts, and the games under way are
+    played to their end: they are recorded and summed up like any other, but do not change
+    the verdict. The summary holds the test's result.
     """
     settings.out_dir.mkdir(parents=True, exist_ok=True)
     log = MatchLog(settings.out_dir / "match.log")
@@ -142,6 +150,7 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
     names = [settings.names[i] or f"engine {i + 1}" for i in range(2)]
     played: list[PlayedGame] = []
     dropped = 0
+    tracker = None if settings.sprt is None else SprtTracker(settings.sprt)
     try:
         _start_workers(settings, workers, referees, stop)
         names = _name_players(settings, workers)
@@ -149,8 +158,10 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
                   f"komi {settings.komi:g}, seed {settings.seed}: engine 1 {names[0]!r} "
                   f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]}); "
                   f"disputed dead stones: {_dispute_words(settings)}")
+        if settings.sprt is not None:
+            _log_test(log, settings.sprt)
         played, dropped = _play_all(settings, workers, referees, log, Progress(
-            progress_stream, settings.games, names), stop)
+            progress_stream, settings.games, names), stop, tracker)
     except MatchInterrupted:
         # Stopped while the engines were being started: no game began.
         pass
@@ -170,7 +181,19 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
         "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
         "out_dir": str(settings.out_dir), "referee": settings.referee,
         "dispute": settings.dispute_mode()}
-    return summarise(played, names, settings.commands, run, interruption)
+    return summarise(played, names, settings.commands, run, interruption,
+                     None if tracker is None else _sprt_result(tracker, settings.games))
+
+
+def _sprt_result(tracker: SprtTracker, planned: int) -> SprtResult:
+    """Returns what the summary says of the sequential test as it stands."""
+    test = tracker.settings
+    lower, upper = test.bounds()
+    wins, draws, losses = tracker.counts
+    return {"elo0": test.elo0, "elo1": test.elo1, "alpha": test.alpha, "beta": test.beta,
+            "lower": lower, "upper": upper, "llr": tracker.llr, "verdict": tracker.verdict,
+            "games": tracker.games, "planned": planned, "wins": wins, "draws": draws,
+            "losses": losses, "after": tracker.after}
 
 
 def _dispute_words(settings: MatchSettings) -> str:
@@ -243,10 +266,11 @@ class GameNumbers:
 
 def _play_all(settings: MatchSettings, workers: list[list[Player]],
               referees: list[GtpEngine | None], log: MatchLog, progress: Progress,
-              stop: StopRequest) -> tuple[list[PlayedGame], int]:
+              stop: StopRequest, tracker: SprtTracker | None) -> tuple[list[PlayedGame], int]:
     """Plays every game, each worker thread taking the next game number from a shared
-    counter until ``stop`` is requested; returns the finished games and the count of games
-    dropped unfinished by the stop. Closes ``progress``."""
+    counter until ``stop`` is requested or ``tracker``, fed every finished game, is
+    decided; returns the finished games and the count of games dropped unfinished by the
+    stop. Closes ``progress``."""
     numbers = GameNumbers(settings.games)
     played: list[PlayedGame] = []
     dropped: list[int] = []
@@ -254,9 +278,17 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]],
     lock = threading.Lock()
     width = max(3, len(str(settings.games)))
 
+    def next_number() -> int | None:
+        # Under the lock that the test is fed under, so that no game starts once a game
+        # has decided it.
+        with lock:
+            if stop.requested() or (tracker is not None and tracker.decided()):
+                return None
+            return numbers.take()
+
     def work(players: list[Player], referee: GtpEngine | None) -> None:
         try:
-            while not stop.requested() and (number := numbers.take()) is not None:
+            while (number := next_number()) is not None:
                 try:
                     game = _play_one(settings, players, referee, number, width, log,
                                      progress, stop)
@@ -268,6 +300,8 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]],
                     return
                 with lock:
                     played.append(game)
+                    if tracker is not None and tracker.add(_score_of_engine_1(game)):
+                        _log_decision(log, tracker)
         except BaseException as error:
             failures.append(error)
 
@@ -283,6 +317,33 @@ def _play_all(settings: MatchSettings, workers: list[list[Player]],
     if failures:
         raise failures[0]
     return played, len(dropped)
+
+
+def _score_of_engine_1(game: PlayedGame) -> float | None:
+    """Returns engine 1's score in a finished game: 1 for a win, 0.5 for a draw, 0 for a
+    loss, None for a disputed game, which the sequential test leaves out."""
+    record = game.record
+    if record.how == "disputed":
+        return None
+    if record.winner is None:
+        return 0.5
+    return 1.0 if game.engine_of(record.winner) == 0 else 0.0
+
+
+def _log_test(log: MatchLog, test: SprtSettings) -> None:
+    """Logs the sequential test the match runs: its hypotheses, error rates and bounds."""
+    lower, upper = test.bounds()
+    log.write(f"SPRT of H0 elo {test.elo0:+g} against H1 elo {test.elo1:+g}, alpha "
+              f"{test.alpha:g}, beta {test.beta:g}: the match stops once the LLR is at most "
+              f"{lower:.3f} or at least {upper:.3f}")
+
+
+def _log_decision(log: MatchLog, tracker: SprtTracker) -> None:
+    """Logs the sequential test's decision: the verdict, the LLR and the games it took."""
+    lower, upper = tracker.settings.bounds()
+    log.write(f"SPRT decided after {tracker.games} games: {tracker.verdict} accepted, LLR "
+              f"{tracker.llr:.3f} (bounds {lower:.3f} and {upper:.3f}); no further game "
+              f"starts, the games under way are played to their end")
 
 
 def _play_one(settings: MatchSettings, players: list[Player], referee: GtpEngine | None,
