@@ -80,6 +80,14 @@ using Candidate_tuple = std::tuple<int32_t, int64_t, float, float, std::vector<i
 using Genmove_tuple =
     std::tuple<int32_t, float, float, int64_t, double, std::vector<Candidate_tuple>>;
 
+// Answers komi when the hosts take it (is_host_komi); ValueError otherwise.
+double checked_komi(double komi) {
+    if (!is_host_komi(komi)) {
+        throw py::value_error("komi must be finite, within MAX_KOMI and in tenths");
+    }
+    return komi;
+}
+
 // A game with its engine for Python: the record, the engine's state, and a lock that keeps
 // one thread at a time on them. No thread waits for the lock with the GIL held: a search takes
 // the lock after giving up the GIL and returns it before taking the GIL back, and other work
@@ -89,7 +97,8 @@ struct Python_game {
     Game_engine engine;
     std::mutex lock;
 
-    Python_game(int32_t size, double komi) : record(new_game(size, komi)) {}
+    // ValueError for a komi the hosts refuse (is_host_komi); the package says why before.
+    Python_game(int32_t size, double komi) : record(new_game(size, checked_komi(komi))) {}
     explicit Python_game(Game_record&& from) : record(std::move(from)) {}
 
     // Runs `work` on the game without the GIL, under the game's lock.
@@ -286,5 +295,6 @@ PYBIND11_MODULE(_core, module) {
                py::arg("player"), py::arg("seed"));
     module.def("parse_vertex", &parse_vertex, py::arg("text"), py::arg("size"));
     module.def("format_vertex", &format_vertex, py::arg("point"), py::arg("size"));
+    module.def("is_host_komi", &is_host_komi, py::arg("komi"));
     define_game(module);
 }

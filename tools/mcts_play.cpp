@@ -28,14 +28,15 @@ namespace {
 // The usage text before the engine options: the program, what it does and its game's options.
 constexpr const char* usage_head =
     "usage: mcts-play [--size N] [--komi K] [--color black|white] [--handicap N]\n"
-    "                 [--load FILE] [--level N] [--playouts N] [--seconds S]\n"
-    "                 [--threads T] [--seed S] [--help] [--version]\n"
+    "                 [--load FILE] [--sgf-out FILE] [--level N] [--playouts N]\n"
+    "                 [--seconds S] [--threads T] [--seed S] [--help] [--version]\n"
     "\n"
     "Plays a game of Go against the engine at the terminal. Type a point such as D4 to\n"
     "play there (Go coordinates skip the letter I), or pass, undo, hint, score,\n"
     "save FILE, resign, help, quit. Two passes in a row end the game, scored by area\n"
     "(stones plus surrounded points, the engine's dead stones removed) with komi to\n"
-    "white. Each option takes its value as the next argument or after '=' (--size=13).\n"
+    "white; then it offers to save the game. Each option takes its value as the next\n"
+    "argument or after '=' (--size=13).\n"
     "\n"
     "  --size N        board side, 1 to 25 (default 9)\n"
     "  --komi K        points given to white, with at most one decimal (default 7)\n"
@@ -45,7 +46,9 @@ constexpr const char* usage_head =
     "                  boards from 9x9, 2 to 4 on 7x7 and even boards from 8x8; white\n"
     "                  then moves first, and the komi stays as given (default 0, none)\n"
     "  --load FILE     resume the game saved in FILE (an SGF record, as 'save' writes\n"
-    "                  it), with its board, komi and handicap, whoever is to move\n";
+    "                  it), with its board, komi and handicap, whoever is to move\n"
+    "  --sgf-out FILE  save the game to FILE as an SGF record when it ends, finished\n"
+    "                  or left, instead of offering to save it\n";
 
 // Answers the whole usage text.
 std::string usage_text() {
@@ -90,6 +93,7 @@ struct Command_line {
     mcts_ai::Terminal_options options;
     mcts_ai::Engine_settings settings;
     std::optional<std::string> load;
+    mcts_ai::Terminal_saving saving;
     std::string board_option;  // --size, --komi or --handicap, when one was given
 };
 
@@ -161,6 +165,12 @@ void read_game_option(std::string_view name, const std::string& value, Command_l
     } else if (name == "--load") {
         line.load = value;
         return;
+    } else if (name == "--sgf-out") {
+        if (value.empty()) {
+            refuse("--sgf-out needs a file name");
+        }
+        line.saving.sgf_out = value;
+        return;
     } else {
         const auto colour = mcts_ai::parse_colour(value);
         if (!colour) {
@@ -176,7 +186,7 @@ void read_game_option(std::string_view name, const std::string& value, Command_l
 
 bool is_game_option(std::string_view name) {
     return name == "--size" || name == "--komi" || name == "--color" || name == "--colour" ||
-           name == "--handicap" || name == "--load";
+           name == "--handicap" || name == "--load" || name == "--sgf-out";
 }
 
 // Reads the command line into line. Answers at the first --help or --version; exits through
@@ -272,10 +282,11 @@ int print_text(const std::string& text) {
 
 // Plays one game at the terminal; exit status 2, with one line on standard error, for a command
 // line it refuses or a record --load cannot read; 1, with one line, for a standard stream that
-// fails or exhausted memory; else 0.
+// fails, exhausted memory or a game --sgf-out could not save; else 0.
 int main(int argc, char** argv) {
     Command_line line;
     parse_options(argc, argv, line);
+    line.saving.offer_save = line.saving.sgf_out.empty();
     if (line.request == Request::help) {
         return print_text(usage_text());
     }
@@ -299,7 +310,8 @@ int main(int argc, char** argv) {
             },
             [&search, &settings](const mcts_ai::Game_record& game) {
                 return mcts_ai::find_dead_stones(search, game, settings);
-            });
+            },
+            line.saving);
     } catch (const std::bad_alloc&) {
         std::fputs("mcts-play: out of memory\n", stderr);
         return 1;
@@ -312,6 +324,11 @@ int main(int argc, char** argv) {
     }
     if (end == mcts_ai::Terminal_end::write_error || !std::cout.flush()) {
         return stream_failure("write standard output");
+    }
+    if (end == mcts_ai::Terminal_end::save_error) {
+        std::fprintf(stderr, "mcts-play: the game was not saved to '%s'\n",
+                     mcts_ai::printable(line.saving.sgf_out).c_str());
+        return 1;
     }
     return 0;
 }

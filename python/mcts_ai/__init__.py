@@ -82,6 +82,12 @@ class MoveResult:
     seconds: float
     candidates: Tuple[Candidate, ...]
 
+    def __repr__(self) -> str:
+        # The candidates are counted, not listed: each holds a whole variation.
+        return (f"<mcts_ai.MoveResult move={self.move!r} win_rate={self.win_rate:.3f} "
+                f"mean_score={self.mean_score:.1f} playouts={self.playouts} "
+                f"seconds={self.seconds:.3f} candidates={len(self.candidates)}>")
+
 
 def _colour(colour: object) -> int:
     """BLACK or WHITE from a colour argument: 1, 2, or "b", "black", "w", "white" in any case."""
@@ -202,6 +208,13 @@ def _index(point: PointLike, size: int) -> int:
     return y * size + x
 
 
+def _komi_text(komi: float) -> str:
+    """A komi as GTP and SGF write it: "7.5", "7", "-0.5"; a komi finer than a tenth (an SGF
+    record's) with the decimals it has."""
+    # Adding 0.0 makes a negative zero the zero it stands for.
+    return f"{komi + 0.0:.6f}".rstrip("0").rstrip(".")
+
+
 def _point(index: int, size: int) -> Optional[Point]:
     """The (x, y) of an engine index, None for a pass."""
     return None if index < 0 else (index % size, index // size)
@@ -224,7 +237,17 @@ class Game:
             raise TypeError(f"komi must be a number, not {type(komi).__name__}")
         if not math.isfinite(komi) or abs(komi) > _core.MAX_KOMI:
             raise ValueError(f"komi must be finite and at most {_core.MAX_KOMI:g} either way")
+        if not _core.is_host_komi(float(komi)):
+            raise ValueError(f"komi must have at most one decimal (6.5, 7), as GTP's komi and "
+                             f"mcts-play's --komi take it, not {komi!r}: scores and records show "
+                             "it in tenths")
         self._game = _core.Game(operator.index(size), float(komi))
+
+    def __repr__(self) -> str:
+        moves = len(self._game.moves())
+        colour = "black" if self.to_move == BLACK else "white"
+        return (f"<mcts_ai.Game {self.size}x{self.size} komi {_komi_text(self.komi)}, {moves} "
+                f"move{'' if moves == 1 else 's'}, {colour} to move>")
 
     @classmethod
     def from_sgf(cls, text: str) -> Game:

@@ -284,6 +284,14 @@ std::vector<int32_t> fixed_handicap_points(int32_t n, int32_t count) {
     return points;
 }
 
+bool is_host_komi(double komi) {
+    // Up to max_komi, komi * 10 lies within a rounding of the whole number of tenths it stands
+    // for, so rounding it finds that number, and dividing back gives the komi again exactly when
+    // the komi is that number's nearest double.
+    return std::isfinite(komi) && std::fabs(komi) <= max_komi &&
+           std::round(komi * 10.0) / 10.0 == komi;
+}
+
 double area_score(const std::vector<int32_t>& board, int32_t n, double komi) {
     Rules_scratch scratch;
     return area_difference(scratch, board.data(), n) - komi;

@@ -44,6 +44,12 @@ const char* verdict_text(Move_verdict verdict, Verdict_wording wording);
 // which the reader refuses.
 constexpr double max_komi = 1e6;
 
+// Takes a komi; true when the hosts take it: finite, within max_komi either way, and a whole
+// number of tenths (the double nearest one, as "6.5" or "-0.1" reads), the resolution that GTP's
+// final_score and the SGF records show unchanged. GTP's komi, mcts-play's --komi and the Python
+// package's Game refuse any other. Cost: O(1).
+bool is_host_komi(double komi);
+
 // The most moves a game may hold: GTP's play and genmove refuse more, and the SGF reader reads no
 // longer main line, so every game the host holds is one it can write and read back. Far beyond
 // any real game, it bounds a session's memory and the work of replaying a record.

@@ -451,10 +451,11 @@ const Gtp_command* find_command(std::string_view name) {
 
 std::optional<double> parse_komi(std::string_view text) {
     const std::optional<int64_t> tenths = parse_tenths(text);
-    if (!tenths || static_cast<double>(*tenths < 0 ? -*tenths : *tenths) > 10 * max_komi) {
+    if (!tenths) {
         return std::nullopt;
     }
-    return static_cast<double>(*tenths) / 10.0;
+    const double komi = static_cast<double>(*tenths) / 10.0;
+    return is_host_komi(komi) ? std::optional<double>(komi) : std::nullopt;
 }
 
 const std::vector<std::string_view>& gtp_command_names() {

@@ -11,12 +11,13 @@ namespace mcts_ai {
 
 namespace {
 
-char point_letter(int32_t cell, bool star) {
+// Answers the letter of one point: a stone in upper case, or in lower case when it is dead.
+char point_letter(int32_t cell, bool star, bool dead) {
     if (cell == black_stone) {
-        return 'X';
+        return dead ? 'x' : 'X';
     }
     if (cell == white_stone) {
-        return 'O';
+        return dead ? 'o' : 'O';
     }
     return star ? '+' : '.';
 }
@@ -88,7 +89,7 @@ std::vector<int32_t> star_points(int32_t n) {
     return {};
 }
 
-std::string draw_board(const Game_record& game) {
+std::string draw_board(const Game_record& game, const std::vector<int32_t>& dead) {
     const int32_t n = game.size;
     const std::vector<int32_t>& board = current_position(game);
     const std::vector<int32_t> stars = star_points(n);
@@ -103,8 +104,9 @@ std::string draw_board(const Game_record& game) {
         for (int32_t x = 0; x < n; ++x) {
             const int32_t p = y * n + x;
             const bool star = std::find(stars.begin(), stars.end(), p) != stars.end();
+            const bool is_dead = std::find(dead.begin(), dead.end(), p) != dead.end();
             line += slot(x, marked);
-            line += point_letter(board[static_cast<std::size_t>(p)], star);
+            line += point_letter(board[static_cast<std::size_t>(p)], star, is_dead);
         }
         line += slot(n, marked);
         text << line << ' ' << row << '\n';

@@ -20,8 +20,9 @@ std::vector<int32_t> star_points(int32_t n);
 // (GTP's, 1 at the bottom), 'X' black, 'O' white, '.' empty, '+' an empty star point, and the
 // last move (when it is a stone) between parentheses. Every point has a slot on either side for
 // the parentheses and the row numbers stand a space apart from the outer slots, so a marked
-// stone on the edge never touches a label. Cost: O(n*n).
-std::string draw_board(const Game_record& game);
+// stone on the edge never touches a label. The stones at the points of `dead` are drawn in lower
+// case, 'x' and 'o'. Cost: O(n*n), times the count of dead points.
+std::string draw_board(const Game_record& game, const std::vector<int32_t>& dead = {});
 
 // One board's area by colour, index 0 black and 1 white: the stones of each, and its
 // territory, the empty points of regions that border its stones alone.

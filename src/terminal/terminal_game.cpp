@@ -124,16 +124,11 @@ std::string area_line(const Area_count& count, int32_t colour, double komi) {
     return line + " + komi " + format_real(komi) + " = " + format_real(area + komi) + "\n";
 }
 
-// Answers the count of the position as it stands: the stones `dead_stones` finds dead (when it
-// is given) named and removed, each colour's stones and territory, komi and the result. Cost:
-// one call of dead_stones, and O(n*n).
-std::string score_text(const Game_record& game, const Dead_stone_reader& dead_stones) {
-    std::string text;
-    std::vector<int32_t> dead;
-    if (dead_stones) {
-        dead = dead_stones(game);
-        text += dead_stones_line(game, dead);
-    }
+// Answers the count of the position as it stands without the stones of `dead`, which it names
+// when `named` (when the engine was asked for them): each colour's stones and territory, komi
+// and the result. Cost: O(n*n).
+std::string count_text(const Game_record& game, const std::vector<int32_t>& dead, bool named) {
+    std::string text = named ? dead_stones_line(game, dead) : "";
     std::vector<int32_t> board = current_position(game);
     for (const int32_t point : dead) {
         if (point >= 0 && static_cast<std::size_t>(point) < board.size()) {
@@ -143,6 +138,19 @@ std::string score_text(const Game_record& game, const Dead_stone_reader& dead_st
     const Area_count count = count_area(board, game.size);
     text += area_line(count, black_stone, game.komi) + area_line(count, white_stone, game.komi);
     return text + "Result: " + format_score(score_without_dead_stones(game, dead)) + "\n";
+}
+
+// Answers the stones `dead_stones` finds dead in the game's position, none when it is not
+// given. Cost: one call of dead_stones.
+std::vector<int32_t> read_dead_stones(const Game_record& game,
+                                      const Dead_stone_reader& dead_stones) {
+    return dead_stones ? dead_stones(game) : std::vector<int32_t>();
+}
+
+// Answers the count of the position as it stands, as count_text does, with the stones
+// `dead_stones` finds dead. Cost: one call of dead_stones, and O(n*n).
+std::string score_text(const Game_record& game, const Dead_stone_reader& dead_stones) {
+    return count_text(game, read_dead_stones(game, dead_stones), static_cast<bool>(dead_stones));
 }
 
 // Answers text without the spaces, tabs and carriage returns at either end.
@@ -198,8 +206,10 @@ std::string without_escape_sequences(std::string_view text) {
     return kept;
 }
 
-void show_position(std::ostream& out, const Game_record& game) {
-    out << '\n' << draw_board(game);
+// Shows the board, the stones of `dead` in lower case, and the stones each colour has captured.
+void show_position(std::ostream& out, const Game_record& game,
+                   const std::vector<int32_t>& dead = {}) {
+    out << '\n' << draw_board(game, dead);
     for (const int32_t colour : {black_stone, white_stone}) {
         out << colour_title(colour) << " has captured " << stone_count(captures_by(game, colour))
             << '\n';
@@ -266,13 +276,17 @@ struct Session {
     int32_t human = black_stone;
     const Engine_player& engine;
     const Dead_stone_reader& dead_stones;
+    const Terminal_saving& saving;
     Terminal_end end = Terminal_end::finished;
+    int32_t resigned = empty_point;  // the colour that resigned, if one did
+    std::string result{};            // the result as SGF writes it, once the game is over
 };
 
 // Writes the prompt, flushed, and reads the person's answer into entry, its escape sequences
 // dropped; false when the game stops instead, with s.end saying why: the prompt could not be
-// written, or the input ended (which is announced) or failed.
-bool ask(Session& s, const std::string& prompt, Entry& entry) {
+// written, or the input ended (which `end_note` announces) or failed.
+bool ask(Session& s, const std::string& prompt, Entry& entry,
+         const char* end_note = "End of input: the game is left unfinished.\n") {
     if (!(s.out << prompt << std::flush)) {
         s.end = Terminal_end::write_error;
         return false;
@@ -282,7 +296,7 @@ bool ask(Session& s, const std::string& prompt, Entry& entry) {
         entry.text = without_escape_sequences(entry.text);
         return true;
     }
-    s.out << (read == Line_read::end ? "\nEnd of input: the game is left unfinished.\n" : "\n");
+    s.out << '\n' << (read == Line_read::end ? end_note : "");
     s.end = read == Line_read::end ? Terminal_end::finished : Terminal_end::read_error;
     return false;
 }
@@ -298,6 +312,7 @@ bool play_engine_turn(Session& s, int32_t colour) {
     const int32_t point = s.engine(s.game, colour);
     if (point == resign_point) {
         s.out << resignation_text(colour);
+        s.resigned = colour;
         return false;
     }
     if (play_move(s.game, colour, point) != Move_verdict::legal) {
@@ -362,6 +377,7 @@ Entry_outcome give_hint(Session& s, const std::string&) {
 
 Entry_outcome resign(Session& s, const std::string&) {
     s.out << resignation_text(s.human);
+    s.resigned = s.human;
     return Entry_outcome::stopped;
 }
 
@@ -391,30 +407,43 @@ std::string write_text_file(const std::string& file, const std::string& text) {
     return std::strerror(written ? errno : write_errno);
 }
 
-// Saves the game as an SGF record to the file named `file`, the engine named as its player, and
-// says so; a failure is explained and the game goes on.
+// Saves the game as an SGF record, with its result once it is over, to the file named `file`,
+// the engine named as its player, and says so; answers "" then, or why it could not, saying
+// nothing. Cost: O(moves), and one file written.
+std::string save_record(Session& s, const std::string& file) {
+    if (file.find('\0') != std::string::npos) {
+        return "a file name holds no NUL byte";
+    }
+    Sgf_info info;
+    (s.human == black_stone ? info.white_name : info.black_name) = "mcts-play";
+    info.date = today();
+    info.result = s.result;
+    const std::string error = write_text_file(file, write_sgf(s.game, info));
+    if (error.empty()) {
+        const std::size_t moves = s.game.moves.size();
+        s.out << "Saved the game (" << moves << (moves == 1 ? " move" : " moves") << ") to '"
+              << printable(file) << "'.\n";
+    }
+    return error;
+}
+
+// Answers the message for a save to `file` that failed for `error`.
+std::string save_refusal(const std::string& file, const std::string& error) {
+    return "Could not save to '" + printable(file) + "': " + error + ".";
+}
+
+// The save command: saves the game to the file the rest of the line names; a failure is
+// explained and the game goes on.
 Entry_outcome save_game(Session& s, const std::string& file) {
     if (file.empty()) {
         s.out << "Say which file to save to: save FILE\n";
         return Entry_outcome::nothing;
     }
-    const std::string quoted = printable(file);
-    const std::string shown = "'" + quoted + "'";
-    if (file.find('\0') != std::string::npos) {
-        s.out << "Could not save to " << shown << ": a file name holds no NUL byte.\n";
-        return Entry_outcome::nothing;
-    }
-    Sgf_info info;
-    (s.human == black_stone ? info.white_name : info.black_name) = "mcts-play";
-    info.date = today();
-    const std::string error = write_text_file(file, write_sgf(s.game, info));
+    const std::string error = save_record(s, file);
     if (!error.empty()) {
-        s.out << "Could not save to " << shown << ": " << error << ". The game goes on.\n";
-        return Entry_outcome::nothing;
+        const bool has_nul = file.find('\0') != std::string::npos;
+        s.out << save_refusal(file, error) << (has_nul ? "\n" : " The game goes on.\n");
     }
-    const std::size_t moves = s.game.moves.size();
-    s.out << "Saved the game (" << moves << (moves == 1 ? " move" : " moves") << ") to " << shown
-          << ".\n";
     return Entry_outcome::nothing;
 }
 
@@ -492,6 +521,85 @@ std::string opening_lines(const Game_record& game, int32_t human) {
     return text;
 }
 
+// Plays the game until it ends; answers true when two passes ended it, false when it stopped
+// otherwise (a resignation, which s.resigned names, or s.end says how). Cost: one engine call per
+// engine turn, and those of the person's entries.
+bool play_until_end(Session& s) {
+    bool shown = false;
+    while (!game_over(s.game)) {
+        const int32_t colour = game_colour_to_move(s.game);
+        if (colour != s.human) {
+            if (!play_engine_turn(s, colour)) {
+                return false;
+            }
+            shown = false;
+            continue;
+        }
+        if (!shown) {
+            show_position(s.out, s.game);
+            shown = true;
+        }
+        Entry entry;
+        if (!ask(s, "Your move, " + colour_title(s.human) + ": ", entry)) {
+            return false;
+        }
+        const Entry_outcome outcome = carry_out_entry(s, entry);
+        if (outcome == Entry_outcome::stopped) {
+            return false;
+        }
+        shown = shown && outcome != Entry_outcome::position_changed;
+    }
+    return true;
+}
+
+// Shows the end of a game two passes ended: the final board with the dead stones in lower case,
+// and the count without them; keeps its result in s.result. Cost: one call of dead_stones.
+void show_final_count(Session& s) {
+    const std::vector<int32_t> dead = read_dead_stones(s.game, s.dead_stones);
+    show_position(s.out, s.game, dead);
+    if (!dead.empty()) {
+        s.out << "Dead stones are drawn in lower case: x for black, o for white.\n";
+    }
+    s.out << "Both players passed: the game is over.\n"
+          << count_text(s.game, dead, static_cast<bool>(s.dead_stones));
+    s.result = format_score(score_without_dead_stones(s.game, dead));
+}
+
+// Saves the game to the file of s.saving.sgf_out, however it ended; answers how the game ended,
+// save_error when the save failed, which it explains.
+Terminal_end save_at_end(Session& s) {
+    const std::string error = save_record(s, s.saving.sgf_out);
+    if (error.empty()) {
+        return s.end;
+    }
+    s.out << save_refusal(s.saving.sgf_out, error) << '\n';
+    return s.end == Terminal_end::finished ? Terminal_end::save_error : s.end;
+}
+
+// Asks for a file to save the finished game to, again after a save that fails, until one
+// succeeds, the answer is empty or the input ends (s.end says how it stopped then).
+void offer_save(Session& s) {
+    for (;;) {
+        Entry entry;
+        if (!ask(s, "Save the game? Type a file name, or press Enter to skip: ", entry, "")) {
+            return;
+        }
+        const std::string file = entry.too_long ? "" : trim(entry.text);
+        if (entry.too_long) {
+            s.out << "That name is too long for a file name. ";
+        } else if (file.empty()) {
+            s.out << "The game is not saved.\n";
+            return;
+        } else {
+            const std::string error = save_record(s, file);
+            if (error.empty()) {
+                return;
+            }
+            s.out << save_refusal(file, error) << ' ';
+        }
+    }
+}
+
 }  // namespace
 
 Game_record starting_game(const Terminal_options& options) {
@@ -505,42 +613,30 @@ Game_record starting_game(const Terminal_options& options) {
 
 Terminal_end play_terminal_game(std::istream& in, std::ostream& out, Game_record game,
                                 int32_t human_colour, const Engine_player& engine,
-                                const Dead_stone_reader& dead_stones) {
-    Session s{in, out, std::move(game), human_colour, engine, dead_stones};
+                                const Dead_stone_reader& dead_stones,
+                                const Terminal_saving& saving) {
+    Session s{in, out, std::move(game), human_colour, engine, dead_stones, saving};
     s.out << opening_lines(s.game, s.human);
-    bool shown = false;
-    while (!game_over(s.game)) {
-        const int32_t colour = game_colour_to_move(s.game);
-        if (colour != s.human) {
-            if (!play_engine_turn(s, colour)) {
-                return Terminal_end::finished;
-            }
-            shown = false;
-            continue;
-        }
-        if (!shown) {
-            show_position(s.out, s.game);
-            shown = true;
-        }
-        Entry entry;
-        if (!ask(s, "Your move, " + colour_title(s.human) + ": ", entry)) {
-            return s.end;
-        }
-        const Entry_outcome outcome = carry_out_entry(s, entry);
-        if (outcome == Entry_outcome::stopped) {
-            return s.end;
-        }
-        shown = shown && outcome != Entry_outcome::position_changed;
+    const bool played_out = play_until_end(s);
+    if (played_out) {
+        show_final_count(s);
+    } else if (s.resigned != empty_point) {
+        s.result = std::string(s.resigned == white_stone ? "B" : "W") + "+R";
     }
-    show_position(s.out, s.game);
-    s.out << "Both players passed: the game is over.\n" << score_text(s.game, s.dead_stones);
-    return Terminal_end::finished;
+    if (!saving.sgf_out.empty()) {
+        return save_at_end(s);
+    }
+    if (saving.offer_save && s.end == Terminal_end::finished && !s.result.empty()) {
+        offer_save(s);
+    }
+    return s.end;
 }
 
 Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
-                               const Engine_player& engine, const Dead_stone_reader& dead_stones) {
+                               const Engine_player& engine, const Dead_stone_reader& dead_stones,
+                               const Terminal_saving& saving) {
     return play_terminal_game(in, out, starting_game(options), options.human_colour, engine,
-                              dead_stones);
+                              dead_stones, saving);
 }
 
 }  // namespace mcts_ai

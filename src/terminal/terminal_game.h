@@ -37,8 +37,17 @@ struct Terminal_options {
 constexpr std::size_t max_entry_bytes = 1024;
 
 // How a game at the terminal ended: played out, resigned, left by "quit" or at the end of input
-// (finished), or stopped because `in` failed to read or `out` to write.
-enum class Terminal_end { finished, read_error, write_error };
+// (finished), stopped because `in` failed to read or `out` to write, or finished but not saved to
+// the file Terminal_saving::sgf_out names.
+enum class Terminal_end { finished, read_error, write_error, save_error };
+
+// What a game at the terminal does with its record once it ends.
+struct Terminal_saving {
+    // After two passes or a resignation, ask for a file name to save the game to (Enter: none).
+    bool offer_save = false;
+    // When not empty, the file the game is saved to however it ends, without asking.
+    std::string sgf_out;
+};
 
 // Takes the options of a new game; answers its record: an empty board of options.size with
 // options.komi and, when options.handicap is a count fixed_handicap_points defines for the
@@ -55,21 +64,28 @@ Game_record starting_game(const Terminal_options& options);
 // FILE", "resign", "quit" (asked to be confirmed), "help". Terminal escape sequences typed with an
 // entry (the arrow keys' CSI and SS3 sequences) are dropped from it. Illegal or malformed input is
 // explained and asked again; it never ends the game, nor does a line longer than max_entry_bytes,
-// which is one entry not understood. Two passes in a row end the game with the score, counted as
-// "score" counts it: the stones `dead_stones` finds dead (when it is given) removed, then each
-// colour's stones and territory, komi and the result. A resignation of either side ends it with the
-// result, and so do a confirmed "quit" and the end of `in` without one. A read that fails is no end
-// of input, and a prompt that cannot be written leaves nobody to play: the game stops at either.
-// Answers which way it ended. Cost: one engine call per engine turn and per hint, and one call of
-// dead_stones per score.
+// which is one entry not understood. Two passes in a row end the game with the final board, the
+// stones `dead_stones` finds dead (when it is given) drawn in lower case, and the score, counted as
+// "score" counts it: those stones removed, then each colour's stones and territory, komi and the
+// result. A resignation of either side ends it with the result, and so do a confirmed "quit" and
+// the end of `in` without one. A read that fails is no end of input, and a prompt that cannot be
+// written leaves nobody to play: the game stops at either. Then `saving` says where the record
+// goes: to the file sgf_out names, whatever the end (a failure is explained and answered as
+// save_error); else, after two passes or a resignation and when offer_save is set, to the file
+// named at a prompt, asked again after a failure, until a save succeeds or the answer is empty or
+// the input ends. A record saved after two passes or a resignation holds the result. Answers which
+// way it ended. Cost: one engine call per engine turn and per hint, and one call of dead_stones per
+// score.
 Terminal_end play_terminal_game(std::istream& in, std::ostream& out, Game_record game,
                                 int32_t human_colour, const Engine_player& engine,
-                                const Dead_stone_reader& dead_stones = {});
+                                const Dead_stone_reader& dead_stones = {},
+                                const Terminal_saving& saving = {});
 
 // Plays a new game set up by `options` (starting_game), as play_terminal_game does. Cost: as
 // play_terminal_game.
 Terminal_end run_terminal_game(std::istream& in, std::ostream& out, const Terminal_options& options,
                                const Engine_player& engine,
-                               const Dead_stone_reader& dead_stones = {});
+                               const Dead_stone_reader& dead_stones = {},
+                               const Terminal_saving& saving = {});
 
 }  // namespace mcts_ai

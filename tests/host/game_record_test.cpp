@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +36,38 @@ const std::vector<std::string> ko_rows = {
     ".....",  //
     ".....",  //
 };
+
+// The komis the hosts take: whole numbers of tenths within max_komi either way, as the decimal
+// reading of "7.1" or "-0.5" gives them; nothing finer, larger or not finite.
+TEST(GameRecord, HostKomisAreTenthsWithinTheBound) {
+    struct Case {
+        double komi;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {7.5, true},
+        {7.0, true},
+        {-0.5, true},
+        {0.0, true},
+        {7.1, true},
+        {0.3, true},
+        {999999.9, true},
+        {max_komi, true},
+        {-max_komi, true},
+        {6.25, false},
+        {0.05, false},
+        {-7.25, false},
+        {1000000.1, false},
+        {1e-7, false},
+        {2e6, false},
+        {0.1 + 0.2, false},
+        {std::numeric_limits<double>::infinity(), false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_host_komi(c.komi), c.taken) << c.komi;
+    }
+}
 
 TEST(GameRecord, KoRetakeRefusedUntilThePositionChanges) {
     Game_record game = game_from_rows(ko_rows);

@@ -92,6 +92,8 @@ refused=(
     "--handicap needs a whole number of stones, not '99999999999'|--handicap 99999999999"
     "--handicap needs a value|--handicap"
     "--load needs a value|--load"
+    "--sgf-out needs a value|--sgf-out"
+    "--sgf-out needs a file name|--sgf-out="
     "so --size cannot go with it|--load game.sgf --size 9"
     "so --komi cannot go with it|--komi=6.5 --load=game.sgf"
     "so --handicap cannot go with it|--handicap 2 --load game.sgf"
@@ -224,7 +226,8 @@ session=(
     'hint\nquit\ny\n|The engine suggests [A-HJ][1-9] for Black \(X\)\.$|'
     'score\nquit\ny\n|^Result: W\+7$|'
     'score\nquit\ny\n|^White \(O\): 0 stones \+ 0 points of territory \+ komi 7 = 7$|'
-    'resign\nD4\n|^Your move, Black \(X\): Black \(X\) resigns: White \(O\) wins \(W\+R\)\.$|'
+    'resign\n\n|^Your move, Black \(X\): Black \(X\) resigns: White \(O\) wins \(W\+R\)\.$|'
+    'resign\n\n|^Save the game\? Type a file name, or press Enter to skip: The game is not saved\.$|'
     'quit\nn\nquit\ny\n|^Your move, Black \(X\): Quit this game\? \(y/n\) The game goes on\.$|'
     'quit\nn\nquit\ny\n|Quit this game\? \(y/n\) Game left unfinished\.$|'
     'quit\n|Quit this game\? \(y/n\) $|'
@@ -280,6 +283,54 @@ cmp -s "$work/before.board" "$work/after.board" ||
 grep -q "^Move 5" "$work/after.out" && fail "--load: the engine moved for the person"
 play "--load=$saved" --color white < /dev/null > "$work/white.out"
 grep -q "^Move 5: Black [A-HJ][1-9]$" "$work/white.out" || fail "--load as white: no engine move 5"
+
+# A finished game is offered to be saved: on 1x1, where no stone is legal, the engine passes back
+# at once, and the count shows; a resigned game holds its moves. Each record reads back with
+# --load, the result in it.
+finished=(
+    # input (printf format, %s the file) | result | moves | a row of the board read back | args
+    'pass\n%s\n|W+0.5|2|^ 1  \.  1$|--size 1 --komi 0.5'
+    'D4\nresign\n%s\n|W+R|2|^ 4  \. \. \. X |'
+)
+record="$work/finished game.sgf"
+for row in "${finished[@]}"; do
+    IFS='|' read -r input result moves board_row args <<< "$row"
+    rm -f "$record"
+    # shellcheck disable=SC2059,SC2086
+    printf "$input" "$record" | play $args > "$work/out"
+    [ "$?" -eq 0 ] || fail "'$input' $args: exit status $?"
+    grep -qF "Save the game? Type a file name, or press Enter to skip: Saved the game ($moves moves) to '$record'." \
+        "$work/out" || fail "'$input' $args: not saved at the prompt: $(tail -n 3 "$work/out")"
+    grep -qF "RE[$result]" "$record" || fail "'$input' $args: the record has no RE[$result]"
+    # shellcheck disable=SC2086
+    play --load "$record" < /dev/null > "$work/loaded.out"
+    grep -q "^The game resumes after move $moves\.$" "$work/loaded.out" ||
+        fail "'$input' $args: the saved record does not read back"
+    # The slots of the last move's marker are read as spaces.
+    tr '()' '  ' < "$work/loaded.out" | grep -qE -- "$board_row" ||
+        fail "'$input' $args: the board read back has no row matching '$board_row'"
+done
+
+# --sgf-out saves the game however it ends, and asks nothing: a game left with quit, and a
+# finished one whose next line is not read; a file it cannot write is status 1 and one line on
+# standard error.
+out_file="$work/out game.sgf"
+printf 'D4\nquit\ny\n' | play --sgf-out "$out_file" > "$work/out"
+[ "$?" -eq 0 ] || fail "--sgf-out, quit: exit status $?"
+grep -qF "Saved the game (2 moves) to '$out_file'." "$work/out" || fail "--sgf-out, quit: not saved"
+play --load "$out_file" < /dev/null | grep -q "^The game resumes after move 2\.$" ||
+    fail "--sgf-out, quit: the record does not read back"
+printf 'pass\nD4\n' | play --size 1 --komi 0.5 "--sgf-out=$out_file" > "$work/out"
+grep -qF "Saved the game (2 moves) to '$out_file'." "$work/out" || fail "--sgf-out, finished: not saved"
+grep -q "Save the game?" "$work/out" && fail "--sgf-out, finished: the prompt was shown"
+grep -qF "RE[W+0.5]" "$out_file" || fail "--sgf-out, finished: the record has no RE[W+0.5]"
+printf 'pass\n' | play --size 1 --sgf-out /nonexistent-folder/g.sgf > "$work/out"
+status=$?
+[ "$status" -eq 1 ] || fail "--sgf-out to a missing folder: exit status $status"
+[ "$(wc -l < "$work/err")" -eq 1 ] && grep -q "^mcts-play: the game was not saved to '/nonexistent-folder/g.sgf'$" "$work/err" ||
+    fail "--sgf-out to a missing folder: standard error held '$(cat "$work/err")'"
+grep -q "Could not save to '/nonexistent-folder/g.sgf': No such file or directory\.$" "$work/out" ||
+    fail "--sgf-out to a missing folder: the reason was not shown"
 
 # Files --load refuses: one line on standard error, status 2, no game.
 printf '(;GM[1]SZ[9];B[dd];W[dd])' > "$work/illegal.sgf"

@@ -646,6 +646,162 @@ TEST(TerminalGame, SaveFailuresAreExplained) {
     }
 }
 
+// The stones a count finds dead are drawn in lower case, the last move still marked.
+TEST(TerminalGame, DeadStonesAreDrawnInLowerCase) {
+    Game_record game = new_game(3, 0.0);
+    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("B2", 3)), Move_verdict::legal);
+    ASSERT_EQ(play_move(game, white_stone, *parse_vertex("C1", 3)), Move_verdict::legal);
+    ASSERT_EQ(play_move(game, black_stone, *parse_vertex("A3", 3)), Move_verdict::legal);
+    EXPECT_EQ(draw_board(game, {*parse_vertex("C1", 3), *parse_vertex("A3", 3)}),
+              "    A B C\n"
+              " 3 (x). .  3\n"
+              " 2  . X .  2\n"
+              " 1  . . o  1\n"
+              "    A B C\n");
+}
+
+// Reads the record saved in `path`; fails the test when it is no record.
+Sgf_game read_saved(const std::filesystem::path& path) {
+    const Sgf_read_result read = read_sgf(file_text(path));
+    if (!read.game) {
+        ADD_FAILURE() << path << ": " << read.error;
+        return {};
+    }
+    return *read.game;
+}
+
+// A game two passes or a resignation end shows its end, then offers to save the record, which
+// holds the result; FILE in the input stands for the file's name.
+TEST(TerminalGame, AFinishedGameIsSavedAtThePrompt) {
+    const auto dead_c3 = [](const Game_record& game) {
+        return std::vector<int32_t>{*parse_vertex("C3", game.size)};
+    };
+    const Engine_player resigning = [](const Game_record&, int32_t) { return resign_point; };
+    struct Case {
+        std::string input;
+        Engine_player engine;
+        std::string shown;  // a part of the output before the prompt
+        std::string result;
+        std::size_t moves;
+    };
+    const std::vector<Case> cases = {
+        // C3 and D4 for black, each answered by a pass, and black's pass: C3 is dead.
+        {"C3\nD4\npass\nFILE\n", passing_engine,
+         " 3  . . x . .  3\n 2  . . . . .  2\n 1  . . . . .  1\n    A B C D E\n"
+         "Black (X) has captured 0 stones\nWhite (O) has captured 0 stones\n"
+         "Dead stones are drawn in lower case: x for black, o for white.\n"
+         "Both players passed: the game is over.\n"
+         "The engine finds dead, and removes before counting: C3.\n",
+         "B+18", 5},
+        {"C3\nresign\nFILE\n", passing_engine, "Black (X) resigns: White (O) wins (W+R).\n", "W+R",
+         2},
+        {"C3\nFILE\n", resigning, "White (O) resigns: Black (X) wins (B+R).\n", "B+R", 1},
+    };
+    for (const Case& c : cases) {
+        const Scratch scratch;
+        const std::filesystem::path file = scratch.directory / "the end.sgf";
+        std::string input = c.input;
+        input.replace(input.find("FILE"), 4, file.string());
+        std::istringstream in(input);
+        std::ostringstream out;
+        EXPECT_EQ(run_terminal_game(in, out, {5, 7.0, black_stone}, c.engine, dead_c3, {true, ""}),
+                  Terminal_end::finished);
+        const std::string said = out.str();
+        const std::string prompt = "Save the game? Type a file name, or press Enter to skip: ";
+        const std::size_t shown = said.find(c.shown);
+        EXPECT_NE(shown, std::string::npos) << said;
+        EXPECT_GT(
+            said.find(prompt + "Saved the game (" + std::to_string(c.moves) +
+                      (c.moves == 1 ? " move" : " moves") + ") to '" + file.string() + "'.\n"),
+            shown)
+            << said;
+        const Sgf_game saved = read_saved(file);
+        EXPECT_EQ(saved.info.result, c.result) << c.input;
+        EXPECT_EQ(saved.moves.size(), c.moves) << c.input;
+    }
+}
+
+// The prompt after the game: Enter saves nothing, a failed save is explained and asked again,
+// the end of input ends it; a game without offer_save is not asked about.
+TEST(TerminalGame, TheSavePromptSkipsOnEnterAndAsksAgainAfterAFailure) {
+    const Scratch scratch;
+    const std::filesystem::path file = scratch.directory / "g.sgf";
+    const std::string missing = (scratch.directory / "no such folder" / "g.sgf").string();
+    const std::string prompt = "Save the game? Type a file name, or press Enter to skip: ";
+    struct Case {
+        std::string input;
+        bool offer_save;
+        std::string said;  // "" when the output must not hold the prompt
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"pass\n\n" + file.string() + "\n", true, prompt + "The game is not saved.\n", false},
+        {"pass\n" + missing + "\n" + file.string() + "\n", true,
+         prompt + "Could not save to '" + missing + "': No such file or directory. " + prompt +
+             "Saved the game (2 moves)",
+         true},
+        {"pass\n", true, prompt + "\n", false},
+        {"pass\n" + file.string() + "\n", false, "", false},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_EQ(run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine, {},
+                                    {c.offer_save, ""}),
+                  Terminal_end::finished);
+        if (c.said.empty()) {
+            EXPECT_EQ(out.str().find(prompt), std::string::npos) << out.str();
+        } else {
+            EXPECT_NE(out.str().find(c.said), std::string::npos) << out.str();
+        }
+        EXPECT_EQ(std::filesystem::exists(file), c.saved) << c.input;
+        std::filesystem::remove(file);
+    }
+}
+
+// sgf_out saves the game however it ends, without asking: two passes (with the result), a
+// resignation, "quit" and the end of input; a save that fails is explained and answered.
+TEST(TerminalGame, SgfOutSavesTheGameHoweverItEnds) {
+    const Scratch scratch;
+    const std::string file = (scratch.directory / "out.sgf").string();
+    struct Case {
+        std::string input;
+        std::string result;
+        std::size_t moves;
+    };
+    const std::vector<Case> cases = {
+        {"C3\npass\nD4\n", "B+18", 3},
+        {"C3\nresign\nD4\n", "W+R", 2},
+        {"C3\nquit\ny\n", "", 2},
+        {"C3\n", "", 2},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_EQ(
+            run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine, {}, {true, file}),
+            Terminal_end::finished);
+        EXPECT_NE(out.str().find("Saved the game (" + std::to_string(c.moves) + " moves) to '" +
+                                 file + "'.\n"),
+                  std::string::npos)
+            << out.str();
+        EXPECT_EQ(out.str().find("Save the game?"), std::string::npos) << "nothing is asked";
+        EXPECT_EQ(out.str().find("D4"), std::string::npos) << "nothing is read after the end";
+        const Sgf_game saved = read_saved(file);
+        EXPECT_EQ(saved.info.result, c.result) << c.input;
+        EXPECT_EQ(saved.moves.size(), c.moves) << c.input;
+    }
+    const std::string missing = (scratch.directory / "no such folder" / "g.sgf").string();
+    std::istringstream in("pass\n");
+    std::ostringstream out;
+    EXPECT_EQ(
+        run_terminal_game(in, out, {5, 7.0, black_stone}, passing_engine, {}, {false, missing}),
+        Terminal_end::save_error);
+    EXPECT_NE(out.str().find("Could not save to '" + missing + "': No such file or directory.\n"),
+              std::string::npos)
+        << out.str();
+}
+
 // The help names every command.
 TEST(TerminalGame, HelpNamesEveryCommand) {
     const Session s = play_session("help\nquit\ny\n", {5, 7.0, black_stone}, passing_engine);

@@ -2,6 +2,9 @@
 
 from __future__ import annotations
 
+import os
+import subprocess
+
 import numpy as np
 import pytest
 
@@ -260,3 +263,65 @@ def test_sgf_round_trip():
 def test_bad_sgf_raises_naming_the_line(text, message):
     with pytest.raises(ValueError, match=message):
         mcts_ai.Game.from_sgf(text)
+
+
+# Komis as text, the way GTP's komi and mcts-play's --komi read them: at most one decimal,
+# within MAX_KOMI either way.
+KOMIS = ["7.5", "7", "-0.5", "0", "7.1", "999999.9", "1000000", "-1000000", "6.25", "0.05",
+         "-7.25", "1000000.1", "1e-1", "0.30"]
+
+
+@pytest.mark.parametrize("text", KOMIS)
+def test_game_takes_the_komis_gtp_takes(text):
+    takes = text in ("7.5", "7", "-0.5", "0", "7.1", "999999.9", "1000000", "-1000000", "1e-1",
+                     "0.30")
+    if takes:
+        assert mcts_ai.Game(9, float(text)).komi == float(text)
+        return
+    with pytest.raises(ValueError, match="at most one decimal|at most 1e"):
+        mcts_ai.Game(9, float(text))
+
+
+def test_the_komi_rule_is_gtps(tmp_path):
+    gtp = os.environ.get("MCTS_GTP")
+    if not gtp:
+        pytest.skip("MCTS_GTP names no mcts-gtp (CTest sets it)")
+    commands = "".join(f"komi {text}\n" for text in KOMIS)
+    answers = subprocess.run([gtp], input=commands, capture_output=True, text=True,
+                             check=True).stdout.split("\n\n")
+    for text, answer in zip(KOMIS, answers):
+        try:
+            mcts_ai.Game(9, float(text))
+            game_takes = True
+        except ValueError:
+            game_takes = False
+        assert game_takes == answer.startswith("="), (text, answer)
+
+
+def test_a_finer_komi_is_refused_with_the_rule():
+    with pytest.raises(ValueError, match=r"komi must have at most one decimal \(6\.5, 7\), as "
+                                         r"GTP's komi and mcts-play's --komi take it, not 6\.25"):
+        mcts_ai.Game(komi=6.25)
+
+
+def test_a_game_shows_its_size_komi_moves_and_turn():
+    game = mcts_ai.Game(9, 7.5)
+    assert repr(game) == "<mcts_ai.Game 9x9 komi 7.5, 0 moves, black to move>"
+    game.play(mcts_ai.BLACK, "E5")
+    assert repr(game) == "<mcts_ai.Game 9x9 komi 7.5, 1 move, white to move>"
+    game.play(mcts_ai.WHITE, None)
+    assert repr(game) == "<mcts_ai.Game 9x9 komi 7.5, 2 moves, black to move>"
+    assert repr(mcts_ai.Game(13, -0.0)) == "<mcts_ai.Game 13x13 komi 0, 0 moves, black to move>"
+    assert repr(mcts_ai.Game(19, 6)) == "<mcts_ai.Game 19x19 komi 6, 0 moves, black to move>"
+
+
+def test_a_move_result_shows_its_fields():
+    result = mcts_ai.MoveResult(move=(4, 4), win_rate=0.5625, mean_score=-1.25, playouts=2000,
+                                seconds=0.1184, candidates=())
+    assert repr(result) == ("<mcts_ai.MoveResult move=(4, 4) win_rate=0.562 mean_score=-1.2 "
+                            "playouts=2000 seconds=0.118 candidates=0>")
+    played = mcts_ai.Game(9).genmove(mcts_ai.BLACK, level=1, playouts=200, seed=3)
+    text = repr(played)
+    assert text.startswith(f"<mcts_ai.MoveResult move={played.move!r} win_rate=")
+    assert f"playouts={played.playouts} " in text
+    assert text.endswith(f" candidates={len(played.candidates)}>")
