@@ -1,0 +1,77 @@
+// How the tree search's levels end a game, around the search's answer: a pass back once passing
+// wins, no stone in settled territory (its own or the opponent's) while ahead, and a real move
+// rather than a pass in a lost game played on. Judgements over the game, a search's ownership
+// (per point, black's share minus white's share of its end positions, in [-1, 1]) and its
+// candidates; generate_move (game_engine.cpp) applies them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/game_record.h"
+#include "search/tree/tree_search.h"
+
+namespace mcts_ai {
+
+// The ownership toward a colour above which a point is settled: its own in over 90 % of the
+// search's end positions and the opponent's in under 5 % (over 95 % its own where, as nearly
+// everywhere at the end, every point is someone's). The playouts play at random, far
+// worse than any opponent, so a point that stays a colour's through nearly all of them is one a
+// real opponent cannot take; a point any fight reaches, a boundary or a weak group's eye, stays
+// well below it.
+constexpr float settled_ownership = 0.9F;
+
+// A win rate of a colour's chosen move above which it leads even where the score with dead
+// stones off does not yet say so (open areas count for neither side in it). Well clear of 0.5,
+// where the search's win rates of a balanced game wander.
+constexpr float clear_lead_win_rate = 0.6F;
+
+// How far below the chosen move's win rate a candidate may be and still replace it, when the
+// chosen move only fills settled territory. Among the moves of a decided position the search's
+// win rates differ by its noise, a few hundredths; a candidate further below spoils something
+// (a self-atari, a broken connection), and a pass, which loses nothing under area scoring, is
+// the better move then.
+constexpr float replacement_win_rate_margin = 0.1F;
+
+// The stones of `board` whose point the opponent owns in most playouts by `ownership` (one value
+// per point): negative under a black stone, positive under a white one; in ascending order.
+// Cost: O(n*n).
+std::vector<int32_t> dead_stones_on(const std::vector<int32_t>& board,
+                                    const std::vector<float>& ownership);
+
+// True when `colour` leads `game` on the area score, komi included, with the stones
+// `ownership` finds dead (dead_stones_on) taken off: the count if both passed now and the dead
+// stones were agreed. Cost: O(n*n).
+bool leads_without_dead_stones(const Game_record& game, int32_t colour,
+                               const std::vector<float>& ownership);
+
+// True when `colour` is ahead: it leads without the dead stones, or its chosen move's
+// `win_rate` is above clear_lead_win_rate. Cost: O(n*n).
+bool is_ahead(const Game_record& game, int32_t colour, float win_rate,
+              const std::vector<float>& ownership);
+
+// True when a stone of `colour` on `point` only fills settled territory, which no count sees:
+// the point is empty and settled (its ownership above settled_ownership toward either colour),
+// and the stone captures nothing and joins no own group in atari; in colour's own territory it
+// also touches no opponent stone but ones settled dead (their points settled for colour too).
+// In the opponent's territory such a stone is one more dead stone. Cost: a group walk per
+// neighbour.
+bool fills_settled_territory(const Game_record& game, int32_t colour, int32_t point,
+                             const std::vector<float>& ownership);
+
+// The most visited of `candidates` that is a stone `game` allows `colour` and that fills no own
+// single-point eye, or pass_point when none is. Cost: judge_move and an eye test per candidate
+// looked at.
+int32_t first_stone_candidate(const Game_record& game, int32_t colour,
+                              const std::vector<Tree_candidate>& candidates);
+
+// The move of `colour`, ahead, in place of `chosen` (a point the game allows, with the win rate
+// `chosen_win_rate`): chosen itself unless it fills settled territory (fills_settled_territory);
+// else the most visited of `candidates` that is a stone the game allows, fills neither an own eye
+// nor settled territory and wins at most replacement_win_rate_margin less often; else a pass.
+// Cost: fills_settled_territory and judge_move per candidate looked at.
+int32_t move_outside_territory(const Game_record& game, int32_t colour, int32_t chosen,
+                               float chosen_win_rate, const std::vector<Tree_candidate>& candidates,
+                               const std::vector<float>& ownership);
+
+}  // namespace mcts_ai
