@@ -29,7 +29,7 @@ namespace {
 constexpr const char* usage_head =
     "usage: mcts-play [--size N] [--komi K] [--color black|white] [--handicap N]\n"
     "                 [--load FILE] [--level N] [--playouts N] [--seconds S]\n"
-    "                 [--threads T] [--seed S] [--help] [--version]\n"
+    "                 [--threads T] [--seed S] [--resign-below W] [--help] [--version]\n"
     "\n"
     "Plays a game of Go against the engine at the terminal. Type a point such as D4 to\n"
     "play there (Go coordinates skip the letter I), or pass, undo, hint, score,\n"

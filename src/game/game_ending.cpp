@@ -95,6 +95,18 @@ int32_t first_stone_candidate(const Game_record& game, int32_t colour,
     return pass_point;
 }
 
+int32_t move_in_lost_game(const Game_record& game, int32_t colour,
+                          const std::vector<Tree_candidate>& candidates,
+                          const std::vector<float>& ownership) {
+    for (const Tree_candidate& candidate : candidates) {
+        if (!fills_settled_territory(game, colour, candidate.point, ownership) &&
+            is_stone_move(game, colour, candidate.point)) {
+            return candidate.point;
+        }
+    }
+    return first_stone_candidate(game, colour, candidates);
+}
+
 int32_t move_outside_territory(const Game_record& game, int32_t colour, int32_t chosen,
                                float chosen_win_rate, const std::vector<Tree_candidate>& candidates,
                                const std::vector<float>& ownership) {

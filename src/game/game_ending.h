@@ -65,6 +65,15 @@ bool fills_settled_territory(const Game_record& game, int32_t colour, int32_t po
 int32_t first_stone_candidate(const Game_record& game, int32_t colour,
                               const std::vector<Tree_candidate>& candidates);
 
+// The move of `colour` in a lost game played on, in place of the hopeless search's pass: the
+// most visited of `candidates` that is a stone the game allows, fills no own eye and fills no
+// settled territory (where, every move losing alike, the search's visits say little, and a
+// stone there shows the opponent nothing), else first_stone_candidate's. Cost: judge_move and
+// fills_settled_territory per candidate looked at.
+int32_t move_in_lost_game(const Game_record& game, int32_t colour,
+                          const std::vector<Tree_candidate>& candidates,
+                          const std::vector<float>& ownership);
+
 // The move of `colour`, ahead, in place of `chosen` (a point the game allows, with the win rate
 // `chosen_win_rate`): chosen itself unless it fills settled territory (fills_settled_territory);
 // else the most visited of `candidates` that is a stone the game allows, fills neither an own eye

@@ -284,7 +284,7 @@ int32_t move_at_the_end(const Game_record& game, int32_t colour, const Tree_sear
         // Played on, a lost game still makes the opponent show the win; after the opponent's
         // pass, passing back only ends the game as it stands.
         return is_hopeless(result) && !after_pass
-                   ? first_stone_candidate(game, colour, result.candidates)
+                   ? move_in_lost_game(game, colour, result.candidates, ownership)
                    : pass_point;
     }
     const float win_rate = win_rate_of(result, point);
