@@ -24,13 +24,12 @@ std::string engine_options_usage() {
            "  --seed S        0 (the default) seeds the search from the system; any other\n"
            "                  seed, with one thread and no --seconds, plays the same moves\n"
            "                  in the same game every run\n"
-           "  --resign-below W\n"
-           "                  resign once the win rate has been below W (0 to 1) for " +
+           "  --resign-below W resign once the win rate has been below W (0 to 1) for " +
            std::to_string(default_resign_moves) +
            "\n"
-           "                  own moves in a row; 0 never resigns (default " +
+           "                  own moves in a row; 0: never (default " +
            format_real(default_resign_below) + " from level " + std::to_string(min_resign_level) +
-           ",\n"
+           " up,\n"
            "                  never below it)\n";
 }
 
