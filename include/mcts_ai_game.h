@@ -61,8 +61,8 @@ extern "C" {
 #define MCTS_GAME_MAX_SECONDS 1e6
 /* The largest size field of a settings or report struct that is not a bad argument. */
 #define MCTS_GAME_MAX_STRUCT_SIZE 4096
-/* resign_below's default, which no win rate is: resign below 0.1 from level 4 up, never at
- * levels 0 to 3. */
+/* resign_below's default, which no win rate is: resign below 0.1 from level 5 up, never at
+ * levels 0 to 4. */
 #define MCTS_GAME_RESIGN_BY_LEVEL 2.0
 
 /* The statuses. */

@@ -23,7 +23,7 @@ import mcts_ai  # noqa: E402
 def play_game(
     size: int, level: int, playouts: int, seed: Optional[int]
 ) -> tuple[mcts_ai.Game, List[float], Optional[int]]:
-    """One game to two passes in a row, a resignation (from level 4 up) or four moves a point;
+    """One game to two passes in a row, a resignation (from level 5 up) or four moves a point;
     black's win rate after each move as the mover's search saw it; the colour that resigned."""
     game = mcts_ai.Game(size=size, komi=7.0)
     black_win_rates: List[float] = []

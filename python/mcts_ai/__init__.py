@@ -300,7 +300,7 @@ class Game:
 
         resign_below (0 to 1) resigns once the win rate has been below it for three of the
         engine's moves in a row in this game, 0 never; None takes the level's default (0.1 from
-        level 4 up, never below). A resignation plays nothing: the result's resigned is True
+        level 5 up, never below). A resignation plays nothing: the result's resigned is True
         and its move None."""
         search = _search(level, playouts, seconds, threads, seed)
         point, win_rate, mean_score, count, elapsed, candidates = self._game.genmove(

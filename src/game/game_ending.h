@@ -26,12 +26,20 @@ constexpr float settled_ownership = 0.9F;
 // where the search's win rates of a balanced game wander.
 constexpr float clear_lead_win_rate = 0.6F;
 
-// How far below the chosen move's win rate a candidate may be and still replace it, when the
-// chosen move only fills settled territory. Among the moves of a decided position the search's
-// win rates differ by its noise, a few hundredths; a candidate further below spoils something
-// (a self-atari, a broken connection), and a pass, which loses nothing under area scoring, is
-// the better move then.
-constexpr float replacement_win_rate_margin = 0.1F;
+// How far below the chosen move's win rate another candidate may be, and what share of its
+// visits it needs at least, to stand in for it when the chosen move only fills settled
+// territory. Among the moves of a decided position the search's win rates differ by its noise,
+// a hundredth or two, and its visits spread over them; a candidate further below, or one the
+// search hardly looked at, says nothing of the chosen move, which may hold something the
+// ownership cannot show (an eye's vital point, a shortage of liberties).
+constexpr float replacement_win_rate_margin = 0.03F;
+constexpr int64_t replacement_visit_share = 25;  // at least a 25th of the chosen move's visits
+
+// The win rate above which a game is decided: there a pass may stand in for a fill when another
+// fill wins as often, since the opponent's free move cannot turn the game. In a game still
+// open two fills that win alike may answer the same threat (either point mends one cutting
+// point), and neither is idle.
+constexpr float decided_win_rate = 0.9F;
 
 // The stones of `board` whose point the opponent owns in most playouts by `ownership` (one value
 // per point): negative under a black stone, positive under a white one; in ascending order.
@@ -45,17 +53,20 @@ std::vector<int32_t> dead_stones_on(const std::vector<int32_t>& board,
 bool leads_without_dead_stones(const Game_record& game, int32_t colour,
                                const std::vector<float>& ownership);
 
-// True when `colour` is ahead: it leads without the dead stones, or its chosen move's
-// `win_rate` is above clear_lead_win_rate. Cost: O(n*n).
+// True when `colour` is ahead: its chosen move's `win_rate` is above clear_lead_win_rate, or at
+// least even while it leads without the dead stones. Cost: O(n*n).
 bool is_ahead(const Game_record& game, int32_t colour, float win_rate,
               const std::vector<float>& ownership);
 
 // True when a stone of `colour` on `point` only fills settled territory, which no count sees:
-// the point is empty and settled (its ownership above settled_ownership toward either colour),
-// and the stone captures nothing and joins no own group in atari; in colour's own territory it
-// also touches no opponent stone but ones settled dead (their points settled for colour too).
-// In the opponent's territory such a stone is one more dead stone. Cost: a group walk per
-// neighbour.
+// the point is empty and lies in settled territory of either colour as area scoring counts it
+// with the settled dead stones off (a region whose points and whose bordering stones all have
+// ownership above settled_ownership toward its owner, bordered by the owner's stones alone),
+// and the stone captures nothing and joins no own group in atari. In the opponent's territory
+// such a stone is one more dead stone. The test reads the board as well as the ownership
+// because the search's own line makes the points it plays look settled: a stone on the
+// boundary of an open area, or one touching a living opponent stone, never counts. Cost: a
+// walk over the region and a group walk per neighbour.
 bool fills_settled_territory(const Game_record& game, int32_t colour, int32_t point,
                              const std::vector<float>& ownership);
 
@@ -74,13 +85,18 @@ int32_t move_in_lost_game(const Game_record& game, int32_t colour,
                           const std::vector<Tree_candidate>& candidates,
                           const std::vector<float>& ownership);
 
-// The move of `colour`, ahead, in place of `chosen` (a point the game allows, with the win rate
-// `chosen_win_rate`): chosen itself unless it fills settled territory (fills_settled_territory);
-// else the most visited of `candidates` that is a stone the game allows, fills neither an own eye
-// nor settled territory and wins at most replacement_win_rate_margin less often; else a pass.
-// Cost: fills_settled_territory and judge_move per candidate looked at.
+// The move of `colour`, ahead, in place of `chosen` (a point the game allows, whose candidate
+// of the search is `chosen_candidate`): chosen itself unless it fills settled territory
+// (fills_settled_territory). Else the most visited of the other `candidates` that stand in for
+// it (at least a replacement_visit_share-th of its visits, at most replacement_win_rate_margin
+// below its win rate) and are a pass or a stone the game allows filling neither an own eye nor
+// settled territory; else a pass when another fill stands in for it and chosen's win rate is
+// above decided_win_rate (which point is filled does not matter, so none need be); else chosen
+// after all. Cost: fills_settled_territory and
+// judge_move per candidate looked at.
 int32_t move_outside_territory(const Game_record& game, int32_t colour, int32_t chosen,
-                               float chosen_win_rate, const std::vector<Tree_candidate>& candidates,
+                               const Tree_candidate& chosen_candidate,
+                               const std::vector<Tree_candidate>& candidates,
                                const std::vector<float>& ownership);
 
 }  // namespace mcts_ai

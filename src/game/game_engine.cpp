@@ -260,15 +260,19 @@ int32_t cleanup_instead_of_pass(const Game_record& game, int32_t colour,
     return dead.empty() ? pass_point : cleanup_point(game, colour, result.candidates, dead);
 }
 
-// The win rate of `point` among the candidates of `result`, or the result's own when it is
-// none of them.
-float win_rate_of(const Tree_search_result& result, int32_t point) {
+// The candidate of `result` that plays `point`, or one with the result's win rate and visits
+// when no candidate does.
+Tree_candidate candidate_of(const Tree_search_result& result, int32_t point) {
     for (const Tree_candidate& candidate : result.candidates) {
         if (candidate.point == point) {
-            return within_unit(candidate.win_rate);
+            return candidate;
         }
     }
-    return within_unit(result.win_rate);
+    Tree_candidate none;
+    none.point = point;
+    none.win_rate = within_unit(result.win_rate);
+    none.visits = result.playouts;
+    return none;
 }
 
 // The tree search's move as the end of a game needs it (see generate_move): a pass back when
@@ -287,11 +291,11 @@ int32_t move_at_the_end(const Game_record& game, int32_t colour, const Tree_sear
                    ? move_in_lost_game(game, colour, result.candidates, ownership)
                    : pass_point;
     }
-    const float win_rate = win_rate_of(result, point);
-    if (!is_ahead(game, colour, win_rate, ownership)) {
+    const Tree_candidate chosen = candidate_of(result, point);
+    if (!is_ahead(game, colour, within_unit(chosen.win_rate), ownership)) {
         return point;
     }
-    return move_outside_territory(game, colour, point, win_rate, result.candidates, ownership);
+    return move_outside_territory(game, colour, point, chosen, result.candidates, ownership);
 }
 
 // True when a move of `colour` in `game` whose search found `win_rate` resigns under

@@ -41,10 +41,12 @@ constexpr double resign_by_level = 2.0;
 // The win rate the default resigns below. A game the search gives a tenth of a chance, move
 // after move, is lost against any opponent who does not hand it back.
 constexpr double default_resign_below = 0.1;
-// The lowest level whose default resigns. Below it the searches are short enough (3,500
-// playouts and fewer) for a fight they misread to show as a lost game now and then; those
-// levels are also the ones played by beginners, who give a lost game back often.
-constexpr int32_t min_resign_level = 4;
+// The lowest level whose default resigns. Below it the searches are short enough (6,000
+// playouts and fewer) for a fight they misread to show as a lost game now and then: in
+// self-play on 9x9 the default rule would have resigned a game the side went on to win in about
+// one of eight such games at levels 1 to 4, one of twenty from level 5 up. Those levels are
+// also the ones beginners play, who give a lost game back more often still.
+constexpr int32_t min_resign_level = 5;
 // How many of its own moves in a row the engine finds its win rate below resign_below before
 // it resigns, by default: one low search can be a misreading the next move's corrects.
 constexpr int32_t default_resign_moves = 3;

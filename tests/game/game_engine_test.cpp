@@ -29,6 +29,7 @@ using game_test::dead_stone_fixture;
 using game_test::dead_white_stone;
 using game_test::game_from_text;
 using game_test::hopeless_fixture;
+using game_test::vital_point_fixture;
 using game_test::walls_fixture;
 
 // Level 0 as the exact search alone would answer it on `context`: asked up to four times while
@@ -387,20 +388,25 @@ TEST(GameEngineEnding, PassesBackWhenPassingWins) {
 
 // Ahead, with the opponent's last move a stone, a strong level plays no stone inside settled
 // territory: on the walls, where there is no other point, it passes, and with neutral points
-// left it takes one of them (black ahead by 2.5 there with komi -2.5).
+// left it takes one of them (black ahead by 2.5 there with komi -2.5). A stone inside its own
+// area that holds something, the vital point of the eye space it lives by, it still plays.
 TEST(GameEngineEnding, FillsNoSettledTerritoryWhileAhead) {
+    // The points a case allows: any of a column, or one point; a pass is none of them.
     struct Case {
         const char* what;
         Game_record game;
         int32_t colour;
-        int32_t column;  // the column its stone must be on, -1 for none (a pass)
+        int32_t column;  // -1: a pass
+        int32_t row;     // -1: any row of the column
     };
     const Case cases[] = {
-        {"white on the walls", game_with_moves(walls_fixture, {3 * 7 + 0}), white_stone, -1},
+        {"white on the walls", game_with_moves(walls_fixture, {3 * 7 + 0}), white_stone, -1, -1},
         {"black with neutral points", game_with_moves(dame_fixture, {pass_point, 3 * 7 + 6}, -2.5),
-         black_stone, dame_column},
+         black_stone, dame_column, -1},
         {"white with neutral points", game_with_moves(dame_fixture, {3 * 7 + 0}), white_stone,
-         dame_column},
+         dame_column, -1},
+        {"black's vital point", game_with_moves(vital_point_fixture, {pass_point, 6 * 7 + 5}, -40),
+         black_stone, game_test::vital_point % 7, game_test::vital_point / 7},
     };
     for (const Case& c : cases) {
         for (const uint64_t seed : {1, 2, 3, 4}) {
@@ -409,9 +415,12 @@ TEST(GameEngineEnding, FillsNoSettledTerritoryWhileAhead) {
                 generate_move(engine, c.game, c.colour, level_settings(8, seed, 2000));
             if (c.column < 0) {
                 EXPECT_EQ(report.point, pass_point) << c.what << ", seed " << seed;
-            } else {
-                ASSERT_NE(report.point, pass_point) << c.what << ", seed " << seed;
-                EXPECT_EQ(report.point % 7, c.column) << c.what << ", seed " << seed;
+                continue;
+            }
+            ASSERT_NE(report.point, pass_point) << c.what << ", seed " << seed;
+            EXPECT_EQ(report.point % 7, c.column) << c.what << ", seed " << seed;
+            if (c.row >= 0) {
+                EXPECT_EQ(report.point / 7, c.row) << c.what << ", seed " << seed;
             }
         }
     }
