@@ -296,9 +296,9 @@ for args in "" "--resign-below 0"; do
     stones=$(grep -c '^Move [0-9]*: Black [A-HJ][1-7]$' "$work/lost.out")
     if [ -z "$args" ]; then
         [ "$stones" -eq 2 ] || fail "lost game: $stones engine moves before resigning, not 2"
-        grep -q '^Your move, White (O): Move 4: White C7$' "$work/lost.out" &&
-            grep -qx 'Black (X) resigns: White (O) wins (W+R)\.' "$work/lost.out" ||
-            fail "lost game: no resignation after move 4"
+        after=$(grep -x -A1 'Your move, White (O): Move 4: White C7' "$work/lost.out" | tail -n 1)
+        [ "$after" = 'Black (X) resigns: White (O) wins (W+R).' ] ||
+            fail "lost game: after move 4 came '$after', not the resignation"
         grep -q "Quit this game" "$work/lost.out" && fail "lost game: the game went on after it"
     else
         [ "$stones" -eq 3 ] || fail "lost game $args: $stones engine moves, not 3"
