@@ -132,12 +132,12 @@ int32_t seeded_best_move(const int32_t* board, const int32_t* prev_board, int32_
 // the stream goes on from call to call. Levels 1 to max_level take the tree search's move but
 // at the end of a game (game_ending.h): after the opponent's pass they pass when that wins on
 // the score without the dead stones; ahead, they play no stone that only fills settled
-// territory, taking the next candidate or a pass; a hopeless search's pass becomes
-// its most visited stone unless the opponent has just passed; and they resign once the win rate
-// has been below resign_threshold for settings.resign_moves own moves in a row, counted in
-// engine.low_moves over the positions of `game`, so that an undo or another game starts the
-// count again. Throws std::bad_alloc when memory runs out. Cost: the search the settings ask
-// for.
+// territory where another candidate wins as often, or a pass does in a decided game; a hopeless
+// search's pass becomes its most visited stone unless the opponent has just passed; and they
+// resign once the win rate has been below resign_threshold for settings.resign_moves own moves
+// in a row, counted in engine.low_moves over the positions of `game`, so that an undo or
+// another game starts the count again. Throws std::bad_alloc when memory runs out. Cost: the
+// search the settings ask for.
 Engine_report generate_move(Game_engine& engine, const Game_record& game, int32_t colour,
                             const Engine_settings& settings);
 
