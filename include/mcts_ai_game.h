@@ -61,6 +61,9 @@ extern "C" {
 #define MCTS_GAME_MAX_SECONDS 1e6
 /* The largest size field of a settings or report struct that is not a bad argument. */
 #define MCTS_GAME_MAX_STRUCT_SIZE 4096
+/* resign_below's default, which no win rate is: resign below 0.1 from level 5 up, never at
+ * levels 0 to 4. */
+#define MCTS_GAME_RESIGN_BY_LEVEL 2.0
 
 /* The statuses. */
 #define MCTS_GAME_OK 0
@@ -88,7 +91,9 @@ typedef struct mcts_game_settings {
     double seconds;         /* > 0: a time limit, alone or with playouts (levels 1 up); 0: none */
     int32_t threads;        /* 1 to MCTS_GAME_MAX_THREADS */
     uint64_t seed;          /* 0: from the system; else a one-thread search repeats exactly */
-    double resign_below;    /* resign when the win rate falls below it; negative: never */
+    double resign_below;    /* resign once the win rate has been below it (0 to 1) for three
+                               own moves in a row; 0 or negative: never;
+                               MCTS_GAME_RESIGN_BY_LEVEL: the level's default */
     int64_t max_tree_bytes; /* the trees' memory cap; 0: the library's default (1 GiB) */
 } mcts_game_settings;
 
@@ -111,8 +116,8 @@ MCTS_GAME_EXPORT const char* mcts_game_version(void);
 MCTS_GAME_EXPORT const char* mcts_game_status_text(int32_t status);
 
 /* Fills *settings with the defaults: its size, level 8 (about a second a move on 9x9 on one
- * core), no playouts or seconds of its own, one thread, seed 0, no resignation, the default
- * tree cap. */
+ * core), no playouts or seconds of its own, one thread, seed 0, resign_below
+ * MCTS_GAME_RESIGN_BY_LEVEL (at level 8: resign below 0.1), the default tree cap. */
 MCTS_GAME_EXPORT int32_t mcts_game_settings_init(mcts_game_settings* settings);
 
 /* Fills *report with its size and an empty report: a pass, win rate 0.5, no playouts. */
@@ -182,7 +187,11 @@ MCTS_GAME_EXPORT int32_t mcts_game_final_score(mcts_game* game, const mcts_game_
 
 /* The engine's move for colour with settings (null: the defaults), played in the game unless
  * it is a resignation, and what the search found into *report (null: not wanted). The move is
- * always legal. */
+ * always legal. At levels 1 up, after the opponent's pass it passes when that wins on the score
+ * without the dead stones; ahead, it plays no stone that only fills settled territory; in a
+ * lost game it plays on rather than pass, unless the opponent has just passed; and it resigns
+ * as resign_below says, counting the low moves over this game's positions, so that an undo
+ * starts the count again. */
 MCTS_GAME_EXPORT int32_t mcts_game_genmove(mcts_game* game, int32_t colour,
                                            const mcts_game_settings* settings,
                                            mcts_game_report* report);

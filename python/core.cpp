@@ -52,15 +52,17 @@ int32_t best_move(const Cells& board, const Cells& previous, int32_t n, int32_t 
     return seeded_best_move(cells.data(), reference.data(), n, player, seed);
 }
 
-// Engine settings from the package's keywords; ValueError when the library refuses them.
+// Engine settings from the package's keywords, resign_below the level's default unless given;
+// ValueError when the library refuses them.
 Engine_settings settings_of(int32_t level, int64_t playouts, double seconds, int32_t threads,
-                            uint64_t seed) {
+                            uint64_t seed, double resign_below = resign_by_level) {
     Engine_settings settings;
     settings.level = level;
     settings.playouts = playouts;
     settings.seconds = seconds;
     settings.threads = threads;
     settings.seed = seed;
+    settings.resign_below = resign_below;
     const std::string problem = settings_problem(settings);
     if (!problem.empty()) {
         throw py::value_error(problem);
@@ -237,8 +239,10 @@ void define_game(py::module_& module) {
         .def(
             "genmove",
             [](Python_game& g, int32_t colour, int32_t lv, int64_t po, double se, int32_t th,
-               uint64_t sd) { return genmove(g, colour, settings_of(lv, po, se, th, sd)); },
-            py::arg("colour"), level, playouts, seconds, threads, seed)
+               uint64_t sd,
+               double rb) { return genmove(g, colour, settings_of(lv, po, se, th, sd, rb)); },
+            py::arg("colour"), level, playouts, seconds, threads, seed,
+            py::arg("resign_below") = resign_by_level)
         .def(
             "ownership",
             [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
@@ -291,6 +295,7 @@ PYBIND11_MODULE(_core, module) {
     module.attr("DEFAULT_LEVEL") = default_level;
     module.attr("PASS") = pass_point;
     module.attr("RESIGN") = resign_point;
+    module.attr("RESIGN_BY_LEVEL") = resign_by_level;
     module.def("best_move", &best_move, py::arg("board"), py::arg("previous"), py::arg("size"),
                py::arg("player"), py::arg("seed"));
     module.def("parse_vertex", &parse_vertex, py::arg("text"), py::arg("size"));

@@ -24,7 +24,8 @@ namespace {
 // its own.
 constexpr const char* usage_head =
     "usage: mcts-gtp [--level N] [--playouts N] [--seconds S] [--threads T] [--seed S]\n"
-    "                [--resign-margin POINTS] [--verbose] [--version] [--help]\n"
+    "                [--resign-below W] [--resign-margin POINTS] [--verbose] [--version]\n"
+    "                [--help]\n"
     "\n"
     "Speaks the Go Text Protocol, version 2, on standard input and output: one command per\n"
     "line, each answered by '=' or '?' and a blank line. Nothing else is written to standard\n"
@@ -35,7 +36,9 @@ constexpr const char* usage_head =
     "library's engine for its move at the level below; it never fills one of its own\n"
     "single-point eyes nor repeats an earlier position. final_score and final_status_list\n"
     "count the stones the engine's search finds dead as removed; kgs-genmove_cleanup\n"
-    "captures them before it passes. It resigns only when --resign-margin asks it to.\n"
+    "captures them before it passes. genmove resigns a lost game as --resign-below says\n"
+    "(by default at the stronger levels), or as --resign-margin asks; kgs-genmove_cleanup\n"
+    "and the analysis commands never resign.\n"
     "time_settings and kgs-time_settings give each colour a clock, which time_left sets; at\n"
     "levels 1 to 10 genmove then stops at the time its clock allows or at the level's own\n"
     "limits, whichever comes first. Level 0, and a game without a time limit, are not timed.\n"

@@ -67,11 +67,16 @@ def main() -> None:
     game = mcts_ai.Game(size=args.size, komi=args.komi)
     engine = mcts_ai.BLACK if args.engine_colour == "black" else mcts_ai.WHITE
     passes = 0
+    result = ""
     while passes < 2 and len(game.moves) < 4 * args.size * args.size:
         colour = game.to_move
         name = "black" if colour == mcts_ai.BLACK else "white"
         if colour == engine:
             found = game.genmove(colour, level=args.level, playouts=args.playouts or None)
+            if found.resigned:
+                print("mcts_ai resigns")
+                result = "W+R" if colour == mcts_ai.BLACK else "B+R"
+                break
             vertex = mcts_ai.point_to_vertex(found.move, args.size)
             gnugo.send(f"play {name} {vertex}")
         else:
@@ -82,12 +87,14 @@ def main() -> None:
             game.play(colour, vertex)
         passes = passes + 1 if vertex.lower() == "pass" else 0
         print(f"{len(game.moves):3d} {name} {vertex}")
-    result = gnugo.send("final_score")
+    counted = not result
+    if counted:
+        result = gnugo.send("final_score")
     gnugo.close()
     black = "mcts_ai" if engine == mcts_ai.BLACK else "GNU Go"
     white = "GNU Go" if engine == mcts_ai.BLACK else "mcts_ai"
     args.out.write_text(game.to_sgf(black=black, white=white, result=result))
-    print(f"GNU Go counts {result}; the game is in {args.out}")
+    print(f"{'GNU Go counts' if counted else 'The result:'} {result}; the game is in {args.out}")
 
 
 if __name__ == "__main__":

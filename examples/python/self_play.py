@@ -22,9 +22,9 @@ import mcts_ai  # noqa: E402
 
 def play_game(
     size: int, level: int, playouts: int, seed: Optional[int]
-) -> tuple[mcts_ai.Game, List[float]]:
-    """One game to two passes in a row (or four moves a point), and black's win rate after
-    each move as the mover's search saw it."""
+) -> tuple[mcts_ai.Game, List[float], Optional[int]]:
+    """One game to two passes in a row, a resignation (from level 5 up) or four moves a point;
+    black's win rate after each move as the mover's search saw it; the colour that resigned."""
     game = mcts_ai.Game(size=size, komi=7.0)
     black_win_rates: List[float] = []
     passes = 0
@@ -33,8 +33,10 @@ def play_game(
         found = game.genmove(colour, level=level, playouts=playouts, seed=seed)
         seed = None if seed is None else seed + 1
         black_win_rates.append(found.win_rate if colour == mcts_ai.BLACK else 1 - found.win_rate)
+        if found.resigned:
+            return game, black_win_rates, colour
         passes = passes + 1 if found.move is None else 0
-    return game, black_win_rates
+    return game, black_win_rates, None
 
 
 def result_text(score: float) -> str:
@@ -58,11 +60,15 @@ def main() -> None:
     figure, axes = plt.subplots(figsize=(8, 4.5))
     for number in tqdm(range(1, args.games + 1), desc="games", unit="game"):
         seed = None if args.seed is None else args.seed + 100_000 * number
-        game, win_rates = play_game(args.size, args.level, args.playouts, seed)
-        score = game.final_score(level=args.level, playouts=args.playouts, seed=seed)
-        sgf = game.to_sgf(black="mcts_ai", white="mcts_ai", result=result_text(score))
+        game, win_rates, resigned = play_game(args.size, args.level, args.playouts, seed)
+        if resigned is None:
+            score = game.final_score(level=args.level, playouts=args.playouts, seed=seed)
+            result = result_text(score)
+        else:
+            result = "W+R" if resigned == mcts_ai.BLACK else "B+R"
+        sgf = game.to_sgf(black="mcts_ai", white="mcts_ai", result=result)
         (args.out / f"game_{number:03d}.sgf").write_text(sgf)
-        label = f"game {number}: {result_text(score)}"
+        label = f"game {number}: {result}"
         axes.plot(range(1, len(win_rates) + 1), win_rates, label=label)
     axes.set_xlabel("move")
     axes.set_ylabel("black's win rate")

@@ -71,9 +71,10 @@ class Candidate:
 
 @dataclass(frozen=True)
 class MoveResult:
-    """What Game.genmove found: the move played (None for a pass), its win rate for the colour
-    that moved (0.5 at level 0), black's mean score minus komi over the playouts, the search's
-    playouts and wall-clock seconds, and its candidates, most visited first (none at level 0)."""
+    """What Game.genmove found: the move played (None for a pass or a resignation), its win
+    rate for the colour that moved (0.5 at level 0), black's mean score minus komi over the
+    playouts, the search's playouts and wall-clock seconds, its candidates, most visited first
+    (none at level 0), and whether the engine resigned, which plays nothing."""
 
     move: Optional[Point]
     win_rate: float
@@ -81,6 +82,7 @@ class MoveResult:
     playouts: int
     seconds: float
     candidates: Tuple[Candidate, ...]
+    resigned: bool = False
 
     def __repr__(self) -> str:
         # The candidates are counted, not listed: each holds a whole variation.
@@ -315,15 +317,22 @@ class Game:
         seconds: Optional[float] = None,
         threads: int = 1,
         seed: Optional[int] = None,
+        resign_below: Optional[float] = None,
     ) -> MoveResult:
-        """The engine's move for colour, played in the game, with what its search found."""
+        """The engine's move for colour, played in the game, with what its search found.
+
+        resign_below (0 to 1) resigns once the win rate has been below it for three of the
+        engine's moves in a row in this game, 0 never; None takes the level's default (0.1 from
+        level 5 up, never below). A resignation plays nothing: the result's resigned is True
+        and its move None."""
         search = _search(level, playouts, seconds, threads, seed)
         point, win_rate, mean_score, count, elapsed, candidates = self._game.genmove(
-            _colour(colour), *search
+            _colour(colour), *search, _resign_below(resign_below)
         )
         n = self.size
+        resigned = point == _core.RESIGN
         return MoveResult(
-            move=_point(point, n),
+            move=None if resigned else _point(point, n),
             win_rate=win_rate,
             mean_score=mean_score,
             playouts=count,
@@ -338,6 +347,7 @@ class Game:
                 )
                 for p, v, w, prior, pv in candidates
             ),
+            resigned=resigned,
         )
 
     def ownership(
@@ -390,6 +400,21 @@ class Game:
             if not isinstance(text, str):
                 raise TypeError(f"{name} must be a str, not {type(text).__name__}")
         return self._game.to_sgf(black, white, date, result)
+
+
+def _resign_below(resign_below: Optional[float]) -> float:
+    """The core's resign_below for the keyword: the level's default for None, else a win rate
+    from 0 to 1; TypeError or ValueError otherwise."""
+    if resign_below is None:
+        return float(_core.RESIGN_BY_LEVEL)
+    if isinstance(resign_below, bool) or not isinstance(resign_below, (int, float)):
+        raise TypeError(f"resign_below must be a number, not {type(resign_below).__name__}")
+    value = float(resign_below)
+    if not 0.0 <= value <= 1.0:
+        raise ValueError(
+            f"resign_below must be None or a win rate from 0 to 1, not {resign_below}"
+        )
+    return value
 
 
 def _search(

@@ -13,6 +13,7 @@ MAX_SECONDS: float
 DEFAULT_LEVEL: int
 PASS: int
 RESIGN: int
+RESIGN_BY_LEVEL: float
 
 def best_move(
     board: npt.NDArray[np.int32], previous: npt.NDArray[np.int32], size: int, player: int, seed: int
@@ -38,7 +39,7 @@ class Game:
     def legal_points(self, colour: int) -> List[int]: ...
     def genmove(
         self, colour: int, level: int = ..., playouts: int = ..., seconds: float = ...,
-        threads: int = ..., seed: int = ...
+        threads: int = ..., seed: int = ..., resign_below: float = ...
     ) -> Tuple[int, float, float, int, float, List[_Candidate]]: ...
     def ownership(
         self, level: int = ..., playouts: int = ..., seconds: float = ..., threads: int = ...,

@@ -26,6 +26,9 @@ namespace {
 
 static_assert(MCTS_GAME_BLACK == black_stone && MCTS_GAME_WHITE == white_stone);
 static_assert(MCTS_GAME_PASS == pass_point && MCTS_GAME_RESIGN == resign_point);
+static_assert(MCTS_GAME_RESIGN_BY_LEVEL == resign_by_level && default_resign_below == 0.1 &&
+                  min_resign_level == 5 && default_resign_moves == 3,
+              "mcts_ai_game.h describes the default resignation");
 static_assert(MCTS_GAME_MAX_SIZE == max_board_size && MCTS_GAME_MAX_KOMI == max_komi);
 static_assert(MCTS_GAME_MAX_MOVES == max_game_moves && MCTS_GAME_MAX_LEVEL == max_level);
 static_assert(MCTS_GAME_MAX_THREADS == max_tree_threads);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "game/game_ending.h"
 #include "game/move_policy.h"
 #include "playout/random.h"
 #include "rules/board.h"
@@ -209,23 +210,6 @@ std::vector<float> board_ownership(const Tree_search_result& result, int32_t n) 
     return result.ownership;
 }
 
-// True when the stone on `cell` stands on a point its opponent owns (see find_dead_stones).
-bool is_dead(int32_t cell, float ownership) {
-    return (cell == black_stone && ownership < 0.0F) || (cell == white_stone && ownership > 0.0F);
-}
-
-// The stones of `board` that `ownership` finds dead, in ascending order.
-std::vector<int32_t> dead_stones_on(const std::vector<int32_t>& board,
-                                    const std::vector<float>& ownership) {
-    std::vector<int32_t> dead;
-    for (std::size_t p = 0; p < board.size(); ++p) {
-        if (is_dead(board[p], ownership[p])) {
-            dead.push_back(static_cast<int32_t>(p));
-        }
-    }
-    return dead;
-}
-
 // A legal move of `colour` on a liberty of one of the `dead` stones' groups, the group with
 // the fewest liberties first (so a capture before an atari), or pass_point when there is none.
 // Cost: a group walk and a judge_move per liberty.
@@ -262,15 +246,8 @@ int32_t move_against(const Game_record& game, int32_t colour, const std::vector<
 int32_t cleanup_point(const Game_record& game, int32_t colour,
                       const std::vector<Tree_candidate>& candidates,
                       const std::vector<int32_t>& dead) {
-    const std::vector<int32_t>& board = current_position(game);
-    for (const Tree_candidate& candidate : candidates) {
-        if (candidate.point != pass_point &&
-            !fills_own_eye(board, game.size, candidate.point, colour) &&
-            judge_move(game, colour, candidate.point) == Move_verdict::legal) {
-            return candidate.point;
-        }
-    }
-    return move_against(game, colour, dead);
+    const int32_t point = first_stone_candidate(game, colour, candidates);
+    return point != pass_point ? point : move_against(game, colour, dead);
 }
 
 // The cleanup's move in place of a pass: a pass when the search finds no stone of the
@@ -281,6 +258,74 @@ int32_t cleanup_instead_of_pass(const Game_record& game, int32_t colour,
     std::vector<int32_t> dead = dead_stones_on(board, board_ownership(result, game.size));
     std::erase_if(dead, [&](int32_t point) { return board[point] == colour; });
     return dead.empty() ? pass_point : cleanup_point(game, colour, result.candidates, dead);
+}
+
+// The candidate of `result` that plays `point`, or one with the result's win rate and visits
+// when no candidate does.
+Tree_candidate candidate_of(const Tree_search_result& result, int32_t point) {
+    for (const Tree_candidate& candidate : result.candidates) {
+        if (candidate.point == point) {
+            return candidate;
+        }
+    }
+    Tree_candidate none;
+    none.point = point;
+    none.win_rate = within_unit(result.win_rate);
+    none.visits = result.playouts;
+    return none;
+}
+
+// The tree search's move as the end of a game needs it (see generate_move): a pass back when
+// passing wins, a stone rather than a hopeless pass, no stone in settled territory while ahead.
+int32_t move_at_the_end(const Game_record& game, int32_t colour, const Tree_search_result& result) {
+    const std::vector<float> ownership = board_ownership(result, game.size);
+    const bool after_pass = opponent_passed(game, colour);
+    if (after_pass && leads_without_dead_stones(game, colour, ownership)) {
+        return pass_point;
+    }
+    const int32_t point = playable_choice(game, colour, result);
+    if (point == pass_point) {
+        // Played on, a lost game still makes the opponent show the win; after the opponent's
+        // pass, passing back only ends the game as it stands.
+        return is_hopeless(result) && !after_pass
+                   ? move_in_lost_game(game, colour, result.candidates, ownership)
+                   : pass_point;
+    }
+    const Tree_candidate chosen = candidate_of(result, point);
+    if (!is_ahead(game, colour, within_unit(chosen.win_rate), ownership)) {
+        return point;
+    }
+    return move_outside_territory(game, colour, point, chosen, result.candidates, ownership);
+}
+
+// True when a move of `colour` in `game` whose search found `win_rate` resigns under
+// `settings`: the win rate is below resign_threshold, and so it was at the colour's
+// settings.resign_moves - 1 moves before, searched by this engine in positions `game` still
+// holds. Records the move in engine.low_moves, or ends the colour's run there. Cost: O(moves of
+// the run).
+bool resigns_now(Game_engine& engine, const Game_record& game, int32_t colour,
+                 const Engine_settings& settings, float win_rate) {
+    std::vector<Low_move>& run = engine.low_moves[static_cast<std::size_t>(colour - 1)];
+    const std::size_t count = game.moves.size();
+    // An undo, a position asked again or another game leaves moves in the run that this game
+    // does not hold (or holds at a later move); only the run's moves before them still count.
+    const auto held = std::find_if(run.begin(), run.end(), [&](const Low_move& move) {
+        return move.move_count >= count || game.hashes[move.move_count] != move.hash;
+    });
+    run.erase(held, run.end());
+    if (!run.empty() && run.back().move_count + 2 != count) {
+        run.clear();  // a move of the colour in between was not this engine's low one
+    }
+    const double threshold = resign_threshold(settings);
+    if (threshold < 0 || !(win_rate < threshold)) {
+        run.clear();
+        return false;
+    }
+    run.push_back(Low_move{count, game.hashes[count]});
+    if (run.size() > static_cast<std::size_t>(settings.resign_moves)) {
+        run.erase(run.begin());
+    }
+    return run.size() >= static_cast<std::size_t>(settings.resign_moves);
 }
 
 }  // namespace
@@ -305,13 +350,25 @@ std::string settings_problem(const Engine_settings& settings) {
     if (settings.threads < 1 || settings.threads > max_tree_threads) {
         return "threads must be 1 to " + std::to_string(max_tree_threads);
     }
-    if (std::isnan(settings.resign_below) || settings.resign_below > 1) {
-        return "resign_below must be a win rate up to 1, or negative for never";
+    if (std::isnan(settings.resign_below) ||
+        (settings.resign_below > 1 && settings.resign_below != resign_by_level)) {
+        return "resign_below must be a win rate up to 1, negative for never, or the level's "
+               "default";
+    }
+    if (settings.resign_moves < 1) {
+        return "resign_moves must be at least 1";
     }
     if (settings.max_tree_bytes < 0) {
         return "max_tree_bytes must not be negative";
     }
     return "";
+}
+
+double resign_threshold(const Engine_settings& settings) {
+    if (settings.resign_below != resign_by_level) {
+        return settings.resign_below;
+    }
+    return settings.level >= min_resign_level ? default_resign_below : -1.0;
 }
 
 Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level) {
@@ -355,11 +412,10 @@ Engine_report generate_move(Game_engine& engine, const Game_record& game, int32_
     }
     Tree_search_result result =
         search_game(engine, game, colour, tree_limits(settings, settings.level));
-    const int32_t point = playable_choice(game, colour, result);
-    const bool resigns =
-        settings.resign_below >= 0 && within_unit(result.win_rate) < settings.resign_below;
+    const bool resigns = resigns_now(engine, game, colour, settings, within_unit(result.win_rate));
+    const int32_t point = resigns ? resign_point : move_at_the_end(game, colour, result);
     Engine_report report = report_of(std::move(result));
-    report.point = resigns ? resign_point : point;
+    report.point = point;
     return report;
 }
 

@@ -23,7 +23,14 @@ std::string engine_options_usage() {
            "  --threads T     search threads (default 1)\n"
            "  --seed S        0 (the default) seeds the search from the system; any other\n"
            "                  seed, with one thread and no --seconds, plays the same moves\n"
-           "                  in the same game every run\n";
+           "                  in the same game every run\n"
+           "  --resign-below W resign once the win rate has been below W (0 to 1) for " +
+           std::to_string(default_resign_moves) +
+           "\n"
+           "                  own moves in a row; 0: never (default " +
+           format_real(default_resign_below) + " from level " + std::to_string(min_resign_level) +
+           " up,\n"
+           "                  never below it)\n";
 }
 
 namespace {
@@ -57,6 +64,16 @@ std::optional<double> read_seconds(std::string_view text) {
     return value;
 }
 
+// Answers text as a win rate: a plain number as read_seconds takes it, from 0 to 1; nothing
+// else.
+std::optional<double> read_win_rate(std::string_view text) {
+    const std::optional<double> value = read_seconds(text);
+    if (!value || *value > 1.0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // Stores a value read for the option `name` in field and answers "", or answers the refusal of
 // the value as given, saying what the option needs, when nothing was read.
 template <typename T>
@@ -81,7 +98,7 @@ Option_word split_option(std::string_view arg) {
 
 bool is_engine_option(std::string_view name) {
     return name == "--level" || name == "--playouts" || name == "--seconds" ||
-           name == "--threads" || name == "--seed";
+           name == "--threads" || name == "--seed" || name == "--resign-below";
 }
 
 std::string read_engine_option(std::string_view name, std::string_view value,
@@ -93,6 +110,10 @@ std::string read_engine_option(std::string_view name, std::string_view value,
     if (name == "--seed") {
         return store(settings.seed, read_whole<uint64_t>(value), name,
                      "a whole number from 0 to 18446744073709551615", value);
+    }
+    if (name == "--resign-below") {
+        return store(settings.resign_below, read_win_rate(value), name,
+                     "a win rate from 0 to 1 (0: never resign)", value);
     }
     if (name == "--playouts") {
         return store(settings.playouts, read_whole<int64_t>(value), name,

@@ -24,7 +24,7 @@ struct Option_word {
 Option_word split_option(std::string_view arg);
 
 // True when name is one of the engine options: --level, --playouts, --seconds, --threads,
-// --seed. Cost: O(1).
+// --seed, --resign-below. Cost: O(1).
 bool is_engine_option(std::string_view name);
 
 // Takes the name of an engine option and its value as given; reads the value into settings and

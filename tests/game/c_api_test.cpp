@@ -427,6 +427,42 @@ TEST(GameLibrary, DeadStonesAndFinalScore) {
     EXPECT_LT(ownership[n * n - 1], 0.0F);
 }
 
+// On a lost game black resigns by default at its third low move in a row, playing nothing, and
+// plays stones before it; with resign_below 0 it plays on. White's moves fill its own eyes,
+// where black can never have played.
+TEST(GameLibrary, ResignsALostGameByDefault) {
+    constexpr int32_t n = 7;
+    const char* rows[n] = {".O.O.O.", "OOOOOOO", ".......", ".......",
+                           "OOOOOOO", ".O.O.O.", "...O..."};
+    mcts_game_settings defaults;
+    ASSERT_EQ(mcts_game_settings_init(&defaults), MCTS_GAME_OK);
+    EXPECT_EQ(defaults.resign_below, MCTS_GAME_RESIGN_BY_LEVEL);
+    for (const double resign_below : {double{MCTS_GAME_RESIGN_BY_LEVEL}, 0.0}) {
+        Game_handle game = make_game(n, 0.5);
+        for (int32_t p = 0; p < n * n; ++p) {
+            if (rows[p / n][p % n] == 'O') {
+                ASSERT_EQ(mcts_game_setup_stone(game.get(), white_stone, p), MCTS_GAME_OK);
+            }
+        }
+        mcts_game_settings settings = defaults;
+        settings.playouts = 2000;
+        settings.seed = 5;
+        settings.resign_below = resign_below;
+        const bool resigns = resign_below > 1;
+        for (int32_t move = 0; move < 3; ++move) {
+            mcts_game_report report = empty_report();
+            ASSERT_EQ(mcts_game_genmove(game.get(), black_stone, &settings, &report), MCTS_GAME_OK);
+            const bool resigned = report.point == MCTS_GAME_RESIGN;
+            EXPECT_EQ(resigned, resigns && move == 2) << resign_below << ", move " << move;
+            EXPECT_NE(report.point, MCTS_GAME_PASS) << resign_below << ", move " << move;
+            int64_t count = 0;
+            ASSERT_EQ(mcts_game_move_count(game.get(), &count), MCTS_GAME_OK);
+            EXPECT_EQ(count, 2 * move + (resigned ? 0 : 1));
+            ASSERT_EQ(mcts_game_play(game.get(), white_stone, 2 * move), MCTS_GAME_OK);
+        }
+    }
+}
+
 // A game at the most moves refuses every further move, a pass and the engine's included.
 TEST(GameLibrary, RefusesMovesPastTheLongestGame) {
     Game_handle game = make_game(2, 0.5);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,9 +23,14 @@
 namespace mcts_ai {
 namespace {
 
+using game_test::dame_column;
+using game_test::dame_fixture;
 using game_test::dead_stone_fixture;
 using game_test::dead_white_stone;
 using game_test::game_from_text;
+using game_test::hopeless_fixture;
+using game_test::vital_point_fixture;
+using game_test::walls_fixture;
 
 // Level 0 as the exact search alone would answer it on `context`: asked up to four times while
 // its answer fills an own eye or is not legal in the game. Counts the asks into `asks`.
@@ -312,8 +318,8 @@ TEST(GameEngineCleanup, LevelZeroDoesNotPassOverDeadStones) {
     EXPECT_EQ(judge_move(game, black_stone, report.point), Move_verdict::legal);
 }
 
-// White, far behind on the fixture, resigns below a win rate it does not reach, and never in
-// the cleanup; with resign_below off it plays.
+// White, far behind on the fixture, resigns below a win rate it does not reach, at once when
+// one low move is enough, and never in the cleanup; with resign_below off it plays.
 TEST(GameEngineTreeSearch, ResignsBelowTheGivenWinRateOnly) {
     const Game_record game = game_from_text(dead_stone_fixture, 0.5);
     struct Case {
@@ -326,6 +332,7 @@ TEST(GameEngineTreeSearch, ResignsBelowTheGivenWinRateOnly) {
         Game_engine engine;
         Engine_settings settings = level_settings(1, 4);
         settings.resign_below = c.resign_below;
+        settings.resign_moves = 1;
         const Engine_report report =
             c.cleanup ? generate_cleanup_move(engine, game, white_stone, settings)
                       : generate_move(engine, game, white_stone, settings);
@@ -333,6 +340,201 @@ TEST(GameEngineTreeSearch, ResignsBelowTheGivenWinRateOnly) {
             << "resign_below " << c.resign_below << (c.cleanup ? " cleanup" : "");
         EXPECT_LT(report.win_rate, 0.3F);
     }
+}
+
+// A game of `fixture` with `komi` and the moves `moves` played in turn, black first.
+Game_record game_with_moves(std::string_view fixture, std::initializer_list<int32_t> moves,
+                            double komi = 0.5) {
+    Game_record game = game_from_text(fixture, komi);
+    int32_t colour = black_stone;
+    for (const int32_t point : moves) {
+        EXPECT_EQ(play_move(game, colour, point), Move_verdict::legal) << point;
+        colour = opponent_of(colour);
+    }
+    return game;
+}
+
+// After the opponent's pass a strong level passes back exactly when that wins on the score
+// with the dead stones off: white ahead with no dead stone, black ahead only once the white
+// stone inside its area is off; black behind by half a point with neutral points left plays on.
+TEST(GameEngineEnding, PassesBackWhenPassingWins) {
+    struct Case {
+        const char* what;
+        Game_record game;
+        int32_t colour;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"white 7.5 ahead", game_with_moves(walls_fixture, {pass_point}), white_stone, true},
+        {"black ahead without the dead stone",
+         game_with_moves(dead_stone_fixture, {6 * 7 + 0, pass_point}), black_stone, true},
+        {"white 0.5 ahead, neutral points left", game_with_moves(dame_fixture, {pass_point}),
+         white_stone, true},
+        {"black 0.5 behind, neutral points left",
+         game_with_moves(dame_fixture, {6 * 7 + 0, pass_point}), black_stone, false},
+    };
+    for (const Case& c : cases) {
+        for (const uint64_t seed : {1, 2, 3}) {
+            Game_engine engine;
+            const Engine_report report =
+                generate_move(engine, c.game, c.colour, level_settings(8, seed, 2000));
+            EXPECT_EQ(report.point == pass_point, c.passes) << c.what << ", seed " << seed;
+            if (!c.passes) {
+                EXPECT_EQ(report.point % 7, dame_column) << c.what << ", seed " << seed;
+            }
+        }
+    }
+}
+
+// Ahead, with the opponent's last move a stone, a strong level plays no stone inside settled
+// territory: on the walls, where there is no other point, it passes, and with neutral points
+// left it takes one of them (black ahead by 2.5 there with komi -2.5). A stone inside its own
+// area that holds something, the vital point of the eye space it lives by, it still plays.
+TEST(GameEngineEnding, FillsNoSettledTerritoryWhileAhead) {
+    // The points a case allows: any of a column, or one point; a pass is none of them.
+    struct Case {
+        const char* what;
+        Game_record game;
+        int32_t colour;
+        int32_t column;  // -1: a pass
+        int32_t row;     // -1: any row of the column
+    };
+    const Case cases[] = {
+        {"white on the walls", game_with_moves(walls_fixture, {3 * 7 + 0}), white_stone, -1, -1},
+        {"black with neutral points", game_with_moves(dame_fixture, {pass_point, 3 * 7 + 6}, -2.5),
+         black_stone, dame_column, -1},
+        {"white with neutral points", game_with_moves(dame_fixture, {3 * 7 + 0}), white_stone,
+         dame_column, -1},
+        {"black's vital point", game_with_moves(vital_point_fixture, {pass_point, 6 * 7 + 5}, -40),
+         black_stone, game_test::vital_point % 7, game_test::vital_point / 7},
+    };
+    for (const Case& c : cases) {
+        for (const uint64_t seed : {1, 2, 3, 4}) {
+            Game_engine engine;
+            const Engine_report report =
+                generate_move(engine, c.game, c.colour, level_settings(8, seed, 2000));
+            if (c.column < 0) {
+                EXPECT_EQ(report.point, pass_point) << c.what << ", seed " << seed;
+                continue;
+            }
+            ASSERT_NE(report.point, pass_point) << c.what << ", seed " << seed;
+            EXPECT_EQ(report.point % 7, c.column) << c.what << ", seed " << seed;
+            if (c.row >= 0) {
+                EXPECT_EQ(report.point / 7, c.row) << c.what << ", seed " << seed;
+            }
+        }
+    }
+}
+
+// A lost game played on is played with stones, not passes, while the opponent plays; once the
+// opponent passes, the lost side passes back.
+TEST(GameEngineEnding, PlaysOnInALostGameUntilTheOpponentPasses) {
+    Engine_settings settings = level_settings(8, 5, 2000);
+    settings.resign_below = -1.0;
+    for (const bool after_pass : {false, true}) {
+        const Game_record game = after_pass
+                                     ? game_with_moves(hopeless_fixture, {2 * 7 + 0, pass_point})
+                                     : game_from_text(hopeless_fixture, 0.5);
+        Game_engine engine;
+        const Engine_report report = generate_move(engine, game, black_stone, settings);
+        EXPECT_LT(report.win_rate, hopeless_win_rate) << "after a pass: " << after_pass;
+        if (after_pass) {
+            EXPECT_EQ(report.point, pass_point);
+        } else {
+            ASSERT_NE(report.point, pass_point);
+            EXPECT_EQ(judge_move(game, black_stone, report.point), Move_verdict::legal);
+            EXPECT_FALSE(fills_own_eye(current_position(game), 7, report.point, black_stone));
+        }
+    }
+}
+
+// A point of white's lower area on the hopeless fixture where a white stone is legal and fills
+// no eye of its own: a move that changes nothing.
+int32_t quiet_white_move(const Game_record& game) {
+    for (int32_t point = 5 * 7; point < 7 * 7; ++point) {
+        if (judge_move(game, white_stone, point) == Move_verdict::legal &&
+            !fills_own_eye(current_position(game), 7, point, white_stone)) {
+            return point;
+        }
+    }
+    return pass_point;
+}
+
+// Black's moves on the hopeless fixture, white answering in its own area each time: the
+// engine's answers, from the first.
+std::vector<int32_t> lost_game_answers(Game_engine& engine, Game_record& game,
+                                       const Engine_settings& settings, int32_t moves) {
+    std::vector<int32_t> answers;
+    for (int32_t move = 0; move < moves; ++move) {
+        const Engine_report report = generate_move(engine, game, black_stone, settings);
+        EXPECT_LT(report.win_rate, default_resign_below) << "move " << move;
+        answers.push_back(report.point);
+        if (report.point == resign_point) {
+            break;
+        }
+        EXPECT_EQ(play_move(game, black_stone, report.point), Move_verdict::legal);
+        EXPECT_EQ(play_move(game, white_stone, quiet_white_move(game)), Move_verdict::legal);
+    }
+    return answers;
+}
+
+// By default a strong level resigns a lost game only at its third low move in a row; a weak
+// level, or resign_below 0, plays on; resign_moves 1 resigns at once.
+TEST(GameEngineEnding, ResignsByDefaultAfterThreeLowMovesAtStrongLevels) {
+    struct Case {
+        const char* what;
+        int32_t level;
+        double resign_below;
+        int32_t resign_moves;
+        int32_t resigns_at;  // the answer that resigns, -1 for none of four
+    };
+    const Engine_settings defaults;
+    const Case cases[] = {
+        {"the default", 8, defaults.resign_below, defaults.resign_moves, 2},
+        {"the lowest level that resigns", min_resign_level, defaults.resign_below,
+         defaults.resign_moves, 2},
+        {"a weak level", min_resign_level - 1, defaults.resign_below, defaults.resign_moves, -1},
+        {"resign_below 0", 8, 0.0, defaults.resign_moves, -1},
+        {"one low move enough", 8, defaults.resign_below, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Engine_settings settings = level_settings(c.level, 9, 2000);
+        settings.resign_below = c.resign_below;
+        settings.resign_moves = c.resign_moves;
+        Game_record game = game_from_text(hopeless_fixture, 0.5);
+        Game_engine engine;
+        const std::vector<int32_t> answers = lost_game_answers(engine, game, settings, 4);
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            EXPECT_EQ(answers[k] == resign_point, static_cast<int32_t>(k) == c.resigns_at)
+                << c.what << ", answer " << k;
+        }
+    }
+}
+
+// The run of low moves lives in the game's positions: an undo takes the moves it undoes out of
+// the run, a position asked again counts once, and another game starts from none.
+TEST(GameEngineEnding, UndoAndANewGameStartTheCountAgain) {
+    const Engine_settings settings = level_settings(8, 9, 2000);
+    Game_engine engine;
+    Game_record game = game_from_text(hopeless_fixture, 0.5);
+    ASSERT_EQ(lost_game_answers(engine, game, settings, 2).size(), 2U);
+    // Back to black's second move, asked again twice: still the second low move.
+    ASSERT_TRUE(undo_move(game));
+    ASSERT_TRUE(undo_move(game));
+    EXPECT_NE(generate_move(engine, game, black_stone, settings).point, resign_point);
+    EXPECT_NE(generate_move(engine, game, black_stone, settings).point, resign_point);
+    // Back to the start: the run is empty again, and two more low moves do not resign.
+    ASSERT_TRUE(undo_move(game));
+    ASSERT_TRUE(undo_move(game));
+    ASSERT_EQ(game.moves.size(), 0U);
+    const std::vector<int32_t> again = lost_game_answers(engine, game, settings, 2);
+    EXPECT_EQ(std::count(again.begin(), again.end(), resign_point), 0);
+    // The third in a row resigns.
+    EXPECT_EQ(generate_move(engine, game, black_stone, settings).point, resign_point);
+    // Another game in the same engine starts from none.
+    Game_record other = game_from_text(hopeless_fixture, 0.5);
+    const std::vector<int32_t> fresh = lost_game_answers(engine, other, settings, 2);
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), resign_point), 0);
 }
 
 TEST(GameEngineSettings, ProblemsNameTheFieldOutOfRange) {
@@ -353,6 +555,7 @@ TEST(GameEngineSettings, ProblemsNameTheFieldOutOfRange) {
         {"threads", [](Engine_settings& s) { s.threads = max_tree_threads + 1; }},
         {"resign_below", [](Engine_settings& s) { s.resign_below = std::nan(""); }},
         {"resign_below", [](Engine_settings& s) { s.resign_below = 1.5; }},
+        {"resign_moves", [](Engine_settings& s) { s.resign_moves = 0; }},
         {"max_tree_bytes", [](Engine_settings& s) { s.max_tree_bytes = -1; }},
     };
     EXPECT_EQ(settings_problem(Engine_settings{}), "");

@@ -3,8 +3,8 @@
 # gtp_command_line_test.sh MCTS_GTP VERSION
 #
 # --resign-margin takes what komi takes, at least 0: a plain decimal, an exponent allowed, with
-# at most one decimal; the engine options take whole numbers (--seconds a plain number) within
-# the engine's ranges; and a refused argument comes back in the message with its control bytes
+# at most one decimal; the engine options take whole numbers (--seconds a plain number, and
+# --resign-below a win rate from 0 to 1) within the engine's ranges; and a refused argument comes back in the message with its control bytes
 # shown as \xNN, never written to the terminal as they are. --version names the program and the
 # build's version.
 set -u
@@ -22,7 +22,8 @@ for margin in 0 5 2.5 +3 10.0 .5 1e1 -0; do
 done
 taken+=("--resign-margin=2.5" "--level 0" "--level=10" "--playouts 500" "--playouts=1"
     "--seconds 0.5" "--seconds=2" "--seconds 1e3" "--threads 2" "--threads=64" "--seed 0"
-    "--seed=18446744073709551615" "--level=3 --playouts 100 --seconds=1")
+    "--seed=18446744073709551615" "--level=3 --playouts 100 --seconds=1" "--resign-below 0"
+    "--resign-below=0.25" "--resign-below 1" "--resign-below 1e-1" "--resign-below=.05")
 for args in "${taken[@]}"; do
     # Word splitting of $args is wanted: it holds the options.
     # shellcheck disable=SC2086
@@ -83,6 +84,11 @@ refused_options=(
     "--seed needs a whole number from 0 to 18446744073709551615, not '18446744073709551616'|--seed 18446744073709551616"
     "--seed needs a whole number from 0 to 18446744073709551615, not '+1'|--seed=+1"
     "--resign-margin needs a value|--resign-margin"
+    "--resign-below needs a win rate from 0 to 1 (0: never resign), not '-0.1'|--resign-below -0.1"
+    "--resign-below needs a win rate from 0 to 1 (0: never resign), not '1.5'|--resign-below=1.5"
+    "--resign-below needs a win rate from 0 to 1 (0: never resign), not 'nan'|--resign-below nan"
+    "--resign-below needs a win rate from 0 to 1 (0: never resign), not '10%'|--resign-below 10%"
+    "--resign-below needs a value|--resign-below"
     "unknown option '--levels=2'|--levels=2"
 )
 for row in "${refused_options[@]}"; do

@@ -61,6 +61,29 @@ for level in 0 1; do
     [ "$games" -gt 1 ] || fail "level $level: seeds 1, 2 and 3 gave the same game"
 done
 
+# A lost game, white's stones all over the board but a strip black cannot live in: by default a
+# strong level plays on at its first two moves and answers 'resign' at its third below a tenth
+# of a chance; with --resign-below 0, or at a weak level, it plays a stone there. White's moves
+# fill eyes of its own, which black can never have played.
+printf '(;FF[4]GM[1]SZ[7]KM[0.5]AW[ba][da][fa][ab][bb][cb][db][eb][fb][gb][ae][be][ce][de][ee][fe][ge][bf][df][ff][dg])\n' \
+    > "$work/lost.sgf"
+lost_game() {
+    printf 'loadsgf %s\ngenmove b\nplay w A7\ngenmove b\nplay w C7\ngenmove b\n' "$work/lost.sgf" |
+        "$tool" --playouts 2000 --seed 5 "$@" | grep -v '^$' | sed -n '2p;4p;6p' | tr '\n' ' '
+}
+for args in "" "--level 9" "--resign-below 0.3"; do
+    # shellcheck disable=SC2086
+    answers=$(lost_game $args)
+    [[ $answers =~ ^=\ [A-HJ][1-7]\ =\ [A-HJ][1-7]\ =\ resign\ $ ]] ||
+        fail "lost game ${args:-by default}: answers '$answers', not two moves and 'resign'"
+done
+for args in "--resign-below 0" "--resign-below=0" "--level 3"; do
+    # shellcheck disable=SC2086
+    answers=$(lost_game $args)
+    [[ $answers =~ ^(=\ [A-HJ][1-7]\ ){3}$ ]] ||
+        fail "lost game $args: answers '$answers', not three moves"
+done
+
 "$tool" --help > "$work/help.out"
 status=$?
 [ "$status" -eq 0 ] || fail "--help: exit status $status"

@@ -206,7 +206,8 @@ games=$(for seed in 1 2 3; do seeded_game --seed "$seed" | grep '^Move [0-9]*: B
 
 usage=$("$tool" --help) || fail "--help: exit status $?"
 [[ $usage == usage:* ]] || fail "--help printed '$usage'"
-for option in "--level N" "--handicap N" "--load FILE" "--version" "--size N" "--seed S"; do
+for option in "--level N" "--handicap N" "--load FILE" "--version" "--size N" "--seed S" \
+    "--resign-below W"; do
     grep -qF -- "  $option " <<< "$usage" || fail "--help does not describe $option"
 done
 
@@ -331,6 +332,32 @@ status=$?
     fail "--sgf-out to a missing folder: standard error held '$(cat "$work/err")'"
 grep -q "Could not save to '/nonexistent-folder/g.sgf': No such file or directory\.$" "$work/out" ||
     fail "--sgf-out to a missing folder: the reason was not shown"
+
+# A lost game for the engine, playing black on white's board but a strip it cannot live in: by
+# default it plays two stones, then resigns at its third move, which ends the game with the
+# result; with --resign-below 0 it plays a third stone. --sgf-out keeps the finished game's save
+# prompt from reading the next line as a file name. The person's moves fill white's own eyes.
+printf '(;FF[4]GM[1]SZ[7]KM[0.5]AW[ba][da][fa][ab][bb][cb][db][eb][fb][gb][ae][be][ce][de][ee][fe][ge][bf][df][ff][dg])' \
+    > "$work/lost.sgf"
+for args in "" "--resign-below 0"; do
+    # shellcheck disable=SC2086
+    printf 'A7\nC7\nquit\ny\n' |
+        "$tool" --load "$work/lost.sgf" --color white --playouts 2000 --seed 5 \
+            --sgf-out "$work/lost-saved.sgf" $args > "$work/lost.out"
+    status=$?
+    [ "$status" -eq 0 ] || fail "lost game $args: exit status $status"
+    stones=$(grep -c '^Move [0-9]*: Black [A-HJ][1-7]$' "$work/lost.out")
+    if [ -z "$args" ]; then
+        [ "$stones" -eq 2 ] || fail "lost game: $stones engine moves before resigning, not 2"
+        after=$(grep -x -A1 'Your move, White (O): Move 4: White C7' "$work/lost.out" | tail -n 1)
+        [ "$after" = 'Black (X) resigns: White (O) wins (W+R).' ] ||
+            fail "lost game: after move 4 came '$after', not the resignation"
+        grep -q "Quit this game" "$work/lost.out" && fail "lost game: the game went on after it"
+    else
+        [ "$stones" -eq 3 ] || fail "lost game $args: $stones engine moves, not 3"
+        grep -q "resigns" "$work/lost.out" && fail "lost game $args: the engine resigned"
+    fi
+done
 
 # Files --load refuses: one line on standard error, status 2, no game.
 printf '(;GM[1]SZ[9];B[dd];W[dd])' > "$work/illegal.sgf"

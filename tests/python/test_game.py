@@ -58,6 +58,25 @@ def test_genmove_reports_its_search_and_plays_the_move():
         found.move = None  # type: ignore[misc]
 
 
+# A lost game for black: white owns the board but two open rows black cannot live in.
+LOST = ("(;FF[4]GM[1]SZ[7]KM[0.5]AW[ba][da][fa][ab][bb][cb][db][eb][fb][gb][ae][be][ce][de][ee]"
+        "[fe][ge][bf][df][ff][dg])")
+
+
+@pytest.mark.parametrize("resign_below, resigns", [(None, True), (0.3, True), (0, False)],
+                         ids=["default", "given", "never"])
+def test_genmove_resigns_a_lost_game_at_the_third_low_move(resign_below, resigns):
+    game = mcts_ai.Game.from_sgf(LOST)
+    for move in range(3):
+        found = game.genmove(mcts_ai.BLACK, level=8, playouts=2000, seed=5,
+                             resign_below=resign_below)
+        assert found.win_rate < 0.1
+        assert found.resigned == (resigns and move == 2)
+        assert (found.move is None) == found.resigned
+        assert len(game.moves) == 2 * move + (0 if found.resigned else 1)
+        game.play(mcts_ai.WHITE, (2 * move, 0))  # white fills an eye of its own
+
+
 def test_points_and_vertices_are_the_same_moves():
     game = mcts_ai.Game(9)
     game.play(mcts_ai.BLACK, "D4")
@@ -128,6 +147,9 @@ def test_play_refuses_illegal_moves_with_the_reason(moves, colour, point, reason
         (lambda g: g.genmove(1, threads=0), ValueError, "threads"),
         (lambda g: g.genmove(1, threads=65), ValueError, "threads"),
         (lambda g: g.genmove(1, seed=0), ValueError, "seed"),
+        (lambda g: g.genmove(1, resign_below=1.5), ValueError, "resign_below"),
+        (lambda g: g.genmove(1, resign_below=-0.1), ValueError, "resign_below"),
+        (lambda g: g.genmove(1, resign_below="0.1"), TypeError, "resign_below"),
         (lambda g: g.ownership(level=-1), ValueError, "level"),
         (lambda g: g.dead_stones(threads=True), TypeError, "threads"),
         (lambda g: g.to_sgf(black=3), TypeError, "black"),

@@ -13,6 +13,7 @@ import {
   open_at,
   read_board,
   serve,
+  settle,
 } from "./harness.mjs";
 
 // A fast, repeatable engine: level 1 with few playouts, seeded.
@@ -260,7 +261,17 @@ test("a resignation is said as who resigns and who wins", async (t) => {
   const cases = [
     {
       name: "the engine resigns a lost game",
-      act: (page) => load_record(page, lost_record()),
+      act: async (page) => {
+        await load_record(page, lost_record());
+        // The engine resigns once its win rate has stayed low for three of its moves in a row:
+        // black answers each of its stones with one on an edge column of its own until then.
+        for (let ask = 0; ask < 3; ++ask) {
+          await settle(page, 1);
+          if (await page.$eval("main", (main) => main.dataset.over) === "yes") return;
+          const empty = points_of(await read_board(page), 0).find(([x]) => x === 0 || x === 8);
+          await click_vertex(page, empty);
+        }
+      },
       status: "White resigns: B+R",
       message: "White resigns — Black wins",
     },

@@ -34,11 +34,6 @@ struct Search_plan {
     std::atomic<bool> failed{false};  // a worker failed: the others stop
 };
 
-// Below this win rate, after at least this many playouts, the colour to move passes: it cannot
-// win the game.
-constexpr float hopeless_win_rate = 0.02F;
-constexpr int64_t hopeless_playouts = 1000;
-
 // A playout may not run longer than this many moves per point: a cycle of kos would otherwise
 // keep it going.
 constexpr int32_t playout_moves_per_point = 3;
@@ -586,7 +581,7 @@ Tree_search_result search_with(Tree_search_state& state, const Tree_search_game&
     }
     // With every move lost, win rates no longer tell moves apart, and a search that picks one
     // of them would play on to the end of the board; passing loses nothing more.
-    if (result.win_rate < hopeless_win_rate && result.playouts >= hopeless_playouts) {
+    if (is_hopeless(result)) {
         result.point = tree_pass;
     }
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -61,8 +61,8 @@ struct Tree_candidate {
 
 struct Tree_search_result {
     // The most visited legal move; tree_pass when that is the pass, when there is no legal move,
-    // or when even that move's win rate is below 2 % after 1,000 playouts or more (the game is
-    // lost, and passing loses nothing more).
+    // or when the search is hopeless (is_hopeless: the game is lost, and passing loses nothing
+    // more).
     int32_t point = tree_pass;
     float win_rate = 0.5F;  // of the colour to move, for that move
     int64_t playouts = 0;   // by this search, all threads
@@ -74,6 +74,17 @@ struct Tree_search_result {
     // the share that ended with it white's, in [-1, 1].
     std::vector<float> ownership;
 };
+
+// Below this win rate of its most visited move, after at least this many playouts, a search
+// is hopeless: the colour to move cannot win the game.
+constexpr float hopeless_win_rate = 0.02F;
+constexpr int64_t hopeless_playouts = 1000;
+
+// True when `result` is hopeless: its win rate below hopeless_win_rate after hopeless_playouts
+// playouts or more. Cost: O(1).
+inline bool is_hopeless(const Tree_search_result& result) {
+    return result.win_rate < hopeless_win_rate && result.playouts >= hopeless_playouts;
+}
 
 struct Tree_worker;
 

@@ -115,11 +115,24 @@ test("the engine resigns below the win rate it is given, and plays no move", asy
     "XXXXX",
     ".....",
   ], 0.5);
-  const before_state = await engine.state();
   const options = {level: 1, playouts: 300, seed: 1};
-  const resigned = await engine.genmove(WHITE, {...options, resignBelow: 0.1});
-  assert.equal(resigned.move, RESIGN);
-  assert.ok(resigned.winRate < 0.1);
-  assert.deepEqual(resigned.state.moves, before_state.moves);
+  // The engine resigns once its win rate has stayed below the threshold for three of its moves
+  // in a row: black answers each of its stones with one on its own bottom row until then.
+  let resigned = null;
+  let before_state = null;
+  for (let ask = 1; ask <= 3; ++ask) {
+    before_state = await engine.state();
+    const reply = await engine.genmove(WHITE, {...options, resignBelow: 0.1});
+    if (reply.move === RESIGN) {
+      resigned = {reply, ask};
+      break;
+    }
+    const answer = [20, 21, 22, 23, 24].find((p) => reply.state.board[p] === 0);
+    await engine.play(BLACK, answer);
+  }
+  assert.ok(resigned, "no resignation in three moves");
+  assert.equal(resigned.ask, 3, "a resignation only at the third low move");
+  assert.ok(resigned.reply.winRate < 0.1);
+  assert.deepEqual(resigned.reply.state.moves, before_state.moves);
   await assert.rejects(engine.genmove(WHITE, {...options, resignBelow: 2}), /resignBelow/);
 });
