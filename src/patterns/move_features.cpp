@@ -81,6 +81,9 @@ struct Shape_geometry {
     int32_t dy[max_shape_cells] = {};
     int32_t image[8][max_shape_cells] = {};
     uint64_t keys[max_shape_cells][4] = {};  // by state; 0 for an empty cell
+    // By mover (colour - 1), cell and the board's cell value 0, 1, 2 or 3 (off the board): the
+    // key of the state that value shows the mover.
+    uint64_t cell_keys[2][max_shape_cells][4] = {};
     uint64_t size_keys[shape_sizes] = {};
 };
 
@@ -124,6 +127,14 @@ constexpr Shape_geometry build_shape_geometry() {
     }
     for (int32_t k = 0; k < shape_sizes; ++k) {
         shape.size_keys[k] = zobrist_mix(0x512e0000ULL + static_cast<uint64_t>(k));
+    }
+    for (int32_t i = 0; i < max_shape_cells; ++i) {
+        constexpr int32_t seen[2][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}};
+        for (int32_t mover = 0; mover < 2; ++mover) {
+            for (int32_t value = 0; value < 4; ++value) {
+                shape.cell_keys[mover][i][value] = shape.keys[i][seen[mover][value]];
+            }
+        }
     }
     return shape;
 }
@@ -401,17 +412,50 @@ int32_t edge_level(int32_t p, int32_t n) {
     return std::min(line, edge_far);
 }
 
-Move_features move_features(const Group_board& board, Ladder_scratch& scratch, int32_t p,
+void release_move_scratch(Move_scratch& scratch) {
+    release_ladder_scratch(scratch.ladder);
+    release_scratch(scratch.shape_points);
+    scratch.shape_side = 0;
+}
+
+void shape_hashes_at(const Group_board& board, Move_scratch& scratch, int32_t p, int32_t colour,
+                     uint64_t* hashes) {
+    const int32_t n = board.geometry->n;
+    if (scratch.shape_side != n || scratch.shape_points.cells == nullptr) {
+        int32_t* points = reserve_scratch(scratch.shape_points, int64_t{max_shape_cells} * n * n);
+        for (int32_t q = 0; q < n * n; ++q) {
+            for (int32_t i = 0; i < max_shape_cells; ++i) {
+                const int32_t x = q % n + shape_geometry.dx[i];
+                const int32_t y = q / n + shape_geometry.dy[i];
+                points[q * max_shape_cells + i] = is_on_board(n, x, y) ? y * n + x : -1;
+            }
+        }
+        scratch.shape_side = n;
+    }
+    // The off-board point -1 reads 3 in the board's cells.
+    const auto& keys = shape_geometry.cell_keys[colour - 1];
+    const int32_t* points = scratch.shape_points.cells + int64_t{p} * max_shape_cells;
+    uint64_t hash = 0;
+    int32_t i = 0;
+    for (int32_t k = 0; k < shape_sizes; ++k) {
+        for (; i < shape_cell_counts[k]; ++i) {
+            hash ^= keys[i][board.cells[points[i]]];
+        }
+        hashes[k] = hash ^ shape_geometry.size_keys[k];
+    }
+}
+
+Move_features move_features(const Group_board& board, Move_scratch& scratch, int32_t p,
                             int32_t colour, const Move_context& context) {
     const int32_t n = board.geometry->n;
     Move_features features;
     features.liberty_pattern = liberty_pattern_at(board, p, colour);
     features.plain_pattern = plain_pattern_at(board, p, colour);
-    shape_hashes_at(board, p, colour, features.shape_hashes);
+    shape_hashes_at(board, scratch, p, colour, features.shape_hashes);
     uint8_t* levels = features.levels;
     levels[capture_group] = capture_level(board, p, colour, context);
-    levels[escape_group] = escape_level(board, scratch, p, colour, context);
-    levels[atari_group] = atari_level(board, scratch, p, colour, context);
+    levels[escape_group] = escape_level(board, scratch.ladder, p, colour, context);
+    levels[atari_group] = atari_level(board, scratch.ladder, p, colour, context);
     levels[self_atari_group] = self_atari_level(board, p, colour);
     levels[last_distance_group] = static_cast<uint8_t>(distance_level(p, context.last_move, n));
     levels[second_distance_group] =

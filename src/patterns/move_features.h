@@ -123,11 +123,23 @@ struct Move_features {
     uint8_t levels[feature_groups] = {};
 };
 
+// Storage for reading moves' features, reused from one call to the next: the ladder readings',
+// and each point's shape cells for one board side.
+struct Move_scratch {
+    Ladder_scratch ladder;
+    Scratch_buffer shape_points;  // max_shape_cells a point: the cells' points, -1 off the board
+    int32_t shape_side = 0;       // the side shape_points holds, 0 for none
+};
+
+// Frees the storage of `scratch`, which keeps working and grows again at its next use.
+void release_move_scratch(Move_scratch& scratch);
+
 // The features of `colour` playing at the empty legal point p, after `context`; the ladder
-// readings of an atari or an escape play in `scratch`. Reads only. Cost: O(1) reads of the
-// point's neighbours and their groups, plus a ladder reading for a move beside a group with at
+// readings of an atari or an escape play in `scratch`. Reads only; allocates nothing once the
+// scratch has met the board's side. Cost: O(1) reads of the point's neighbours and their
+// groups and of its shape's cells, plus a ladder reading for a move beside a group with at
 // most two liberties.
-Move_features move_features(const Group_board& board, Ladder_scratch& scratch, int32_t p,
+Move_features move_features(const Group_board& board, Move_scratch& scratch, int32_t p,
                             int32_t colour, const Move_context& context);
 
 // The liberty pattern around the point p for `colour` to move. Cost: eight cell reads and four
@@ -155,8 +167,14 @@ uint32_t plain_of_liberty_pattern(uint32_t code);
 Shape_cells shape_at(const Group_board& board, int32_t p, int32_t colour, int32_t k);
 
 // The hash of every size of shape around p for `colour` to move, into `hashes`, smallest first:
-// each equals shape_hash of shape_at for that size. Cost: max_shape_cells cell reads.
+// each equals shape_hash of shape_at for that size. Cost: max_shape_cells cell reads, with a
+// bounds test each.
 void shape_hashes_at(const Group_board& board, int32_t p, int32_t colour, uint64_t* hashes);
+
+// shape_hashes_at through the shape cells' points of `scratch`, built when it holds another
+// board side. Cost: max_shape_cells cell reads without bounds tests; O(n*n) when built.
+void shape_hashes_at(const Group_board& board, Move_scratch& scratch, int32_t p, int32_t colour,
+                     uint64_t* hashes);
 
 // The hash of the shape `cells` of size k. Cost: O(its cells).
 uint64_t shape_hash(const Shape_cells& cells, int32_t k);

@@ -50,6 +50,39 @@ std::string hex(uint64_t value, int32_t digits) {
     return text;
 }
 
+// The hex digits of a shape of size k: two bits a cell, the last cell's digit first.
+size_t shape_digits(int32_t k) {
+    return static_cast<size_t>((2 * shape_cell_counts[k] + 3) / 4);
+}
+
+std::string shape_hex(const Shape_cells& cells, int32_t k) {
+    const size_t digits = shape_digits(k);
+    std::string text(digits, '0');
+    for (size_t j = 0; j < digits; ++j) {
+        const uint64_t digit = (cells.words[j / 16] >> (4 * (j % 16))) & 15;
+        text[digits - 1 - j] = "0123456789abcdef"[digit];
+    }
+    return text;
+}
+
+bool parse_shape_hex(std::string_view text, int32_t k, Shape_cells& cells) {
+    const size_t digits = shape_digits(k);
+    if (text.size() != digits) {
+        return false;
+    }
+    cells = Shape_cells{};
+    for (size_t j = 0; j < digits; ++j) {
+        const char c = text[digits - 1 - j];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) {
+            return false;
+        }
+        cells.words[j / 16] |= static_cast<uint64_t>(digit) << (4 * (j % 16));
+    }
+    // Every size has an even number of cells, so its digits hold exactly its cells.
+    return true;
+}
+
 std::string gamma_text(float gamma) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, gamma);
@@ -73,6 +106,10 @@ std::string weights_body(const Move_weights& weights) {
     }
     for (const auto& [code, gamma] : weights.liberty) {
         body += "liberty " + hex(code, 6) + " " + gamma_text(gamma) + "\n";
+    }
+    for (const Shape_weight& shape : weights.shapes) {
+        body += "shape " + std::to_string(smallest_shape + shape.size) + " " +
+                shape_hex(shape.cells, shape.size) + " " + gamma_text(shape.gamma) + "\n";
     }
     return body;
 }
@@ -152,6 +189,26 @@ std::string read_body_line(std::string_view line, Move_weights& weights, Body_se
         return single(seen.rare, weights.rare_pattern);
     }
     const std::string_view word = next_word(rest);
+    if (kind == "shape") {
+        int32_t distance = 0;
+        Shape_weight shape;
+        if (!parse_int(word, distance) || distance < smallest_shape ||
+            distance >= smallest_shape + shape_sizes) {
+            return "not a shape size";
+        }
+        shape.size = distance - smallest_shape;
+        if (!parse_shape_hex(next_word(rest), shape.size, shape.cells)) {
+            return "not a shape code";
+        }
+        if (!(canonical_shape(shape.cells, shape.size) == shape.cells)) {
+            return "not a canonical shape";
+        }
+        if (!parse_gamma(rest, shape.gamma)) {
+            return "not a positive gamma";
+        }
+        weights.shapes.push_back(shape);
+        return "";
+    }
     if (kind == "plain" || kind == "liberty") {
         const bool plain = kind == "plain";
         uint32_t code = 0;
@@ -209,8 +266,19 @@ std::string check_complete(Move_weights& weights, const Body_seen& seen) {
             return "liberty pattern " + hex(sorted[k].first, 6) + " given twice";
         }
     }
-    if (weights.plain.size() + weights.liberty.size() >= Pattern_index::refined_flag) {
+    if (weights.plain.size() + weights.liberty.size() >= Pattern_index::refined_flag ||
+        weights.shapes.size() >= 65535) {
         return "too many patterns";
+    }
+    std::vector<std::pair<int32_t, std::array<uint64_t, 3>>> shapes;
+    for (const Shape_weight& shape : weights.shapes) {
+        shapes.emplace_back(shape.size,
+                            std::array<uint64_t, 3>{shape.cells.words[0], shape.cells.words[1],
+                                                    shape.cells.words[2]});
+    }
+    std::sort(shapes.begin(), shapes.end());
+    if (std::adjacent_find(shapes.begin(), shapes.end()) != shapes.end()) {
+        return "a shape is given twice";
     }
     return "";
 }
@@ -322,6 +390,31 @@ Pattern_index build_pattern_index(const std::vector<std::pair<uint32_t, uint16_t
     return index;
 }
 
+Shape_index build_shape_index(const std::vector<Shape_weight>& shapes) {
+    Shape_index index;
+    uint32_t bits = 4;
+    while ((size_t{1} << bits) < 32 * shapes.size()) {
+        ++bits;
+    }
+    index.shift = 64 - bits;
+    index.keys.assign(size_t{1} << bits, 0);
+    index.levels.assign(size_t{1} << bits, 0);
+    const size_t mask = index.keys.size() - 1;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        for (int32_t s = 0; s < 8; ++s) {
+            const uint64_t hash =
+                shape_hash(transform_shape(shapes[i].cells, shapes[i].size, s), shapes[i].size);
+            size_t slot = hash >> index.shift;
+            while (index.keys[slot] != 0 && index.keys[slot] != hash) {
+                slot = (slot + 1) & mask;
+            }
+            index.keys[slot] = hash;
+            index.levels[slot] = static_cast<uint16_t>(i + 1);
+        }
+    }
+    return index;
+}
+
 Move_gammas make_move_gammas(Move_weights weights) {
     Move_gammas gammas;
     std::vector<std::pair<uint32_t, uint16_t>> plain;
@@ -336,6 +429,11 @@ Move_gammas make_move_gammas(Move_weights weights) {
         gammas.pattern_gammas.push_back(gamma);
     }
     gammas.index = build_pattern_index(plain, liberty, 0);
+    gammas.shape_index = build_shape_index(weights.shapes);
+    gammas.shape_gammas.push_back(1.0F);
+    for (const Shape_weight& shape : weights.shapes) {
+        gammas.shape_gammas.push_back(shape.gamma);
+    }
     gammas.weights = std::move(weights);
     return gammas;
 }
@@ -366,15 +464,17 @@ float feature_gamma(const Move_weights& weights, const Move_features& features) 
     return gamma;
 }
 
-float move_gamma(const Move_gammas& gammas, const Group_board& board, Ladder_scratch& scratch,
+float move_gamma(const Move_gammas& gammas, const Group_board& board, Move_scratch& scratch,
                  int32_t p, int32_t colour, const Move_context& context) {
     const Move_features features = move_features(board, scratch, p, colour, context);
     const uint16_t level =
         pattern_level(gammas.index, features.liberty_pattern, features.plain_pattern);
-    return gammas.pattern_gammas[level] * feature_gamma(gammas.weights, features);
+    return gammas.pattern_gammas[level] *
+           gammas.shape_gammas[shape_level(gammas.shape_index, features.shape_hashes)] *
+           feature_gamma(gammas.weights, features);
 }
 
-void move_gammas_of(const Move_gammas& gammas, const Group_board& board, Ladder_scratch& scratch,
+void move_gammas_of(const Move_gammas& gammas, const Group_board& board, Move_scratch& scratch,
                     int32_t colour, const Move_context& context, const int32_t* points,
                     int32_t count, float* gammas_out) {
     for (int32_t k = 0; k < count; ++k) {

@@ -11,8 +11,9 @@
 //                           last-distance, second-distance, edge), every level from 1 once
 //   plain HEX GAMMA         a canonical plain pattern
 //   liberty HEX GAMMA       a canonical liberty pattern
+//   shape D HEX GAMMA       a canonical shape of size D (4 to 10), its cells as one hex number
 // A move whose liberty pattern is listed takes its gamma; else its plain pattern's, else the
-// rare pattern's.
+// rare pattern's. Its largest listed shape, if any, multiplies in its gamma.
 #pragma once
 
 #include <array>
@@ -51,6 +52,13 @@ constexpr std::array<std::array<float, max_feature_levels>, feature_groups> neut
     return levels;
 }
 
+// A shape and its gamma; `size` is the size index k (distance smallest_shape + k).
+struct Shape_weight {
+    int32_t size = 0;
+    Shape_cells cells;
+    float gamma = 1.0F;
+};
+
 // The weights as the file holds them; as constructed, every gamma 1 and no pattern listed.
 struct Move_weights {
     Move_weights_header header;
@@ -61,6 +69,7 @@ struct Move_weights {
     std::array<std::array<float, max_feature_levels>, feature_groups> groups = neutral_levels();
     std::vector<std::pair<uint32_t, float>> plain;    // canonical plain pattern, gamma
     std::vector<std::pair<uint32_t, float>> liberty;  // canonical liberty pattern, gamma
+    std::vector<Shape_weight> shapes;                 // canonical shapes
 };
 
 // The weights as text, header and checksum included. Cost: linear in the patterns.
@@ -109,12 +118,43 @@ inline uint16_t pattern_level(const Pattern_index& index, uint32_t liberty, uint
     return entry & static_cast<uint16_t>(~Pattern_index::refined_flag);
 }
 
+// From the hash of every image of a listed shape to its level: shapes[i] of the list it was
+// built from has level i + 1; level 0 is no listed shape.
+struct Shape_index {
+    std::vector<uint64_t> keys;  // 0 for an empty slot
+    std::vector<uint16_t> levels;
+    uint32_t shift = 0;
+};
+
+// The index of `shapes`. Cost: linear in the shapes and their cells.
+Shape_index build_shape_index(const std::vector<Shape_weight>& shapes);
+
+// The level of the largest listed shape among `hashes` (one a size, smallest first, as
+// shape_hashes_at gives them), or 0. Cost: a probe or two a size.
+inline uint16_t shape_level(const Shape_index& index, const uint64_t* hashes) {
+    const size_t mask = index.keys.size() - 1;
+    for (int32_t k = shape_sizes - 1; k >= 0; --k) {
+        for (size_t slot = hashes[k] >> index.shift;; slot = (slot + 1) & mask) {
+            const uint64_t key = index.keys[slot];
+            if (key == hashes[k]) {
+                return index.levels[slot];
+            }
+            if (key == 0) {
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
 // Weights ready to score moves: the pattern index and the gamma of each pattern level (level 0
 // the rare pattern).
 struct Move_gammas {
     Move_weights weights;
     Pattern_index index;
     std::vector<float> pattern_gammas;
+    Shape_index shape_index;
+    std::vector<float> shape_gammas;  // by shape level, 1 at level 0
 };
 
 // The scoring tables of `weights`. Cost: as build_pattern_index.
@@ -128,14 +168,15 @@ const Move_gammas& move_gammas();
 std::string_view builtin_move_weights_text();
 
 // The gamma of `colour` playing at the empty legal point p of `board` after `context`. Reads
-// only; ladder readings play in `scratch`. Allocates nothing. Cost: that of move_features, plus
-// one pattern lookup and seven table reads.
-float move_gamma(const Move_gammas& gammas, const Group_board& board, Ladder_scratch& scratch,
+// only; ladder readings play in `scratch`. Allocates nothing once the scratch has met the
+// board's side. Cost: that of move_features, plus one pattern lookup, a shape probe a size and
+// seven table reads.
+float move_gamma(const Move_gammas& gammas, const Group_board& board, Move_scratch& scratch,
                  int32_t p, int32_t colour, const Move_context& context);
 
 // move_gamma for each of the `count` legal points in `points`, into `gammas_out`. Cost: count
 // times move_gamma's.
-void move_gammas_of(const Move_gammas& gammas, const Group_board& board, Ladder_scratch& scratch,
+void move_gammas_of(const Move_gammas& gammas, const Group_board& board, Move_scratch& scratch,
                     int32_t colour, const Move_context& context, const int32_t* points,
                     int32_t count, float* gammas_out);
 

@@ -54,7 +54,7 @@ void add_position(std::array<Prediction_sums, move_buckets + 1>& sums, int32_t b
 // The storage one thread evaluates with.
 struct Evaluator {
     Replay_board replay;
-    Ladder_scratch ladder;
+    Move_scratch scratch;
     std::vector<float> gammas;
     std::vector<double> scores;
 };
@@ -64,7 +64,7 @@ void score_learned(Evaluator& e, const Move_gammas& gammas, const Playout_positi
                    const Game_position& at, Evaluation& evaluation) {
     const size_t count = at.legal.size();
     e.gammas.resize(count);
-    move_gammas_of(gammas, position.groups, e.ladder, at.colour, at.context, at.legal.data(),
+    move_gammas_of(gammas, position.groups, e.scratch, at.colour, at.context, at.legal.data(),
                    static_cast<int32_t>(count), e.gammas.data());
     e.scores.assign(e.gammas.begin(), e.gammas.end());
     e.scores.push_back(pass_gamma(gammas, at.opponent_passed));
@@ -183,7 +183,7 @@ void time_move_gammas(const std::vector<Sgf_game>& games, const Move_gammas& gam
             const size_t count = at.legal.size();
             e.gammas.resize(count);
             const Clock::time_point start = Clock::now();
-            move_gammas_of(gammas, position.groups, e.ladder, at.colour, at.context,
+            move_gammas_of(gammas, position.groups, e.scratch, at.colour, at.context,
                            at.legal.data(), static_cast<int32_t>(count), e.gammas.data());
             const Clock::time_point middle = Clock::now();
             Tree_walk walk;

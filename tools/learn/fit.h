@@ -24,6 +24,14 @@ struct Fit_options {
     int32_t liberty_patterns = 2500;
     int32_t plain_patterns = 1200;
     int64_t min_played = 10;
+    // Shapes kept, the most often played first, of those played at least min_shape_played times.
+    int32_t shapes = 3000;
+    int64_t min_shape_played = 10;
+    // When the patterns and shapes above number more than `budget`, they are a pool: fitted for
+    // pool_iterations, then only the `budget` whose dropping would cost the likelihood most are
+    // kept (the others falling back to smaller patterns), and the fit goes on with those.
+    int64_t budget = 1'000'000;
+    int32_t pool_iterations = 15;
 };
 
 // What a fit made, besides the weights.

@@ -28,6 +28,7 @@ constexpr const char* usage =
     "usage:\n"
     "  mcts-learn fit --data GAMES.sgf.gz --train FIRST:COUNT --out WEIGHTS [--threads N]\n"
     "             [--iterations N] [--liberty-patterns N] [--plain-patterns N] [--min-played N]\n"
+    "             [--shapes N] [--min-shape-played N] [--budget N] [--pool-iterations N]\n"
     "  mcts-learn evaluate --data GAMES.sgf.gz --test FIRST:COUNT [--weights WEIGHTS]\n"
     "             [--threads N]\n"
     "  mcts-learn time --data GAMES.sgf.gz --test FIRST:COUNT [--weights WEIGHTS]\n"
@@ -69,7 +70,7 @@ bool int_option(const Command_line& line, const std::string& name, int64_t& valu
     }
     const std::string& text = found->second;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size() && value > 0;
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= 0;
 }
 
 std::string base_name(const std::string& path) {
@@ -164,10 +165,17 @@ int fit_command(const Command_line& line) {
     int64_t iterations = options.max_iterations;
     int64_t liberty = options.liberty_patterns;
     int64_t plain = options.plain_patterns;
+    int64_t shapes = options.shapes;
+    int64_t pool_iterations = options.pool_iterations;
     if (!int_option(line, "threads", threads) || !int_option(line, "iterations", iterations) ||
         !int_option(line, "liberty-patterns", liberty) ||
         !int_option(line, "plain-patterns", plain) ||
-        !int_option(line, "min-played", options.min_played) || option(line, "out").empty()) {
+        !int_option(line, "min-played", options.min_played) ||
+        !int_option(line, "shapes", shapes) ||
+        !int_option(line, "min-shape-played", options.min_shape_played) ||
+        !int_option(line, "budget", options.budget) ||
+        !int_option(line, "pool-iterations", pool_iterations) || option(line, "out").empty() ||
+        threads < 1 || iterations < 1) {
         std::cerr << usage;
         return 2;
     }
@@ -175,6 +183,8 @@ int fit_command(const Command_line& line) {
     options.max_iterations = static_cast<int32_t>(iterations);
     options.liberty_patterns = static_cast<int32_t>(liberty);
     options.plain_patterns = static_cast<int32_t>(plain);
+    options.shapes = static_cast<int32_t>(shapes);
+    options.pool_iterations = static_cast<int32_t>(pool_iterations);
     const std::string data = option(line, "data");
     const std::optional<std::string> digest = file_sha256(data);
     const std::string listed = listed_sha256(data);
@@ -197,7 +207,7 @@ int fit_command(const Command_line& line) {
     std::ostringstream fit;
     fit << report.iterations << " iterations of minorization-maximization, log-likelihood "
         << report.log_likelihood << " a move; " << weights.liberty.size() << " liberty and "
-        << weights.plain.size() << " plain patterns";
+        << weights.plain.size() << " plain patterns, " << weights.shapes.size() << " shapes";
     weights.header.fit = fit.str();
     std::ofstream out(option(line, "out"));
     out << write_move_weights(weights);
@@ -232,7 +242,7 @@ bool load_weights(const Command_line& line, Move_gammas& gammas) {
 
 int evaluate_command(const Command_line& line, bool timing) {
     int64_t threads = 6;
-    if (!int_option(line, "threads", threads)) {
+    if (!int_option(line, "threads", threads) || threads < 1) {
         std::cerr << usage;
         return 2;
     }
