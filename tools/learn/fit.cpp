@@ -120,27 +120,31 @@ struct Raw_counts {
     int64_t candidates = 0;
 };
 
-// Counts the patterns of every legal move of the games of thread t.
+// Counts the patterns of every legal move of one position, and the shapes of the move played.
+void count_position(const Group_board& board, const Game_position& at, Raw_counts& counts) {
+    ++counts.positions;
+    counts.candidates += static_cast<int64_t>(at.legal.size()) + 1;
+    for (const int32_t p : at.legal) {
+        const uint32_t liberty = liberty_pattern_at(board, p, at.colour);
+        const uint32_t plain = plain_pattern_at(board, p, at.colour);
+        ++counts.liberty_seen[liberty];
+        ++counts.plain_seen[plain];
+        if (p == at.played) {
+            ++counts.liberty_played[liberty];
+            ++counts.plain_played[plain];
+            count_shapes(board, p, at.colour, counts.shapes);
+        }
+    }
+}
+
+// Counts the patterns of every position of the games of thread t.
 void count_patterns(const std::vector<Sgf_game>& games, int32_t t, int32_t threads,
                     Raw_counts& counts) {
     Replay_board replay;
     for (size_t g = static_cast<size_t>(t); g < games.size(); g += static_cast<size_t>(threads)) {
         replay_game(replay, games[g],
                     [&](const Playout_position& position, const Game_position& at) {
-                        const Group_board& board = position.groups;
-                        ++counts.positions;
-                        counts.candidates += static_cast<int64_t>(at.legal.size()) + 1;
-                        for (const int32_t p : at.legal) {
-                            const uint32_t liberty = liberty_pattern_at(board, p, at.colour);
-                            const uint32_t plain = plain_pattern_at(board, p, at.colour);
-                            ++counts.liberty_seen[liberty];
-                            ++counts.plain_seen[plain];
-                            if (p == at.played) {
-                                ++counts.liberty_played[liberty];
-                                ++counts.plain_played[plain];
-                                count_shapes(board, p, at.colour, counts.shapes);
-                            }
-                        }
+                        count_position(position.groups, at, counts);
                     });
     }
 }
@@ -307,47 +311,48 @@ Pattern_choice choose_patterns(const std::vector<Sgf_game>& games, const Fit_opt
     return choice;
 }
 
+// Adds the candidate `colour` playing at p to `shard`.
+void add_candidate(const Group_board& board, const Game_position& at, int32_t p,
+                   const Pattern_choice& choice, Move_scratch& scratch, Shard& shard) {
+    const Move_features features = move_features(board, scratch, p, at.colour, at.context);
+    const uint32_t level =
+        pattern_level(choice.index, features.liberty_pattern, features.plain_pattern);
+    shard.candidates.push_back(encode_candidate(level, static_cast<uint32_t>(p), features));
+    shard.shape_levels.push_back(shape_level(choice.shape_index, features.shape_hashes));
+}
+
+// Adds one position and its candidates to `shard`: the move played first, be it the pass.
+void add_position(const Group_board& board, const Game_position& at, const Pattern_choice& choice,
+                  Move_scratch& scratch, Shard& shard) {
+    Position_record record;
+    record.first = static_cast<uint32_t>(shard.candidates.size());
+    record.last = static_cast<int16_t>(at.context.last_move);
+    record.second_last = static_cast<int16_t>(at.context.second_last_move);
+    if (at.played >= 0) {
+        add_candidate(board, at, at.played, choice, scratch, shard);
+    }
+    const uint32_t pass_level_now = at.opponent_passed ? pass_after_pass_level : pass_level;
+    shard.candidates.push_back(encode_candidate(pass_level_now, pass_point_code, Move_features{}));
+    shard.shape_levels.push_back(0);
+    for (const int32_t p : at.legal) {
+        if (p != at.played) {
+            add_candidate(board, at, p, choice, scratch, shard);
+        }
+    }
+    record.count = static_cast<uint16_t>(shard.candidates.size() - record.first);
+    shard.positions.push_back(record);
+}
+
 // The candidates of every position of the games of thread t, into `shard`.
 void extract_candidates(const std::vector<Sgf_game>& games, int32_t t, int32_t threads,
                         const Pattern_choice& choice, Shard& shard) {
-    const Pattern_index& index = choice.index;
     Replay_board replay;
     Move_scratch scratch;
     for (size_t g = static_cast<size_t>(t); g < games.size(); g += static_cast<size_t>(threads)) {
-        replay_game(
-            replay, games[g], [&](const Playout_position& position, const Game_position& at) {
-                const Group_board& board = position.groups;
-                Position_record record;
-                record.first = static_cast<uint32_t>(shard.candidates.size());
-                record.last = static_cast<int16_t>(at.context.last_move);
-                record.second_last = static_cast<int16_t>(at.context.second_last_move);
-                const auto add = [&](int32_t p) {
-                    const Move_features features =
-                        move_features(board, scratch, p, at.colour, at.context);
-                    const uint32_t level =
-                        pattern_level(index, features.liberty_pattern, features.plain_pattern);
-                    shard.candidates.push_back(
-                        encode_candidate(level, static_cast<uint32_t>(p), features));
-                    shard.shape_levels.push_back(
-                        shape_level(choice.shape_index, features.shape_hashes));
-                };
-                const uint32_t pass =
-                    encode_candidate(at.opponent_passed ? pass_after_pass_level : pass_level,
-                                     pass_point_code, Move_features{});
-                // The move played goes first, be it the pass.
-                if (at.played >= 0) {
-                    add(at.played);
-                }
-                shard.candidates.push_back(pass);
-                shard.shape_levels.push_back(0);
-                for (const int32_t p : at.legal) {
-                    if (p != at.played) {
-                        add(p);
-                    }
-                }
-                record.count = static_cast<uint16_t>(shard.candidates.size() - record.first);
-                shard.positions.push_back(record);
-            });
+        replay_game(replay, games[g],
+                    [&](const Playout_position& position, const Game_position& at) {
+                        add_position(position.groups, at, choice, scratch, shard);
+                    });
     }
     shard.candidates.shrink_to_fit();
     shard.shape_levels.shrink_to_fit();
