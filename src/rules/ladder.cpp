@@ -160,7 +160,8 @@ bool runner_caught(Ladder_reading& r, int32_t runner) {
     const int32_t liberty = liberties_of(r, runner, 1).found[0];
     const int32_t size = r.undo_size;
     bool caught = true;
-    if (play(r, liberty, cell(r, runner))) {
+    // Every caller has counted the one liberty; a group without one is caught already.
+    if (liberty >= 0 && play(r, liberty, cell(r, runner))) {
         const Group_walk after = liberties_of(r, runner, 3);
         caught = after.liberties <= 1 ||
                  (after.liberties == 2 && chaser_catches(r, runner, after.found));
