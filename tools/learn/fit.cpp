@@ -783,10 +783,16 @@ Move_weights fit_move_weights(const std::vector<Sgf_game>& games, const Fit_opti
     count_all_wins(shards, tables, state);
     const int64_t pool =
         static_cast<int64_t>(choice.plain.size() + choice.liberty.size() + choice.shapes.size());
-    if (options.budget < pool) {
+    // Each round keeps a share of what the one before kept, the last round the budget.
+    for (int32_t round = 1; options.budget < pool && round <= options.prune_rounds; ++round) {
+        const double share = static_cast<double>(options.prune_rounds - round) /
+                             static_cast<double>(options.prune_rounds);
+        const double budget =
+            static_cast<double>(options.budget) *
+            std::pow(static_cast<double>(pool) / static_cast<double>(options.budget), share);
         report.iterations += run_fit(shards, tables, options.pool_iterations, options.tolerance,
                                      state, report, log, fit_start);
-        prune_pool(shards, choice, state, options.budget, log);
+        prune_pool(shards, choice, state, static_cast<int32_t>(budget), log);
         count_all_wins(shards, tables, state);
     }
     report.iterations += run_fit(shards, tables, options.max_iterations, options.tolerance, state,

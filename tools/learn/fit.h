@@ -32,6 +32,8 @@ struct Fit_options {
     // kept (the others falling back to smaller patterns), and the fit goes on with those.
     int64_t budget = 1'000'000;
     int32_t pool_iterations = 15;
+    // Rounds of fitting and pruning, each keeping a like share of what the one before kept.
+    int32_t prune_rounds = 1;
 };
 
 // What a fit made, besides the weights.

@@ -29,6 +29,7 @@ constexpr const char* usage =
     "  mcts-learn fit --data GAMES.sgf.gz --train FIRST:COUNT --out WEIGHTS [--threads N]\n"
     "             [--iterations N] [--liberty-patterns N] [--plain-patterns N] [--min-played N]\n"
     "             [--shapes N] [--min-shape-played N] [--budget N] [--pool-iterations N]\n"
+    "             [--prune-rounds N]\n"
     "  mcts-learn evaluate --data GAMES.sgf.gz --test FIRST:COUNT [--weights WEIGHTS]\n"
     "             [--threads N]\n"
     "  mcts-learn time --data GAMES.sgf.gz --test FIRST:COUNT [--weights WEIGHTS]\n"
@@ -167,6 +168,7 @@ int fit_command(const Command_line& line) {
     int64_t plain = options.plain_patterns;
     int64_t shapes = options.shapes;
     int64_t pool_iterations = options.pool_iterations;
+    int64_t prune_rounds = options.prune_rounds;
     if (!int_option(line, "threads", threads) || !int_option(line, "iterations", iterations) ||
         !int_option(line, "liberty-patterns", liberty) ||
         !int_option(line, "plain-patterns", plain) ||
@@ -174,7 +176,8 @@ int fit_command(const Command_line& line) {
         !int_option(line, "shapes", shapes) ||
         !int_option(line, "min-shape-played", options.min_shape_played) ||
         !int_option(line, "budget", options.budget) ||
-        !int_option(line, "pool-iterations", pool_iterations) || option(line, "out").empty() ||
+        !int_option(line, "pool-iterations", pool_iterations) ||
+        !int_option(line, "prune-rounds", prune_rounds) || option(line, "out").empty() ||
         threads < 1 || iterations < 1) {
         std::cerr << usage;
         return 2;
@@ -185,6 +188,7 @@ int fit_command(const Command_line& line) {
     options.plain_patterns = static_cast<int32_t>(plain);
     options.shapes = static_cast<int32_t>(shapes);
     options.pool_iterations = static_cast<int32_t>(pool_iterations);
+    options.prune_rounds = static_cast<int32_t>(prune_rounds);
     const std::string data = option(line, "data");
     const std::optional<std::string> digest = file_sha256(data);
     const std::string listed = listed_sha256(data);
