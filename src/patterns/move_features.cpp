@@ -87,12 +87,14 @@ struct Shape_geometry {
     uint64_t size_keys[shape_sizes] = {};
 };
 
+// The shape distance of the offset (dx, dy): dx + dy + max(dx, dy) of their sizes.
 constexpr int32_t shape_distance(int32_t dx, int32_t dy) {
     const int32_t x = dx < 0 ? -dx : dx;
     const int32_t y = dy < 0 ? -dy : dy;
     return x + y + (x > y ? x : y);
 }
 
+// The shape tables, built at compile time.
 constexpr Shape_geometry build_shape_geometry() {
     Shape_geometry shape;
     constexpr int32_t largest = smallest_shape + shape_sizes - 1;
@@ -155,14 +157,17 @@ inline int32_t shape_state(const Group_board& board, int32_t x, int32_t y, int32
     return is_on_board(n, qx, qy) ? seen_from(board.cells[qy * n + qx], colour) : 3;
 }
 
+// The state of cell i of `cells`.
 uint64_t shape_cell(const Shape_cells& cells, int32_t i) {
     return (cells.words[i / 32] >> (2 * (i % 32))) & 3;
 }
 
+// Sets cell i of `cells`, which holds 0, to `state`.
 void set_shape_cell(Shape_cells& cells, int32_t i, uint64_t state) {
     cells.words[i / 32] |= state << (2 * (i % 32));
 }
 
+// True when `a` is less than `b` as 144-bit numbers.
 bool shape_less(const Shape_cells& a, const Shape_cells& b) {
     for (int32_t w = 2; w >= 0; --w) {
         if (a.words[w] != b.words[w]) {
@@ -218,6 +223,8 @@ bool alone_after_capture(const Group_board& board, int32_t p, int32_t colour) {
     return true;
 }
 
+// The capture level of `colour` playing at p. Cost: four neighbour reads, and a walk of each
+// group captured.
 uint8_t capture_level(const Group_board& board, int32_t p, int32_t colour,
                       const Move_context& context) {
     int32_t roots[4];
@@ -243,6 +250,8 @@ uint8_t capture_level(const Group_board& board, int32_t p, int32_t colour,
     return capture_more;
 }
 
+// The escape level of `colour` playing at p: a ladder reading when an own group beside p is in
+// atari.
 uint8_t escape_level(const Group_board& board, Ladder_scratch& scratch, int32_t p, int32_t colour,
                      const Move_context& context) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * p;
@@ -266,6 +275,8 @@ uint8_t escape_level(const Group_board& board, Ladder_scratch& scratch, int32_t 
     return safe ? escape_old_safe : escape_old_caught;
 }
 
+// The atari level of `colour` playing at p: a ladder reading when an opponent group beside p
+// has two liberties.
 uint8_t atari_level(const Group_board& board, Ladder_scratch& scratch, int32_t p, int32_t colour,
                     const Move_context& context) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * p;
@@ -283,6 +294,7 @@ uint8_t atari_level(const Group_board& board, Ladder_scratch& scratch, int32_t p
     return context.ko_point >= 0 ? atari_with_ko : atari_other;
 }
 
+// The self-atari level of `colour` playing at p.
 uint8_t self_atari_level(const Group_board& board, int32_t p, int32_t colour) {
     const int32_t size = self_atari_size(board, p, colour);
     return size == 0 ? no_self_atari : size <= 2 ? self_atari_small : self_atari_large;

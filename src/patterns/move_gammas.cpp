@@ -26,6 +26,7 @@ constexpr std::string_view group_names[feature_groups] = {
 constexpr std::string_view header_keys[] = {"command", "data", "games", "date", "fit", "checksum"};
 constexpr int32_t header_key_count = 6;
 
+// The field of header key k, or null for the checksum, which the header does not keep.
 std::string* header_field(Move_weights_header& header, int32_t k) {
     std::string* fields[] = {&header.command, &header.data, &header.games, &header.date,
                              &header.fit};
@@ -41,6 +42,7 @@ uint64_t fnv1a(std::string_view text) {
     return hash;
 }
 
+// `value` as `digits` lower-case hex digits.
 std::string hex(uint64_t value, int32_t digits) {
     std::string text(static_cast<size_t>(digits), '0');
     for (int32_t k = digits - 1; k >= 0; --k) {
@@ -55,6 +57,7 @@ size_t shape_digits(int32_t k) {
     return static_cast<size_t>((2 * shape_cell_counts[k] + 3) / 4);
 }
 
+// The text of a shape of size k.
 std::string shape_hex(const Shape_cells& cells, int32_t k) {
     const size_t digits = shape_digits(k);
     std::string text(digits, '0');
@@ -65,6 +68,7 @@ std::string shape_hex(const Shape_cells& cells, int32_t k) {
     return text;
 }
 
+// Reads the text of a shape of size k into `cells`; false unless it has exactly its digits.
 bool parse_shape_hex(std::string_view text, int32_t k, Shape_cells& cells) {
     const size_t digits = shape_digits(k);
     if (text.size() != digits) {
@@ -83,6 +87,7 @@ bool parse_shape_hex(std::string_view text, int32_t k, Shape_cells& cells) {
     return true;
 }
 
+// The shortest text that reads back as `gamma`.
 std::string gamma_text(float gamma) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, gamma);
@@ -122,12 +127,14 @@ std::string_view next_word(std::string_view& rest) {
     return word;
 }
 
+// Reads a positive finite gamma that is the whole of `text`.
 bool parse_gamma(std::string_view text, float& gamma) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), gamma);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
            std::isfinite(gamma) && gamma > 0.0F;
 }
 
+// Reads exactly `digits` hex digits.
 bool parse_hex(std::string_view text, size_t digits, uint32_t& value) {
     if (text.size() != digits) {
         return false;
@@ -136,6 +143,7 @@ bool parse_hex(std::string_view text, size_t digits, uint32_t& value) {
     return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
+// Reads a decimal number that is the whole of `text`.
 bool parse_int(std::string_view text, int32_t& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size();

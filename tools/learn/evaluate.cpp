@@ -15,6 +15,7 @@ namespace mcts_ai::learn {
 
 namespace {
 
+// The move number bucket of a move, 1 the first.
 int32_t bucket_of(int32_t move_number) {
     return move_number <= 20    ? 0
            : move_number <= 50  ? 1
@@ -104,6 +105,7 @@ void score_priors(Evaluator& e, const Playout_position& position, const Game_pos
                  played_wins / total_wins);
 }
 
+// Adds the sums of `from` to those of `into`.
 void merge(Evaluation& into, const Evaluation& from) {
     into.games += from.games;
     into.passes += from.passes;
@@ -119,6 +121,7 @@ void merge(Evaluation& into, const Evaluation& from) {
     }
 }
 
+// Writes one row of the table: the shares and the mean log-likelihood of `s`.
 void print_row(std::ostream& out, const char* model, const char* bucket, const Prediction_sums& s) {
     const double n = static_cast<double>(std::max<int64_t>(s.positions, 1));
     char line[160];

@@ -18,6 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds since `start`.
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -41,6 +42,7 @@ constexpr uint32_t pattern_level_bits = 13;
 constexpr uint32_t max_pattern_levels = 1U << pattern_level_bits;
 constexpr uint32_t pass_point_code = 511;
 
+// The code of a candidate with pattern level `level` at `point` with `features`.
 uint32_t encode_candidate(uint32_t level, uint32_t point, const Move_features& features) {
     return level | point << 13 | uint32_t{features.levels[capture_group]} << 22 |
            uint32_t{features.levels[escape_group]} << 25 |
@@ -71,6 +73,7 @@ struct Point_tables {
     std::array<uint8_t, 512> edge{};
 };
 
+// The tables of the 19x19 board.
 Point_tables build_point_tables() {
     Point_tables tables;
     for (int32_t p = 0; p < board_area; ++p) {
@@ -260,6 +263,8 @@ struct Pattern_choice {
     Shape_index shape_index;
 };
 
+// Counts the patterns of the games and chooses those the fit rates, with their indexes;
+// writes what it chose to `log`.
 Pattern_choice choose_patterns(const std::vector<Sgf_game>& games, const Fit_options& options,
                                std::ostream& log) {
     std::vector<Raw_counts> counts(static_cast<size_t>(options.threads));
@@ -397,6 +402,7 @@ inline uint32_t level_of(uint32_t c, uint16_t shape, const Position_record& at,
     }
 }
 
+// The gamma of a candidate: the product of its levels' gammas in every fit group.
 inline float candidate_gamma(uint32_t c, uint16_t shape, const Position_record& at,
                              const Fit_gammas& gammas, const Point_tables& tables) {
     const auto& groups = gammas.groups;
@@ -479,6 +485,7 @@ float* group_gammas(Fit_gammas& gammas, int32_t group) {
     return gammas.groups[static_cast<size_t>(group - 1)].data();
 }
 
+// The levels of fit group `group`.
 size_t group_levels(const Fit_gammas& gammas, int32_t group) {
     if (group == 0 || group == shape_fit_group) {
         return group == 0 ? gammas.pattern.size() : gammas.shape.size();
@@ -521,6 +528,7 @@ double update_group(const std::vector<Shard>& shards, Fit_gammas& gammas,
     return log_likelihood / static_cast<double>(positions);
 }
 
+// The weights of the fit's gammas, for the patterns of `choice`.
 Move_weights weights_of(const Fit_gammas& gammas, const Pattern_choice& choice) {
     Move_weights weights;
     weights.pass = gammas.pattern[pass_level];
@@ -604,6 +612,7 @@ struct Fallbacks {
     std::vector<uint32_t> shape;    // by shape level
 };
 
+// The fallbacks of the levels of `choice`.
 Fallbacks fallbacks_of(const Pattern_choice& choice) {
     Fallbacks fallbacks;
     const uint32_t plain_start = first_pattern_level;

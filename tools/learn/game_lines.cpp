@@ -7,6 +7,7 @@ namespace mcts_ai::learn {
 
 namespace {
 
+// Reads a number >= 0 that is the whole of `text`.
 bool parse_count(std::string_view text, int64_t& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= 0;

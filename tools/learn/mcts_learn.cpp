@@ -42,6 +42,7 @@ struct Command_line {
     std::vector<std::string> order;  // the option names as given
 };
 
+// Reads the command and its options; false when they are not of that form.
 bool parse_command_line(int argc, char** argv, Command_line& line) {
     if (argc < 2) {
         return false;
@@ -58,12 +59,14 @@ bool parse_command_line(int argc, char** argv, Command_line& line) {
     return true;
 }
 
+// The value of option `name`, or `fallback` when not given.
 std::string option(const Command_line& line, const std::string& name,
                    const std::string& fallback = "") {
     const auto found = line.options.find(name);
     return found == line.options.end() ? fallback : found->second;
 }
 
+// Reads option `name` as a number >= 0 into `value` when given; false when it is not one.
 bool int_option(const Command_line& line, const std::string& name, int64_t& value) {
     const auto found = line.options.find(name);
     if (found == line.options.end()) {
@@ -74,6 +77,7 @@ bool int_option(const Command_line& line, const std::string& name, int64_t& valu
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= 0;
 }
 
+// The file name of `path` without its folders.
 std::string base_name(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -132,6 +136,8 @@ std::vector<Sgf_game> parse_games(const std::vector<std::string>& lines, int32_t
     return games;
 }
 
+// Reads the games of the line range of option `range_option`; false, said on standard error,
+// when they cannot be read.
 bool load_games(const Command_line& line, const std::string& range_option, int32_t threads,
                 std::vector<Sgf_game>& games, Line_range& range) {
     const std::optional<Line_range> parsed = parse_line_range(option(line, range_option));
@@ -153,6 +159,7 @@ bool load_games(const Command_line& line, const std::string& range_option, int32
     return true;
 }
 
+// Today's date, UTC, as YYYY-MM-DD.
 std::string today() {
     const std::time_t now = std::time(nullptr);
     char text[16];
@@ -160,6 +167,7 @@ std::string today() {
     return text;
 }
 
+// mcts-learn fit: answers the exit status.
 int fit_command(const Command_line& line) {
     Fit_options options;
     int64_t threads = options.threads;
@@ -244,6 +252,7 @@ bool load_weights(const Command_line& line, Move_gammas& gammas) {
     return true;
 }
 
+// mcts-learn evaluate, or time when `timing`: answers the exit status.
 int evaluate_command(const Command_line& line, bool timing) {
     int64_t threads = 6;
     if (!int_option(line, "threads", threads) || threads < 1) {
