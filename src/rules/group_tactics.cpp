@@ -59,6 +59,56 @@ int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour) 
     return captured;
 }
 
+int32_t self_atari_size(const Group_board& board, int32_t p, int32_t colour) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    int32_t roots[4] = {-1, -1, -1, -1};
+    int32_t liberty = -1;
+    int32_t size = 1;
+    // The liberties are told apart only up to two: the second distinct one ends the test.
+    const auto second_liberty = [&](int32_t q) {
+        if (q == p || q == liberty) {
+            return false;
+        }
+        if (liberty >= 0) {
+            return true;
+        }
+        liberty = q;
+        return false;
+    };
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        const int32_t v = board.cells[e];
+        if (v == empty_point) {
+            if (second_liberty(e)) {
+                return 0;
+            }
+            continue;
+        }
+        if (v != colour) {
+            // The edge (3) breathes nothing; an opponent group in atari would be captured.
+            if (v == opponent_of(colour) && board.liberties[board.group[e]] == 1) {
+                return 0;
+            }
+            continue;
+        }
+        const int32_t root = board.group[e];
+        if (root == roots[0] || root == roots[1] || root == roots[2]) {
+            continue;
+        }
+        roots[d] = root;
+        size += board.group_size[root];
+        if (board.liberties[root] > 2) {
+            return 0;
+        }
+        for (int32_t k = 0; k < board.liberties[root]; ++k) {
+            if (second_liberty(board.known_liberties[2 * root + k])) {
+                return 0;
+            }
+        }
+    }
+    return liberty >= 0 ? size : 0;
+}
+
 bool is_own_eye(const Group_board& board, int32_t p, int32_t colour) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * p;
     for (int d = 0; d < 4; ++d) {

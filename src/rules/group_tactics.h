@@ -28,6 +28,12 @@ int32_t captured_groups(const Group_board& board, int32_t p, int32_t colour, int
 // neighbour reads.
 int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour);
 
+// When `colour` playing at the empty point p captures nothing and leaves the group its stone
+// joins with exactly one liberty, a self-atari: that group's size (the stone and the own groups
+// it joins); else 0, for a capture, a move keeping two or more liberties and a suicide. Reads
+// only. Cost: four neighbour reads and the known liberties of the own groups beside p.
+int32_t self_atari_size(const Group_board& board, int32_t p, int32_t colour);
+
 // True when the empty point p is one of `colour`'s single-point eyes: every on-board neighbour
 // is a stone of that colour and none of their groups is in atari. Cost: four neighbour reads.
 bool is_own_eye(const Group_board& board, int32_t p, int32_t colour);

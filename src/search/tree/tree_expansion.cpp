@@ -145,6 +145,11 @@ Tree_node child_with(int32_t move, const Prior& prior) {
 
 }  // namespace
 
+Move_prior move_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
+    const Prior prior = point_prior(walk, p, colour);
+    return Move_prior{prior.visits, prior.wins};
+}
+
 int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk, int32_t& count) {
     const Group_board& board = walk.position.groups;
     const int32_t colour = walk.to_move;
