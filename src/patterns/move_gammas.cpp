@@ -1,10 +1,13 @@
 #include "patterns/move_gammas.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 #include <string>
 
 namespace mcts_ai {
@@ -87,11 +90,26 @@ bool parse_shape_hex(std::string_view text, int32_t k, Shape_cells& cells) {
     return true;
 }
 
-// The shortest text that reads back as `gamma`.
+// The shortest text that reads back as `gamma`: the fewest significant digits that read back,
+// written fixed or scientific, whichever is shorter (fixed on a tie), as to_chars writes it. Why
+// not to_chars itself: the WebAssembly build's C++ library has none for floating point. Written
+// in the C locale's form, as the learner (the one writer) runs.
 std::string gamma_text(float gamma) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, gamma);
-    return std::string(buffer, result.ptr);
+    const auto value = static_cast<double>(gamma);
+    char buffer[64];
+    int digits = 1;
+    for (; digits < 9; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+        if (std::strtof(buffer, nullptr) == gamma) {
+            break;
+        }
+    }
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+    const std::string scientific = buffer;
+    const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - exponent), value);
+    const std::string fixed = buffer;
+    return fixed.size() <= scientific.size() ? fixed : scientific;
 }
 
 // The body lines of `weights`, each ending in a newline.
@@ -127,11 +145,24 @@ std::string_view next_word(std::string_view& rest) {
     return word;
 }
 
-// Reads a positive finite gamma that is the whole of `text`.
+// Reads a positive finite gamma that is the whole of `text`: a decimal number, digits first.
+// Why a stream and not from_chars: the WebAssembly build's C++ library has no from_chars for
+// floating point. The classic locale keeps the decimal point a point whatever the host set.
 bool parse_gamma(std::string_view text, float& gamma) {
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), gamma);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-           std::isfinite(gamma) && gamma > 0.0F;
+    const bool decimal = !text.empty() &&
+                         std::isdigit(static_cast<unsigned char>(text.front())) != 0 &&
+                         std::all_of(text.begin(), text.end(), [](char c) {
+                             return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' ||
+                                    c == 'e' || c == 'E' || c == '-' || c == '+';
+                         });
+    if (!decimal) {
+        return false;
+    }
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    in >> gamma;
+    return !in.fail() && in.peek() == std::char_traits<char>::eof() && std::isfinite(gamma) &&
+           gamma > 0.0F;
 }
 
 // Reads exactly `digits` hex digits.
