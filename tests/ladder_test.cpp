@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ladder_boards.h"
 #include "rules/group_board.h"
 #include "rules/group_tactics.h"
 #include "rules/ladder.h"
@@ -15,6 +16,10 @@
 namespace mcts_ai {
 namespace {
 
+using testing::broken_ladder_to_start;
+using testing::ladder_broken;
+using testing::ladder_to_start;
+using testing::ladder_works;
 using testing::parse_board;
 using testing::Test_board;
 
@@ -37,55 +42,6 @@ struct Loaded_board {
 
     int32_t at(int32_t x, int32_t y) const { return y * cells.n + x; }
 };
-
-// X's stone at (3,3) has one liberty, (4,3): running there leaves it two, and O's ataris drive it
-// down and to the right until the corner catches it.
-const char* const ladder_works =
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . O O . . . .\n"
-    ". . O X . . . . .\n"
-    ". . . O . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n";
-
-// The same with O's stone at (3,2) not yet played: that move is the atari that starts the ladder.
-const char* const ladder_to_start =
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . O . . . .\n"
-    ". . O X . . . . .\n"
-    ". . . O . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n";
-
-// An X stone on the ladder's path: the runner reaches it and gets out.
-const char* const ladder_broken =
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . O O . . . .\n"
-    ". . O X . . . . .\n"
-    ". . . O . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . X . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n";
-
-// ladder_to_start with the breaker of ladder_broken.
-const char* const broken_ladder_to_start =
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . O . . . .\n"
-    ". . O X . . . . .\n"
-    ". . . O . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . X . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n";
 
 // The ladder of ladder_works, but O's stone at (2,3) is itself in atari: the runner takes it.
 const char* const runner_captures =

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ladder_boards.h"
 #include "patterns/move_features.h"
 #include "patterns/move_gammas.h"
 #include "playout/playout.h"
@@ -22,6 +23,9 @@
 namespace mcts_ai {
 namespace {
 
+using testing::broken_ladder_to_start;
+using testing::ladder_to_start;
+using testing::ladder_works;
 using testing::parse_board;
 using testing::Test_board;
 
@@ -202,40 +206,6 @@ TEST(MoveFeatures, PatternsAndShapesAreTheSameUnderSymmetryAndColourSwap) {
     EXPECT_EQ(plain_of_liberty_pattern(liberty_pattern_at(original.board, 0, x_colour)),
               plain_pattern_at(original.board, 0, x_colour));
 }
-
-// X's stone at (3,3) in atari from O's (3,2), which a ladder catches.
-const char* const ladder_works =
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . O O . . . .\n"
-    ". . O X . . . . .\n"
-    ". . . O . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n";
-
-// Before O's atari at (3,2), and the same with a breaker on the ladder's path.
-const char* const ladder_to_start =
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . O . . . .\n"
-    ". . O X . . . . .\n"
-    ". . . O . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n";
-const char* const broken_ladder_to_start =
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . O . . . .\n"
-    ". . O X . . . . .\n"
-    ". . . O . . . . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . X . .\n"
-    ". . . . . . . . .\n"
-    ". . . . . . . . .\n";
 
 // One move's expected level in one feature group.
 struct Level_case {

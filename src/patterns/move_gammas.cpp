@@ -202,76 +202,76 @@ struct Body_seen {
     std::vector<bool> plain = std::vector<bool>(65536, false);
 };
 
-// Reads one body line into `weights`; answers an error or "".
-std::string read_body_line(std::string_view line, Move_weights& weights, Body_seen& seen) {
-    std::string_view rest = line;
-    const std::string_view kind = next_word(rest);
+// Reads the gamma of a line given once (`rest` after its kind) into `target`; answers an error
+// or "".
+std::string read_single(std::string_view rest, bool& was_seen, float& target) {
+    if (was_seen) {
+        return "given twice";
+    }
     float gamma = 0.0F;
-    const auto single = [&](bool& was_seen, float& target) -> std::string {
-        if (was_seen) {
+    if (!parse_gamma(rest, gamma)) {
+        return "not a positive gamma";
+    }
+    was_seen = true;
+    target = gamma;
+    return "";
+}
+
+// Reads a shape line's size `word`, code and gamma (in `rest`) into `weights`; answers an error
+// or "".
+std::string read_shape_line(std::string_view word, std::string_view rest, Move_weights& weights) {
+    int32_t distance = 0;
+    Shape_weight shape;
+    if (!parse_int(word, distance) || distance < smallest_shape ||
+        distance >= smallest_shape + shape_sizes) {
+        return "not a shape size";
+    }
+    shape.size = distance - smallest_shape;
+    if (!parse_shape_hex(next_word(rest), shape.size, shape.cells)) {
+        return "not a shape code";
+    }
+    if (!(canonical_shape(shape.cells, shape.size) == shape.cells)) {
+        return "not a canonical shape";
+    }
+    if (!parse_gamma(rest, shape.gamma)) {
+        return "not a positive gamma";
+    }
+    weights.shapes.push_back(shape);
+    return "";
+}
+
+// Reads a plain or liberty pattern line's code `word` and gamma (in `rest`) into `weights`;
+// answers an error or "".
+std::string read_pattern_line(bool plain, std::string_view word, std::string_view rest,
+                              Move_weights& weights, Body_seen& seen) {
+    uint32_t code = 0;
+    if (!parse_hex(word, plain ? 4 : 6, code)) {
+        return "not a pattern code";
+    }
+    const bool canonical =
+        plain ? canonical_plain_pattern(code) == code
+              : valid_liberty_cells(code) && canonical_liberty_pattern(code) == code;
+    if (!canonical) {
+        return "not a canonical pattern";
+    }
+    float gamma = 0.0F;
+    if (!parse_gamma(rest, gamma)) {
+        return "not a positive gamma";
+    }
+    if (plain) {
+        if (seen.plain[code]) {
             return "given twice";
         }
-        if (!parse_gamma(rest, gamma)) {
-            return "not a positive gamma";
-        }
-        was_seen = true;
-        target = gamma;
-        return "";
-    };
-    if (kind == "pass") {
-        return single(seen.pass, weights.pass);
+        seen.plain[code] = true;
     }
-    if (kind == "pass-after-pass") {
-        return single(seen.pass_after_pass, weights.pass_after_pass);
-    }
-    if (kind == "rare-pattern") {
-        return single(seen.rare, weights.rare_pattern);
-    }
-    const std::string_view word = next_word(rest);
-    if (kind == "shape") {
-        int32_t distance = 0;
-        Shape_weight shape;
-        if (!parse_int(word, distance) || distance < smallest_shape ||
-            distance >= smallest_shape + shape_sizes) {
-            return "not a shape size";
-        }
-        shape.size = distance - smallest_shape;
-        if (!parse_shape_hex(next_word(rest), shape.size, shape.cells)) {
-            return "not a shape code";
-        }
-        if (!(canonical_shape(shape.cells, shape.size) == shape.cells)) {
-            return "not a canonical shape";
-        }
-        if (!parse_gamma(rest, shape.gamma)) {
-            return "not a positive gamma";
-        }
-        weights.shapes.push_back(shape);
-        return "";
-    }
-    if (kind == "plain" || kind == "liberty") {
-        const bool plain = kind == "plain";
-        uint32_t code = 0;
-        if (!parse_hex(word, plain ? 4 : 6, code)) {
-            return "not a pattern code";
-        }
-        const bool canonical =
-            plain ? canonical_plain_pattern(code) == code
-                  : valid_liberty_cells(code) && canonical_liberty_pattern(code) == code;
-        if (!canonical) {
-            return "not a canonical pattern";
-        }
-        if (!parse_gamma(rest, gamma)) {
-            return "not a positive gamma";
-        }
-        if (plain) {
-            if (seen.plain[code]) {
-                return "given twice";
-            }
-            seen.plain[code] = true;
-        }
-        (plain ? weights.plain : weights.liberty).emplace_back(code, gamma);
-        return "";
-    }
+    (plain ? weights.plain : weights.liberty).emplace_back(code, gamma);
+    return "";
+}
+
+// Reads a feature group's line (`kind` a group name, `word` its level) into `weights`; answers
+// an error, "unknown line" when `kind` names no group, or "".
+std::string read_group_line(std::string_view kind, std::string_view word, std::string_view rest,
+                            Move_weights& weights, Body_seen& seen) {
     for (int32_t g = 0; g < feature_groups; ++g) {
         if (kind != group_names[g]) {
             continue;
@@ -280,9 +280,32 @@ std::string read_body_line(std::string_view line, Move_weights& weights, Body_se
         if (!parse_int(word, level) || level < 1 || level >= feature_levels[g]) {
             return "not a level of " + std::string(kind);
         }
-        return single(seen.levels[g][level], weights.groups[g][level]);
+        return read_single(rest, seen.levels[g][level], weights.groups[g][level]);
     }
     return "unknown line";
+}
+
+// Reads one body line into `weights`; answers an error or "".
+std::string read_body_line(std::string_view line, Move_weights& weights, Body_seen& seen) {
+    std::string_view rest = line;
+    const std::string_view kind = next_word(rest);
+    if (kind == "pass") {
+        return read_single(rest, seen.pass, weights.pass);
+    }
+    if (kind == "pass-after-pass") {
+        return read_single(rest, seen.pass_after_pass, weights.pass_after_pass);
+    }
+    if (kind == "rare-pattern") {
+        return read_single(rest, seen.rare, weights.rare_pattern);
+    }
+    const std::string_view word = next_word(rest);
+    if (kind == "shape") {
+        return read_shape_line(word, rest, weights);
+    }
+    if (kind == "plain" || kind == "liberty") {
+        return read_pattern_line(kind == "plain", word, rest, weights, seen);
+    }
+    return read_group_line(kind, word, rest, weights, seen);
 }
 
 // Checks that every gamma was given once; answers an error or "".
