@@ -440,5 +440,58 @@ TEST(TreePriors, MovePriorIsWhatExpansionGivesEachChild) {
     }
 }
 
+// X to move: O's stone at (3,2) is in atari on (3,1); X's stone at (6,5) is in atari on (6,4).
+const char* const capture_and_escape =
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . X O X . . . .\n"
+    ". . . X . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . O X O .\n"
+    ". . . . . . O . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n";
+
+TEST(TreePriors, ExpansionRanksTheGammasStrongMovesAboveWeakOnes) {
+    Loaded_board loaded(capture_and_escape);
+    Tree_walk walk;
+    Scratch_buffer storage;
+    attach_playout_position(
+        walk.position, *loaded.board.geometry, loaded.walk,
+        reserve_scratch(storage, playout_position_cells(*loaded.board.geometry)));
+    load_playout_position(walk.position, loaded.cells.data());
+    walk.last_move = loaded.at(6, 6);
+    walk.to_move = x_colour;
+    std::vector<Tree_node> nodes;
+    int32_t count = 0;
+    const int32_t first = expand_children(nodes, walk, count);
+    const auto rate_at = [&](int32_t p) {
+        for (int32_t k = first; k < first + count; ++k) {
+            const Tree_node& child = nodes[static_cast<size_t>(k)];
+            if (child.move == p) {
+                return child.wins / child.visits;
+            }
+        }
+        ADD_FAILURE() << "no child at " << p;
+        return 0.0F;
+    };
+    const Move_context context{walk.last_move, -1, -1};
+    const struct {
+        const char* name;
+        int32_t stronger, weaker;
+    } cases[] = {
+        {"a capture over an open point", loaded.at(3, 1), loaded.at(1, 7)},
+        {"a capture over the corner", loaded.at(3, 1), loaded.at(0, 0)},
+        {"an escape over the corner", loaded.at(6, 4), loaded.at(8, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GT(
+            move_gamma(move_gammas(), loaded.board, loaded.scratch, c.stronger, x_colour, context),
+            move_gamma(move_gammas(), loaded.board, loaded.scratch, c.weaker, x_colour, context))
+            << c.name;
+        EXPECT_GT(rate_at(c.stronger), rate_at(c.weaker)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace mcts_ai

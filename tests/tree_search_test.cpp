@@ -86,6 +86,18 @@ const char* const four_in_atari =
     ". . . . . . .\n"
     ". . . . . . .\n";
 
+// The same with two white stones beside the escape. Without them white has lost whatever it
+// plays, its saving move's win rate close to the 2 % below which the search passes a hopeless
+// game, and which of the two it answers is chance.
+const char* const four_in_atari_with_help =
+    ". . . . . . .\n"
+    ". X X X X . O\n"
+    "X O O O O . .\n"
+    ". X X X X . O\n"
+    ". . . . . . .\n"
+    ". . . . . . .\n"
+    ". . . . . . .\n";
+
 struct Tactic {
     const char* name;
     const char* board;
@@ -98,7 +110,7 @@ struct Tactic {
 TEST(TreeSearch, FindsTheTacticsOfSmallBoards) {
     const std::vector<Tactic> tactics = {
         {"captures a group of four in atari", four_in_atari, 1, 0.5, {}, {19}},
-        {"saves its own group of four", four_in_atari, 2, 0.5, {}, {19}},
+        {"saves its own group of four", four_in_atari_with_help, 2, 0.5, {}, {19}},
         {"passes on a finished board it wins, after the opponent's pass",
          settled,
          2,

@@ -57,6 +57,7 @@ struct Evaluator {
     Replay_board replay;
     Move_scratch scratch;
     std::vector<float> gammas;
+    std::vector<Move_prior> priors;
     std::vector<double> scores;
 };
 
@@ -89,11 +90,14 @@ void score_priors(Evaluator& e, const Playout_position& position, const Game_pos
     walk.ko_point = at.context.ko_point;
     walk.to_move = at.colour;
     e.scores.clear();
+    e.priors.resize(at.legal.size());
+    move_priors_of(walk, at.colour, at.legal.data(), static_cast<int32_t>(at.legal.size()),
+                   e.priors.data());
     double total_wins = 0.0;
     double played_wins = 0.0;
     size_t played = 0;
     for (size_t k = 0; k < at.legal.size(); ++k) {
-        const Move_prior prior = move_prior(walk, at.legal[k], at.colour);
+        const Move_prior prior = e.priors[k];
         e.scores.push_back(prior.wins / prior.visits);
         total_wins += prior.wins;
         if (at.legal[k] == at.played) {
@@ -185,6 +189,7 @@ void time_move_gammas(const std::vector<Sgf_game>& games, const Move_gammas& gam
         replay_game(e.replay, game, [&](const Playout_position& position, const Game_position& at) {
             const size_t count = at.legal.size();
             e.gammas.resize(count);
+            e.priors.resize(count);
             const Clock::time_point start = Clock::now();
             move_gammas_of(gammas, position.groups, e.scratch, at.colour, at.context,
                            at.legal.data(), static_cast<int32_t>(count), e.gammas.data());
@@ -193,8 +198,10 @@ void time_move_gammas(const std::vector<Sgf_game>& games, const Move_gammas& gam
             walk.position = position;
             walk.last_move = at.context.last_move;
             walk.to_move = at.colour;
-            for (const int32_t p : at.legal) {
-                sink += move_prior(walk, p, at.colour).wins;
+            move_priors_of(walk, at.colour, at.legal.data(), static_cast<int32_t>(count),
+                           e.priors.data());
+            for (const Move_prior& prior : e.priors) {
+                sink += prior.wins;
             }
             const Clock::time_point end = Clock::now();
             gamma_seconds += std::chrono::duration<double>(middle - start).count();

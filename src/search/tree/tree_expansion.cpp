@@ -1,8 +1,11 @@
 #include "search/tree/tree_expansion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "patterns/move_gammas.h"
 #include "patterns/pattern_weights.h"
 #include "playout/full_playout.h"
 #include "rules/board_constants.h"
@@ -134,6 +137,71 @@ Prior point_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
     return prior;
 }
 
+// The learned gammas join the hand-set prior as gamma_visits more virtual playouts, won as
+// often as the move's standing among the node's moves: 1 for the strongest gamma, falling
+// linearly in log gamma to 0 at gamma_decades decades below it. Measured at equal time on 9x9,
+// this beat both the hand-set prior alone and the gammas' prior alone.
+constexpr float gamma_visits = 20.0F;
+constexpr float gamma_decades = 3.0F;
+
+float gamma_standing(float gamma, float max_gamma) {
+    const float decades = std::log10(gamma / max_gamma);
+    return std::clamp(1.0F + decades / gamma_decades, 0.0F, 1.0F);
+}
+
+// The legal points of `walk` for its mover that expansion gives children, in board order.
+void legal_children(const Tree_walk& walk, std::vector<int32_t>& points) {
+    const Group_board& board = walk.position.groups;
+    const int32_t colour = walk.to_move;
+    const uint32_t shift = 4U * static_cast<uint32_t>(colour - 1);
+    points.clear();
+    for (int32_t p = 0; p < board.geometry->area; ++p) {
+        if (board.cells[p] != empty_point || p == walk.ko_point) {
+            continue;
+        }
+        const uint32_t classes = walk.position.move_classes[p] >> shift;
+        if ((classes & legal_unless_ko) == 0 || is_own_eye(board, p, colour)) {
+            continue;
+        }
+        points.push_back(p);
+    }
+}
+
+// Per-thread storage of the priors' gammas, grown to the largest board met and then reused, so
+// that expansion allocates nothing once warm.
+struct Gamma_scratch {
+    Move_scratch moves;
+    std::vector<int32_t> points;
+    std::vector<float> gammas;
+};
+
+Gamma_scratch& gamma_scratch() {
+    thread_local Gamma_scratch scratch;
+    return scratch;
+}
+
+// The gammas of walk.to_move at scratch.points into scratch.gammas; answers the largest, or 0
+// for no points.
+float gammas_at(const Tree_walk& walk, Gamma_scratch& scratch) {
+    const Move_context context{walk.last_move, -1, walk.ko_point};
+    scratch.gammas.resize(scratch.points.size());
+    move_gammas_of(move_gammas(), walk.position.groups, scratch.moves, walk.to_move, context,
+                   scratch.points.data(), static_cast<int32_t>(scratch.points.size()),
+                   scratch.gammas.data());
+    float largest = 0.0F;
+    for (const float g : scratch.gammas) {
+        largest = std::max(largest, g);
+    }
+    return largest;
+}
+
+// The prior of walk.to_move at p: the hand-set one and the gamma's share.
+Prior joint_prior(const Tree_walk& walk, int32_t p, float gamma, float max_gamma) {
+    Prior prior = point_prior(walk, p, walk.to_move);
+    prior.add(gamma_visits, gamma_visits * gamma_standing(gamma, max_gamma));
+    return prior;
+}
+
 Tree_node child_with(int32_t move, const Prior& prior) {
     Tree_node child;
     child.move = move;
@@ -145,26 +213,36 @@ Tree_node child_with(int32_t move, const Prior& prior) {
 
 }  // namespace
 
+void move_priors_of(const Tree_walk& walk, int32_t colour, const int32_t* points, int32_t count,
+                    Move_prior* priors_out) {
+    Tree_walk as_mover = walk;
+    as_mover.to_move = colour;
+    Gamma_scratch& scratch = gamma_scratch();
+    legal_children(as_mover, scratch.points);
+    const float largest = gammas_at(as_mover, scratch);
+    const Move_context context{walk.last_move, -1, walk.ko_point};
+    for (int32_t k = 0; k < count; ++k) {
+        const float gamma = move_gamma(move_gammas(), walk.position.groups, scratch.moves,
+                                       points[k], colour, context);
+        const Prior prior = joint_prior(as_mover, points[k], gamma, largest);
+        priors_out[k] = Move_prior{prior.visits, prior.wins};
+    }
+}
+
 Move_prior move_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
-    const Prior prior = point_prior(walk, p, colour);
-    return Move_prior{prior.visits, prior.wins};
+    Move_prior prior;
+    move_priors_of(walk, colour, &p, 1, &prior);
+    return prior;
 }
 
 int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk, int32_t& count) {
-    const Group_board& board = walk.position.groups;
-    const int32_t colour = walk.to_move;
-    const int32_t area = board.geometry->area;
-    const uint32_t shift = 4U * static_cast<uint32_t>(colour - 1);
     const int32_t first = static_cast<int32_t>(nodes.size());
-    for (int32_t p = 0; p < area; ++p) {
-        if (board.cells[p] != empty_point || p == walk.ko_point) {
-            continue;
-        }
-        const uint32_t classes = walk.position.move_classes[p] >> shift;
-        if ((classes & legal_unless_ko) == 0 || is_own_eye(board, p, colour)) {
-            continue;
-        }
-        nodes.push_back(child_with(p, point_prior(walk, p, colour)));
+    Gamma_scratch& scratch = gamma_scratch();
+    legal_children(walk, scratch.points);
+    const float largest = gammas_at(walk, scratch);
+    for (size_t k = 0; k < scratch.points.size(); ++k) {
+        const int32_t p = scratch.points[k];
+        nodes.push_back(child_with(p, joint_prior(walk, p, scratch.gammas[k], largest)));
     }
     // The pass starts as a sure loss, so that it is chosen only once the moves are judged
     // worse than it; after the opponent's pass it ends the game and is scored exactly.
