@@ -40,6 +40,9 @@ constexpr int64_t replacement_visit_share = 25;  // at least a 25th of the chose
 // open two fills that win alike may answer the same threat (either point mends one cutting
 // point), and neither is idle.
 constexpr float decided_win_rate = 0.9F;
+// A pass in place of a fill of settled territory is checked by a search within a
+// pass_check_share-th of the move's own playouts and seconds.
+constexpr int64_t pass_check_share = 4;
 
 // The stones of `board` whose point the opponent owns in most playouts by `ownership` (one value
 // per point): negative under a black stone, positive under a white one; in ascending order.

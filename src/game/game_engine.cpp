@@ -275,9 +275,38 @@ Tree_candidate candidate_of(const Tree_search_result& result, int32_t point) {
     return none;
 }
 
+// True when `colour`, ahead in `game` with `chosen` (a stone in settled territory), keeps its
+// lead with a pass instead: a search of the game after the pass, within a pass_check_share-th
+// of `limits`, finds the opponent's best answer leaving colour a clear lead
+// (clear_lead_win_rate), or at most replacement_win_rate_margin below chosen's win rate. Why a
+// search: the visit shares of the first search cannot tell a fill that nothing answers from a
+// vital point in own territory that the opponent would take, once its priors gather the visits
+// on one fill; and why a clear lead and not chosen's win rate: the opponent's answer is the best
+// of its tries, so a random playout's lucky invasion lifts it above what the fill's own replies
+// showed. Cost: the search.
+bool passing_holds(Game_engine& engine, const Game_record& game, int32_t colour,
+                   const Tree_candidate& chosen, const Tree_search_limits& limits) {
+    Game_record passed = game;
+    if (play_move(passed, colour, pass_point) != Move_verdict::legal) {
+        return false;
+    }
+    Tree_search_limits check = limits;
+    check.playouts = limits.playouts / pass_check_share;
+    check.seconds = limits.seconds / pass_check_share;
+    if (limits.playouts > 0 && check.playouts == 0) {
+        check.playouts = 1;
+    }
+    const Tree_search_result answer = search_game(engine, passed, opponent_of(colour), check);
+    const float kept = 1.0F - within_unit(answer.win_rate);
+    return kept >= std::min(within_unit(chosen.win_rate) - replacement_win_rate_margin,
+                            clear_lead_win_rate);
+}
+
 // The tree search's move as the end of a game needs it (see generate_move): a pass back when
-// passing wins, a stone rather than a hopeless pass, no stone in settled territory while ahead.
-int32_t move_at_the_end(const Game_record& game, int32_t colour, const Tree_search_result& result) {
+// passing wins, a stone rather than a hopeless pass, no stone in settled territory while ahead
+// unless a pass would lose the lead (passing_holds, searched within `limits`).
+int32_t move_at_the_end(Game_engine& engine, const Game_record& game, int32_t colour,
+                        const Tree_search_result& result, const Tree_search_limits& limits) {
     const std::vector<float> ownership = board_ownership(result, game.size);
     const bool after_pass = opponent_passed(game, colour);
     if (after_pass && leads_without_dead_stones(game, colour, ownership)) {
@@ -295,7 +324,12 @@ int32_t move_at_the_end(const Game_record& game, int32_t colour, const Tree_sear
     if (!is_ahead(game, colour, within_unit(chosen.win_rate), ownership)) {
         return point;
     }
-    return move_outside_territory(game, colour, point, chosen, result.candidates, ownership);
+    const int32_t kept =
+        move_outside_territory(game, colour, point, chosen, result.candidates, ownership);
+    if (kept == pass_point || !fills_settled_territory(game, colour, kept, ownership)) {
+        return kept;
+    }
+    return passing_holds(engine, game, colour, chosen, limits) ? pass_point : kept;
 }
 
 // True when a move of `colour` in `game` whose search found `win_rate` resigns under
@@ -410,10 +444,11 @@ Engine_report generate_move(Game_engine& engine, const Game_record& game, int32_
     if (settings.level == 0) {
         return exact_move(engine, game, colour, settings.seed);
     }
-    Tree_search_result result =
-        search_game(engine, game, colour, tree_limits(settings, settings.level));
+    const Tree_search_limits limits = tree_limits(settings, settings.level);
+    Tree_search_result result = search_game(engine, game, colour, limits);
     const bool resigns = resigns_now(engine, game, colour, settings, within_unit(result.win_rate));
-    const int32_t point = resigns ? resign_point : move_at_the_end(game, colour, result);
+    const int32_t point =
+        resigns ? resign_point : move_at_the_end(engine, game, colour, result, limits);
     Engine_report report = report_of(std::move(result));
     report.point = point;
     return report;
