@@ -32,7 +32,8 @@ struct Search_case {
 };
 
 Tree_search_result search(const Search_case& c, int64_t playouts, uint64_t seed = 1,
-                          int32_t threads = 1, int64_t max_tree_bytes = 0) {
+                          int32_t threads = 1, int64_t max_tree_bytes = 0,
+                          bool stop_when_decided = false) {
     const int32_t area = c.board.n * c.board.n;
     std::vector<uint64_t> hashes;
     for (const Test_board& board : c.earlier) {
@@ -53,6 +54,7 @@ Tree_search_result search(const Search_case& c, int64_t playouts, uint64_t seed 
     limits.seed = seed;
     limits.threads = threads;
     limits.max_tree_bytes = max_tree_bytes;
+    limits.stop_when_decided = stop_when_decided;
     Tree_search_state state;
     return tree_search(state, game, limits);
 }
@@ -152,6 +154,33 @@ TEST(TreeSearch, FindsTheTacticsOfSmallBoards) {
         EXPECT_NE(std::find(tactic.wanted.begin(), tactic.wanted.end(), result.point),
                   tactic.wanted.end())
             << tactic.name << ": answered " << result.point;
+    }
+}
+
+// A search told to stop when decided ends once no other move can pass its most visited one:
+// where one move wins outright that is soon after half its playouts (each playout then widens
+// the lead by about one), and whenever it stops, one thread answers what the whole search does.
+TEST(TreeSearch, StopsOnceTheMoveCannotChange) {
+    const Search_case decided{parse_board(four_in_atari), 1, 0.5, {}, {}};
+    for (const int32_t threads : {1, 3}) {
+        const Tree_search_result full = search(decided, 20000, 7, threads);
+        const Tree_search_result early = search(decided, 20000, 7, threads, 0, true);
+        EXPECT_EQ(full.playouts, 20000) << threads << " threads";
+        EXPECT_EQ(early.point, full.point) << threads << " threads";
+        EXPECT_LT(early.playouts, 20000 * 3 / 4) << threads << " threads";
+    }
+    const Search_case positions[] = {
+        {testing::empty_board(9), 1, 7.0, {}, {}},
+        {parse_board(settled), 2, 0.5, {tree_pass}, {}},
+        {parse_board(four_in_atari_with_help), 2, 0.5, {}, {}},
+    };
+    for (const Search_case& c : positions) {
+        for (const uint64_t seed : {1, 2, 3}) {
+            const Tree_search_result full = search(c, 4000, seed);
+            const Tree_search_result early = search(c, 4000, seed, 1, 0, true);
+            EXPECT_LE(early.playouts, 4000);
+            EXPECT_EQ(early.point, full.point) << "seed " << seed;
+        }
     }
 }
 

@@ -417,6 +417,7 @@ Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level) {
     limits.seed = settings.seed;
     limits.max_tree_bytes = settings.max_tree_bytes;
     limits.stop = settings.stop;
+    limits.stop_when_decided = settings.stop_when_decided;
     return limits;
 }
 

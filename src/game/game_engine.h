@@ -67,11 +67,14 @@ struct Engine_settings {
     // When given, a tree search ends soon after it turns true, with the move it has found so
     // far: how a host interrupts a search from another thread. Level 0's move is never cut.
     const std::atomic<bool>* stop = nullptr;
+    // A tree search ends once its move can no longer change (Tree_search_limits): what a host
+    // sets for a game on a clock.
+    bool stop_when_decided = false;
 };
 
 // The tree search's limits of a move with `settings` at `level` (1..max_level): the settings'
 // playouts and seconds when either is set, else the level's playouts; their threads, seed,
-// memory cap and stop. Cost: O(1).
+// memory cap, stop and stop_when_decided. Cost: O(1).
 Tree_search_limits tree_limits(const Engine_settings& settings, int32_t level);
 
 // Empty when `settings` are usable, else why not ("level must be 0 to 10", ...). Cost: O(1).

@@ -224,6 +224,8 @@ Engine_settings clocked_settings(const Engine_settings& own, const Time_control&
         timed.playouts = level_playouts(own.level);
     }
     timed.seconds = own.seconds > 0.0 ? std::min(own.seconds, *budget) : *budget;
+    // On a clock, time a decided search does not need is time for the moves to come.
+    timed.stop_when_decided = true;
     return timed;
 }
 

@@ -106,8 +106,9 @@ std::optional<double> move_budget(const Time_settings& settings, const Player_cl
 
 // The settings `colour`'s next move in `game` is searched with: at levels 1 and up under a time
 // limit, seconds becomes the budget of move_budget, or own.seconds when that is less, while the
-// playouts of own (the level's, unless own sets its limits) stay the most it searches; at
-// level 0, or with no time limit, own unchanged. Cost: O(1).
+// playouts of own (the level's, unless own sets its limits) stay the most it searches, and the
+// search ends once its move cannot change (stop_when_decided); at level 0, or with no time
+// limit, own unchanged. Cost: O(1).
 Engine_settings clocked_settings(const Engine_settings& own, const Time_control& control,
                                  int32_t colour, const Game_record& game);
 

@@ -1,6 +1,7 @@
 #include "search/tree/tree_search.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -32,7 +33,19 @@ struct Search_plan {
     const std::atomic<bool>* stop = nullptr;
     std::atomic<int64_t> started{0};
     std::atomic<bool> failed{false};  // a worker failed: the others stop
+    Clock::time_point start;
+    // With stop_when_decided: each worker's last published lead (see publish_lead), -1 until
+    // it publishes; `decided` once the leads together outrun the playouts left.
+    bool stop_when_decided = false;
+    int32_t worker_count = 0;
+    std::array<std::atomic<int64_t>, max_tree_threads> leads{};
+    std::atomic<bool> decided{false};
 };
+
+// Playouts of a worker between two looks at whether its search is decided.
+constexpr int64_t decided_check_interval = 256;
+// A published lead packs the leading move + 1 below this factor and the lead above it.
+constexpr int64_t lead_move_factor = 1024;
 
 // A playout may not run longer than this many moves per point: a cycle of kos would otherwise
 // keep it going.
@@ -340,7 +353,8 @@ bool limits_reached(const Search_plan& plan, int64_t done) {
     if (plan.stop != nullptr && plan.stop->load(std::memory_order_relaxed)) {
         return true;
     }
-    if (plan.failed.load(std::memory_order_relaxed)) {
+    if (plan.failed.load(std::memory_order_relaxed) ||
+        plan.decided.load(std::memory_order_relaxed)) {
         return true;
     }
     if (plan.timed && done % 16 == 0 && Clock::now() >= plan.deadline) {
@@ -349,9 +363,75 @@ bool limits_reached(const Search_plan& plan, int64_t done) {
     return false;
 }
 
-// One thread's search: playouts until the plan's limits are reached.
-void run_worker(Tree_worker& worker, Search_plan& plan) {
+// The playouts the plan's limits still allow: those left by count, and by time at the rate of
+// the playouts started so far; -1 for a search bounded by neither. Cost: a clock read.
+int64_t playouts_left(const Search_plan& plan) {
+    const int64_t started = plan.started.load(std::memory_order_relaxed);
+    int64_t left = plan.playouts > 0 ? std::max<int64_t>(plan.playouts - started, 0) : -1;
+    if (plan.timed) {
+        const auto now = Clock::now();
+        const double spent = std::chrono::duration<double>(now - plan.start).count();
+        const double remaining = std::chrono::duration<double>(plan.deadline - now).count();
+        const double rate = spent > 0.0 ? static_cast<double>(started) / spent : 0.0;
+        const auto by_time = static_cast<int64_t>(std::max(remaining, 0.0) * rate) + 1;
+        left = left < 0 ? by_time : std::min(left, by_time);
+    }
+    return left;
+}
+
+// Publishes the lead of the worker's most visited root move over its second, in playouts,
+// into slot k of the plan. Cost: one pass over the root's children.
+void publish_lead(const Tree_worker& worker, Search_plan& plan, int32_t k) {
+    const Tree_node& root = worker.nodes[0];
+    bool found = false;
+    int32_t best = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    for (int32_t c = 0; c < root.child_count; ++c) {
+        const Tree_node& child = worker.nodes[static_cast<size_t>(root.first_child + c)];
+        if (child.illegal) {
+            continue;
+        }
+        if (!found || child.playouts > first) {
+            second = found ? first : second;
+            first = child.playouts;
+            best = child.move;
+            found = true;
+        } else {
+            second = std::max(second, child.playouts);
+        }
+    }
+    const int64_t packed = found ? int64_t{first - second} * lead_move_factor + best + 1 : -1;
+    plan.leads[static_cast<size_t>(k)].store(packed, std::memory_order_relaxed);
+}
+
+// Marks the plan decided when every worker has published the same leading move and their
+// leads together exceed the playouts left, with room for the playouts run since each was
+// published: merged over the workers, no other move can then pass it. Cost: O(workers).
+void check_decided(Search_plan& plan) {
+    int64_t lead = 0;
+    int64_t move = -1;
+    for (int32_t k = 0; k < plan.worker_count; ++k) {
+        const int64_t packed = plan.leads[static_cast<size_t>(k)].load(std::memory_order_relaxed);
+        if (packed < 0 || (move >= 0 && packed % lead_move_factor != move)) {
+            return;
+        }
+        move = packed % lead_move_factor;
+        lead += packed / lead_move_factor;
+    }
+    const int64_t left = playouts_left(plan);
+    if (left >= 0 && lead > left + plan.worker_count * decided_check_interval) {
+        plan.decided.store(true, std::memory_order_relaxed);
+    }
+}
+
+// One thread's search, worker k of the plan: playouts until the plan's limits are reached.
+void run_worker(Tree_worker& worker, Search_plan& plan, int32_t k) {
     for (int64_t done = 0;; ++done) {
+        if (plan.stop_when_decided && done > 0 && done % decided_check_interval == 0) {
+            publish_lead(worker, plan, k);
+            check_decided(plan);
+        }
         if (limits_reached(plan, done)) {
             return;
         }
@@ -515,7 +595,7 @@ void prepare_and_run(Tree_worker& worker, int32_t k, Search_plan& plan,
         load_root(worker, *plan.game);
         seed_worker(worker, limits.seed, k);
         worker.ready = true;
-        run_worker(worker, plan);
+        run_worker(worker, plan, k);
     } catch (...) {
         failure = std::current_exception();
         plan.failed.store(true, std::memory_order_relaxed);
@@ -570,7 +650,13 @@ Tree_search_result search_with(Tree_search_state& state, const Tree_search_game&
                                     std::chrono::duration<double>(limits.seconds));
     }
     plan.stop = limits.stop;
+    plan.start = start;
+    plan.stop_when_decided = limits.stop_when_decided;
+    for (auto& lead : plan.leads) {
+        lead.store(-1, std::memory_order_relaxed);
+    }
     prepare_workers(state, limits);
+    plan.worker_count = static_cast<int32_t>(state.workers.size());
     run_workers(state, plan, limits);
     Tree_search_result result;
     merge_ownership(state, game.n * game.n, result);

@@ -27,6 +27,10 @@ struct Tree_search_limits {
     int64_t max_tree_bytes = 0;
     // When given, the search ends soon after it turns true (another thread sets it).
     const std::atomic<bool>* stop = nullptr;
+    // When set, the search ends once its most visited move leads every other by more playouts
+    // than its limits leave (by count, or by time at the rate so far): the move it answers
+    // could no longer change, and a clock keeps the rest for later moves.
+    bool stop_when_decided = false;
 };
 
 constexpr int32_t max_tree_threads = 64;
