@@ -10,6 +10,7 @@
 #include "playout/playout.h"
 #include "playout/playout_testing.h"
 #include "playout/random_testing.h"
+#include "rules/board.h"
 #include "rules/group_tactics.h"
 #include "rules/zobrist.h"
 #include "test_boards.h"
@@ -283,8 +284,25 @@ TEST(TreeSearch, OwnershipOfASettledGame) {
     EXPECT_NEAR(result.mean_score, 10 - 15 - 0.5, 1e-4);
 }
 
-// Plays to the end from `board` and checks the end: no playable point left, no group in atari,
-// and the game ended by two passes before the move bound.
+// True when a stone of either colour at the empty point p of `groups` would leave a group of two
+// or more stones with one liberty: a liberty shared in seki, which a playout leaves empty.
+bool is_shared_liberty(const Group_board& groups, int32_t n, int32_t p) {
+    std::vector<int32_t> cells(groups.cells, groups.cells + n * n);
+    Rules_scratch scratch;
+    for (const int32_t colour : {1, 2}) {
+        cells[static_cast<size_t>(p)] = colour;
+        int32_t stones = 0;
+        int32_t liberties = 0;
+        get_group_info(scratch, cells.data(), n, p % n, p / n, stones, liberties);
+        if (stones < 2 || liberties != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Plays to the end from `board` and checks the end: no playable point left but liberties shared
+// in seki, no group in atari, and the game ended by two passes before the move bound.
 void expect_finished_playout(const Test_board& board, uint64_t seed) {
     Playout_scratch scratch;
     Random_stream stream;
@@ -294,16 +312,47 @@ void expect_finished_playout(const Test_board& board, uint64_t seed) {
     const End_of_playout end =
         rollout_to_end(scratch, stream, position, 1, -1, -1, 3 * area, nullptr);
     EXPECT_LT(end.moves, 3 * area) << "seed " << seed;
-    EXPECT_EQ(position.counts[playable_set], 0) << "seed " << seed;
     const Group_board& groups = position.groups;
     for (int32_t p = 0; p < area; ++p) {
         if (groups.cells[p] != 0) {
             EXPECT_GE(groups.liberties[groups.group[p]], 2) << "seed " << seed << " point " << p;
-        } else {
+        } else if (!is_shared_liberty(groups, board.n, p)) {
+            EXPECT_FALSE(in_standing_set(position, playable_set, p))
+                << "seed " << seed << " point " << p;
             EXPECT_NE(final_owner(groups, p), 0) << "seed " << seed << " point " << p;
         }
     }
     release_playout_scratch(scratch);
+}
+
+// White's last stone put black's stone in atari; extending gives it three liberties. The
+// playout's first move answers it far more often than the choice table, which would take the
+// white stone in atari in the corner first.
+TEST(FullPlayout, AnswersTheAtariOfTheLastMove) {
+    const Test_board board = parse_board(
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . O . . . . .\n"
+        ". . O X O . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . X O\n");
+    const int32_t last_move = 3 * 9 + 4;
+    const int32_t escape = 4 * 9 + 3;
+    int32_t answered = 0;
+    for (uint64_t seed = 1; seed <= 100; ++seed) {
+        Playout_scratch scratch;
+        Random_stream stream;
+        seed_random_stream(stream, seed);
+        Playout_position& position = load_working_position(scratch, board.data(), board.n);
+        std::vector<uint8_t> first_mover(81, 0);
+        rollout_to_end(scratch, stream, position, 1, last_move, -1, 1, first_mover.data());
+        answered += first_mover[escape] == 1 ? 1 : 0;
+        release_playout_scratch(scratch);
+    }
+    EXPECT_GE(answered, 80);
 }
 
 TEST(FullPlayout, EndsWithOnlyEyesLeft) {

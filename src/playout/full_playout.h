@@ -1,8 +1,11 @@
 // Playouts to the end of the game, for the tree search: the playout policy's choice table,
-// with the rules a finished game needs that the short playout leaves out. A colour never fills
-// one of its own single-point eyes (the policy's playable points never include one), never
-// retakes a ko at once, captures a group in atari whose last liberty the policy cannot choose
-// (an eye of that group), and passes only when nothing else is left; two passes end the game.
+// with the rules a finished game needs that the short playout leaves out, and the tree's own
+// knowledge. A colour never fills one of its own single-point eyes (the policy's playable points
+// never include one), never retakes a ko at once, captures a group in atari whose last liberty
+// the policy cannot choose (an eye of that group), most often answers an atari by the last move
+// (a capture that saves the group, or an extension to three liberties), draws again a stone
+// that would put two or more of its stones in atari, and passes only when nothing else is left
+// but such stones (the shared liberties of a seki); two passes end the game.
 #pragma once
 
 #include <cstdint>
