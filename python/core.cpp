@@ -146,6 +146,23 @@ std::string utf8_text(const py::str& text, const char* name) {
 // How often a thread waiting for an interruptible search looks for signals.
 constexpr std::chrono::milliseconds signal_poll{20};
 
+// The thread of an interruptible search, told to stop and joined however the wait for it is
+// left, so that no exception of the waiting thread leaves it running (or ends the process, as
+// a joinable std::thread destroyed does).
+struct Search_thread {
+    std::atomic<bool>& stop;
+    std::thread thread;
+    explicit Search_thread(std::atomic<bool>& search_stop) : stop(search_stop) {}
+    Search_thread(const Search_thread&) = delete;
+    Search_thread& operator=(const Search_thread&) = delete;
+    ~Search_thread() {
+        if (thread.joinable()) {
+            stop.store(true, std::memory_order_relaxed);
+            thread.join();
+        }
+    }
+};
+
 // Runs `search` (callable without arguments) on a thread of its own and answers what it
 // answers, or rethrows what it throws. Meanwhile the calling thread, without the GIL, takes the
 // GIL every signal_poll to run Python's signal handlers (PyErr_CheckSignals, which acts on the
@@ -156,13 +173,15 @@ constexpr std::chrono::milliseconds signal_poll{20};
 // look for signals every signal_poll.
 template <typename Search>
 auto interruptible(std::atomic<bool>& stop, Search&& search) {
-    std::packaged_task<decltype(search())()> task(std::forward<Search>(search));
-    std::future<decltype(search())> done = task.get_future();
-    std::thread runner;
+    // Shared with the thread, so that the task is still here to run when no thread starts.
+    const auto task =
+        std::make_shared<std::packaged_task<decltype(search())()>>(std::forward<Search>(search));
+    std::future<decltype(search())> done = task->get_future();
+    Search_thread runner(stop);
     try {
-        runner = std::thread(std::move(task));
+        runner.thread = std::thread([task] { (*task)(); });
     } catch (const std::system_error&) {
-        task();
+        (*task)();
         return done.get();
     }
     std::optional<py::error_already_set> raised;
@@ -174,7 +193,7 @@ auto interruptible(std::atomic<bool>& stop, Search&& search) {
             break;
         }
     }
-    runner.join();
+    runner.thread.join();
     if (raised) {
         throw std::move(*raised);
     }
