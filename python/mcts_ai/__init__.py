@@ -5,7 +5,8 @@ rules (positional superko, area scoring), its engine at a strength level (0 the 
 1 to 10 the tree search), SGF records and scores. Points are (x, y) tuples, x the column from the left and y the row from the top, so
 that board[y, x] is the point's cell; GTP vertices ("D4", rows counted from the bottom) are
 accepted wherever a point is, and point_to_vertex / vertex_to_point convert. A pass is None.
-Colours are BLACK (1) and WHITE (2). Every search releases the GIL.
+Colours are BLACK (1) and WHITE (2). Every search releases the GIL, and Ctrl-C (SIGINT) stops
+a tree search within milliseconds: KeyboardInterrupt, with the game as it was.
 """
 
 from __future__ import annotations
@@ -254,7 +255,8 @@ class Game:
     @classmethod
     def from_sgf(cls, text: str) -> Game:
         """The game an SGF record holds, its main line played; ValueError naming the line at
-        fault for a text that is no valid record."""
+        fault for a text that is no valid record, or the index of a lone surrogate, which no
+        UTF-8 record can hold."""
         if not isinstance(text, str):
             raise TypeError(f"an SGF record is a str, not {type(text).__name__}")
         game = cls.__new__(cls)
@@ -324,7 +326,9 @@ class Game:
         resign_below (0 to 1) resigns once the win rate has been below it for three of the
         engine's moves in a row in this game, 0 never; None takes the level's default (0.1 from
         level 5 up, never below). A resignation plays nothing: the result's resigned is True
-        and its move None."""
+        and its move None. SIGINT (Ctrl-C) stops a tree search (level 1 up) and raises
+        KeyboardInterrupt with no move played; level 0's search takes milliseconds and is not
+        cut."""
         search = _search(level, playouts, seconds, threads, seed)
         point, win_rate, mean_score, count, elapsed, candidates = self._game.genmove(
             _colour(colour), *search, _resign_below(resign_below)
@@ -395,7 +399,8 @@ class Game:
 
     def to_sgf(self, *, black: str = "", white: str = "", date: str = "", result: str = "") -> str:
         """The game as an SGF record (FF[4]), with the players, date ("2024-05-17") and result
-        ("B+3.5") given; an empty one is left out."""
+        ("B+3.5") given; an empty one is left out. Control characters but line breaks and tabs
+        are left out of the text; a lone surrogate is a ValueError."""
         for name, text in (("black", black), ("white", white), ("date", date), ("result", result)):
             if not isinstance(text, str):
                 raise TypeError(f"{name} must be a str, not {type(text).__name__}")

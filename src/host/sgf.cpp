@@ -797,9 +797,28 @@ std::string escape_value(std::string_view text) {
     return escaped;
 }
 
-// Answers a SimpleText value as it is written: UTF-8, line breaks as spaces, escaped.
-std::string simple_value(std::string_view text) {
+// Answers text as UTF-8 (bytes that are no UTF-8 as U+FFFD) with no control bytes but line
+// breaks and tabs: a vertical tab or form feed, white space, becomes a space, and every other
+// byte below 0x20, and DEL, is left out. A record is text: SGF gives NUL and its like no
+// meaning, and a file holding them is taken for binary by the tools it passes through.
+std::string written_text(std::string_view text) {
     std::string value = valid_utf8(text);
+    std::string kept;
+    kept.reserve(value.size());
+    for (const char c : value) {
+        if (c == '\v' || c == '\f') {
+            kept += ' ';
+        } else if (c == '\n' || c == '\r' || c == '\t' ||
+                   (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+// Answers a SimpleText value as it is written: written_text, line breaks as spaces, escaped.
+std::string simple_value(std::string_view text) {
+    std::string value = written_text(text);
     std::replace_if(
         value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return escape_value(value);
@@ -810,10 +829,10 @@ bool is_blank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// Answers a comment as it is written: UTF-8, escaped, each line break as "\n", and its blank
-// lines left out, since a record holds none (a GTP response would end at the first).
+// Answers a comment as it is written: written_text, escaped, each line break as "\n", and its
+// blank lines left out, since a record holds none (a GTP response would end at the first).
 std::string comment_value(std::string_view text) {
-    std::string lines = valid_utf8(text);
+    std::string lines = written_text(text);
     std::replace(lines.begin(), lines.end(), '\r', '\n');
     std::string kept;
     for (std::size_t start = 0; start <= lines.size();) {
@@ -828,10 +847,11 @@ std::string comment_value(std::string_view text) {
     return escape_value(kept);
 }
 
-// Appends NAME[value], written as simple_value writes it, unless value is empty.
+// Appends NAME[value], written as simple_value writes it, unless that leaves nothing.
 void write_text_property(std::string& out, std::string_view name, std::string_view value) {
-    if (!value.empty()) {
-        out += std::string(name) + "[" + simple_value(value) + "]";
+    const std::string written = simple_value(value);
+    if (!written.empty()) {
+        out += std::string(name) + "[" + written + "]";
     }
 }
 

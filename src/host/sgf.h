@@ -87,9 +87,11 @@ Game_record game_from_sgf(const Sgf_game& game, std::size_t move_count);
 // host's rules, SZ, KM, the non-empty fields of info and of notes but the move comments, HA when
 // there is a handicap, AB and AW for the setup stones) and then the moves, passes as B[] and W[],
 // each with its comment. Text is written as UTF-8 (bytes that are no UTF-8 as U+FFFD) with '\\'
-// and ']' escaped; names and the other SimpleText fields on one line, comments with their line
-// breaks but not their blank lines. The text ends with a newline and holds no blank line, so
-// that it can stand in a GTP response. Cost: linear in the game and the text.
+// and ']' escaped and no control byte but line breaks and tabs (vertical tabs and form feeds as
+// spaces, the others and DEL left out); names and the other SimpleText fields on one line,
+// comments with their line breaks but not their blank lines. The text ends with a newline and
+// holds no blank line, so that it can stand in a GTP response. Cost: linear in the game and the
+// text.
 std::string write_sgf(const Game_record& game, const Sgf_info& info, const Sgf_notes& notes = {});
 
 }  // namespace mcts_ai

@@ -309,6 +309,47 @@ TEST(Sgf, NamesAndCommentsAreEscapedAndReadBack) {
     }
 }
 
+// Control bytes are no text: a name or comment holding them is written without them (a vertical
+// tab or form feed as the space it stands for), so that the record is text and reads back.
+TEST(Sgf, ControlBytesAreNotWritten) {
+    struct case_t {
+        std::string text;
+        std::string name_written;
+        std::string comment_written;
+    };
+    const std::vector<case_t> cases = {
+        {std::string("a\0b", 3), "ab", "ab"},
+        {"\x01\x02x\x1f\x7fy\x1b[31m", "xy[31m", "xy[31m"},
+        {"one\vtwo\fthree", "one two three", "one two three"},
+        {std::string("line\n\0\nnext\x08", 12), "line  next", "line\nnext"},
+        {std::string("\0\x03", 2), "", ""},
+    };
+    for (const case_t& c : cases) {
+        Game_record game = new_game(9, 0);
+        ASSERT_EQ(play_move(game, black_stone, 40), Move_verdict::legal);
+        Sgf_info info;
+        info.black_name = c.text;
+        Sgf_notes notes;
+        notes.move_comments = {c.text};
+        const std::string text = write_sgf(game, info, notes);
+        for (const char byte : text) {
+            EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << text;
+            EXPECT_NE(byte, '\x7f') << text;
+        }
+        if (!c.name_written.empty()) {
+            EXPECT_NE(text.find("PB[" + c.name_written + "]"), std::string::npos) << text;
+            EXPECT_NE(text.find(";B[ee]C[" + c.comment_written + "]"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("PB["), std::string::npos) << text;
+            EXPECT_EQ(text.find("C["), std::string::npos) << text;
+        }
+        const Sgf_read_result read = read_sgf(text);
+        ASSERT_TRUE(read.game) << read.error << "\n" << text;
+        EXPECT_EQ(read.game->info.black_name, c.name_written) << text;
+        EXPECT_EQ(read.game->moves.size(), 1u) << text;
+    }
+}
+
 // A record in ISO-8859-1 is read as UTF-8; one that claims UTF-8 and is not has its stray bytes
 // replaced; one that names no character set is read as UTF-8 where it is valid.
 TEST(Sgf, TextIsReadAsUtf8) {

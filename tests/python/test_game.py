@@ -287,6 +287,31 @@ def test_bad_sgf_raises_naming_the_line(text, message):
         mcts_ai.Game.from_sgf(text)
 
 
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: mcts_ai.Game.from_sgf("(;SZ[9]PB[\ud800];B[ee])"), "lone surrogate at index 10"),
+        (lambda: mcts_ai.Game.from_sgf("(;SZ[9]C[caf\udce9])"), "lone surrogate at index 12"),
+        (lambda: mcts_ai.Game(9).to_sgf(white="\udfff"), "white must be text that UTF-8"),
+        (lambda: mcts_ai.vertex_to_point("\ud800", 9), "a vertex must be text that UTF-8"),
+    ],
+)
+def test_text_with_a_lone_surrogate_is_refused_with_the_reason(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+def test_control_characters_are_not_written_and_the_record_loads_back():
+    game = mcts_ai.Game(9)
+    game.play(mcts_ai.BLACK, "E5")
+    text = game.to_sgf(black="A\x00nn\x07", white="B\x1b[2Job\x7f", date="2024-05-17",
+                       result="B+\x0b3.5")
+    assert "PB[Ann]" in text and "PW[B[2Job]" in text and "RE[B+ 3.5]" in text
+    assert all(c == "\n" or " " <= c != "\x7f" for c in text), repr(text)
+    copy = mcts_ai.Game.from_sgf(text)
+    assert copy.moves == game.moves
+
+
 # Komis as text, the way GTP's komi and mcts-play's --komi read them: at most one decimal,
 # within MAX_KOMI either way.
 KOMIS = ["7.5", "7", "-0.5", "0", "7.1", "999999.9", "1000000", "-1000000", "6.25", "0.05",

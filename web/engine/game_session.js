@@ -2,7 +2,8 @@
 // messages. It holds one mcts_game*, and what the C library does not keep: the captures of each
 // colour after every move, and the handicap points. Points are y*n + x, row 0 the top. A call
 // the library refuses, or given bad arguments, throws an Error with the reason, which the
-// worker hands back as a rejection.
+// worker hands back as a rejection. Numbers are checked before they reach the module, whose
+// 32-bit arguments would take any other number modulo 2^32.
 
 export const BLACK = 1;
 export const WHITE = 2;
@@ -11,6 +12,7 @@ export const RESIGN = -2;
 
 const MAX_SIZE = 25;
 const MAX_POINTS = MAX_SIZE * MAX_SIZE;
+const MAX_LEVEL = 10;
 
 // The statuses of mcts_ai_game.h.
 const OK = 0;
@@ -69,6 +71,12 @@ export function fixed_handicap_points(n, count) {
     points.push(from_bottom(mid, mid));
   }
   return points;
+}
+
+// Whether value is a whole number the module's int32 arguments take as it is: a JavaScript
+// number beyond them would reach the library wrapped to 32 bits (2^32 + 40 as 40).
+function is_int32(value) {
+  return Number.isInteger(value) && value >= -(2 ** 31) && value < 2 ** 31;
 }
 
 function check_colour(colour) {
@@ -168,8 +176,8 @@ export class Game_session {
 
   // Makes a game of side size with komi and a fixed handicap (0: none), replacing the old one.
   new_game({size, komi, handicap = 0}) {
-    if (!Number.isInteger(size) || !Number.isFinite(komi)) {
-      throw new Error("newGame needs a whole size and a finite komi");
+    if (!Number.isInteger(size) || size < 1 || size > MAX_SIZE || !Number.isFinite(komi)) {
+      throw new Error(`newGame needs a whole size from 1 to ${MAX_SIZE} and a finite komi`);
     }
     const points = handicap === 0 ? [] : fixed_handicap_points(size, handicap);
     const game = this.with_memory(4, (at) => {
@@ -252,7 +260,7 @@ export class Game_session {
   play(colour, point) {
     this.require_game();
     check_colour(colour);
-    if (!Number.isInteger(point)) {
+    if (!is_int32(point)) {
       return {ok: false, reason: "off board"};
     }
     const before = this.board();
@@ -271,8 +279,8 @@ export class Game_session {
     this.module._mcts_game_settings_init(at);
     const view = this.view();
     if (level !== undefined && level !== null) {
-      if (!Number.isInteger(level)) {
-        throw new Error(`level ${level} is not a whole number`);
+      if (!Number.isInteger(level) || level < 0 || level > MAX_LEVEL) {
+        throw new Error(`level ${level} is out of range: a whole number from 0 to ${MAX_LEVEL}`);
       }
       view.setInt32(at + SETTINGS.level, level, true);
     }

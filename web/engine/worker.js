@@ -3,7 +3,8 @@
 //
 // Messages in: {id, type, args}; the first is {id, type: "init", args: [moduleUrl]} (null: the
 // mcts_ai_game.js beside this file). Out: {id, ok: true, value} or {id, ok: false, error}, the
-// error's message.
+// error's message. A message that is no call (null, a number, no type) is answered as a failure
+// like any other, and the worker goes on.
 //
 // An analysis (type "analyze") runs in short searches, one a task, so that the messages that
 // come meanwhile are answered between them; each step posts {analysis: report} with no id. Any
@@ -89,8 +90,30 @@ async function init(module_url) {
   return "ready";
 }
 
-async function answer({id, type, args = []}) {
+// What a message may be: anything the main thread posts (null, a number, an array, an object
+// without a type). Answers its call {id, type, args}, args [] when it has none; throws when it
+// is no call.
+function call_of(message) {
+  if (typeof message !== "object" || message === null || Array.isArray(message)) {
+    const shown = Array.isArray(message) ? "an array" : String(message);
+    throw new Error(`a message is a call {id, type, args}, not ${shown}`);
+  }
+  const {id, type, args = []} = message;
+  if (typeof type !== "string") {
+    throw new Error("a call names its type as a string");
+  }
+  if (!Array.isArray(args)) {
+    throw new Error(`the arguments of ${type} are not an array`);
+  }
+  return {id, type, args};
+}
+
+// The answer to one message: {id, ok: true, value}, or {id, ok: false, error} when it is no
+// call or its call fails (id undefined when the message has none). Never rejects.
+async function answer(message) {
+  const id = typeof message === "object" && message !== null ? message.id : undefined;
   try {
+    const {type, args} = call_of(message);
     if (type === "init") {
       return {id, ok: true, value: await init(...args)};
     }
@@ -106,9 +129,20 @@ async function answer({id, type, args = []}) {
   }
 }
 
-// Messages are answered one after another: a call waits for the one before it. answer never
-// rejects, so that one failed call cannot stop the calls after it.
+// Posts a reply; one whose value cannot be posted (a structured clone refused) is answered as
+// that call's failure instead.
+function send(reply) {
+  try {
+    self.postMessage(reply);
+  } catch (error) {
+    self.postMessage({id: reply.id, ok: false, error: String(error?.message ?? error)});
+  }
+}
+
+// Messages are answered one after another: a call waits for the one before it. Neither answer
+// nor send rejects, so that one failed call, or a message that is no call, cannot stop the
+// calls after it.
 let queue = Promise.resolve();
 self.addEventListener("message", (event) => {
-  queue = queue.then(() => answer(event.data)).then((reply) => self.postMessage(reply));
+  queue = queue.then(() => answer(event.data)).then(send);
 });

@@ -134,36 +134,163 @@ export function game_to_sgf(state, result = "") {
   return sgf.stringify([tree]);
 }
 
+// The most characters of SGF text the page reads, as mcts-gtp's loadsgf reads at most 64 MiB:
+// far beyond any game's record, and a bound on what a file can make the page hold.
+export const MAX_SGF_CHARS = 64 * 2 ** 20;
+
+// Throws unless a record of `length` characters is short enough to read (MAX_SGF_CHARS).
+export function check_sgf_length(length) {
+  if (length > MAX_SGF_CHARS) {
+    throw new Error(`The file is longer than ${MAX_SGF_CHARS / 2 ** 20} MiB`);
+  }
+}
+
+// The properties the page reads from a record's nodes; the values of others are read past.
+const READ = new Set(["SZ", "KM", "AB", "AW", "AE", "B", "W"]);
+
+// The 1-based line of text's character at index at. Cost: O(at).
+function line_of(text, at) {
+  let line = 1;
+  for (let i = text.indexOf("\n"); i >= 0 && i < at; i = text.indexOf("\n", i + 1)) line++;
+  return line;
+}
+
+// The index of the "]" that closes the value opening at text[at] ("["), -1 when none does; a
+// backslash escapes the character after it. Cost: O(the value).
+function value_end(text, at) {
+  for (let i = at + 1; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 0x5c) i++;
+    else if (c === 0x5d) return i;
+  }
+  return -1;
+}
+
+// A value's text without its escapes: "\x" stands for x, and a backslash before a line break
+// ("\n", "\r", "\r\n" or "\n\r") removes both, SGF's soft line break.
+function unescape_value(raw) {
+  let text = "";
+  for (let i = 0; i < raw.length; i++) {
+    if (raw[i] !== "\\") {
+      text += raw[i];
+    } else if (raw[i + 1] === "\n" || raw[i + 1] === "\r") {
+      const pair = raw[i + 1] === "\n" ? "\r" : "\n";
+      i += raw[i + 2] === pair ? 2 : 1;
+    } else if (i + 1 < raw.length) {
+      text += raw[++i];
+    }
+  }
+  return text;
+}
+
+// The nodes of the main line of SGF text's first game tree (each node's first variation, down
+// to the end): each {NAME: [values]} with every property the node has, values kept, unescaped,
+// for those of READ alone. A property's name is its capitals ("AddBlack" is AB, as FF[3] wrote
+// it); text outside the game trees is passed over. Reads the whole text once without
+// recursion, so that neither a value of megabytes nor variations nested deep can exhaust the
+// stack; throws an Error naming the line of the first fault in a game tree: a value or game tree
+// left open, a property outside a node or without a value, a stray character. Cost: O(text).
+function main_line(text) {
+  const nodes = [];
+  let depth = 0;  // game trees open
+  let main = true;  // no game tree has closed yet: the nodes read are the main line's
+  let node = null;  // the node being read; null before a tree's first
+  let name = null;  // the property the values coming belong to
+  let at = 0;
+  const fail = (reason, where = at) => {
+    throw new Error(`Line ${line_of(text, where)}: ${reason}`);
+  };
+  while (at < text.length) {
+    const c = text[at];
+    if (depth === 0 && c !== "(") {
+      at++;  // text around the game trees, such as a mail's header, is no part of them
+    } else if (c === "[") {
+      const end = value_end(text, at);
+      if (name === null) fail("a value without a property");
+      if (end < 0) fail(`the value of ${name || "a property"} is never closed by "]"`);
+      if (main && READ.has(name)) node[name].push(unescape_value(text.slice(at + 1, end)));
+      at = end + 1;
+    } else if (/\s/.test(c)) {
+      at++;
+    } else if (/[A-Za-z]/.test(c)) {
+      const start = at;
+      while (at < text.length && /[A-Za-z]/.test(text[at])) at++;
+      if (node === null) fail("a property outside a node", start);
+      const ident = text.slice(start, at);
+      name = ident.replace(/[^A-Z]/g, "");
+      while (at < text.length && /\s/.test(text[at])) at++;
+      if (text[at] !== "[") fail(`the property ${ident} has no value`, start);
+      if (main) node[name] ??= [];
+    } else {
+      name = null;
+      if (c === "(") {
+        depth++;
+        node = null;
+      } else if (c === ")") {
+        depth--;
+        main = false;
+        node = null;
+      } else if (c === ";") {
+        node = {};
+        if (main) nodes.push(node);
+      } else {
+        fail(`an unexpected character ${JSON.stringify(c)}`);
+      }
+      at++;
+    }
+  }
+  if (depth > 0) fail("a game tree is never closed by \")\"", text.length);
+  return nodes;
+}
+
+// The side of a board from SZ's value: "19", or "19:19" as FF[4] writes columns and rows.
+// Throws for a value that is no size, a board that is not square (the engine plays on square
+// boards only) and a side the page does not offer (9, 13, 19).
+function board_size(value) {
+  const found = /^\s*(\d+)\s*(?::\s*(\d+)\s*)?$/.exec(value);
+  if (found && found[2] !== undefined && found[2] !== found[1]) {
+    throw new Error(`A board of ${found[1]}x${found[2]} is not square: the engine plays on ` +
+                    "square boards only");
+  }
+  const size = found ? Number(found[1]) : NaN;
+  if (![9, 13, 19].includes(size)) throw new Error(`A board of size ${value} is not offered`);
+  return size;
+}
+
 // The game an SGF text records: {size, komi, handicap: [index], moves: [{colour, point}]},
 // the main line followed through each node's first child. Throws an Error with a readable
-// message for a text without a game or with setup the page cannot replay (AW, AB after moves).
+// message for a text that is too long, malformed, without a game, with a point off the board,
+// or with setup the page cannot replay (AW, AB after moves).
 export function sgf_to_game(text) {
-  const trees = sgf.parse(text);
-  if (!trees.length || Object.keys(trees[0].data).length === 0)
+  check_sgf_length(text.length);
+  const nodes = main_line(text);
+  if (!nodes.length || Object.keys(nodes[0]).length === 0)
     throw new Error("The file holds no game");
-  const root = trees[0].data;
-  const size = root.SZ ? parseInt(root.SZ[0], 10) : 19;
-  if (![9, 13, 19].includes(size)) throw new Error(`A board of size ${root.SZ[0]} is not offered`);
+  const root = nodes[0];
+  const size = root.SZ ? board_size(root.SZ[0]) : 19;
   const komi = root.KM ? Number(root.KM[0]) : 0;
   if (!Number.isFinite(komi)) throw new Error(`Komi ${root.KM[0]} is not a number`);
+  const on_board = ([x, y]) => x >= 0 && x < size && y >= 0 && y < size;
   const index = (value) => {
     if (value === "" || (value === "tt" && size <= 19)) return PASS;
-    const [x, y] = sgf.parseVertex(value);
-    if (!(x >= 0 && x < size && y >= 0 && y < size))
-      throw new Error(`The point "${value}" is off the board`);
-    return y * size + x;
+    const vertex = sgf.parseVertex(value);
+    if (!on_board(vertex)) throw new Error(`The point "${value}" is off the board`);
+    return vertex[1] * size + vertex[0];
   };
   if (root.AW || root.AE)
     throw new Error("Setup stones other than a black handicap cannot be replayed");
-  const handicap =
-      (root.AB || []).flatMap((v) => sgf.parseCompressedVertices(v)).map(([x, y]) => y * size + x);
+  const handicap = (root.AB || []).flatMap((value) => {
+    const vertices = sgf.parseCompressedVertices(value);
+    if (!vertices.every(on_board)) throw new Error(`The point "${value}" is off the board`);
+    return vertices.map(([x, y]) => y * size + x);
+  });
   const moves = [];
-  for (let node = trees[0]; node; node = node.children[0]) {
-    if (node !== trees[0] && (node.data.AB || node.data.AW || node.data.AE)) {
+  for (const [i, node] of nodes.entries()) {
+    if (i > 0 && (node.AB || node.AW || node.AE)) {
       throw new Error("Setup stones after the first node cannot be replayed");
     }
-    if (node.data.B) moves.push({colour: BLACK, point: index(node.data.B[0])});
-    if (node.data.W) moves.push({colour: WHITE, point: index(node.data.W[0])});
+    if (node.B) moves.push({colour: BLACK, point: index(node.B[0])});
+    if (node.W) moves.push({colour: WHITE, point: index(node.W[0])});
   }
   return {size, komi, handicap, moves};
 }

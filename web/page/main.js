@@ -11,6 +11,7 @@ import {Engine} from "./engine.js";
 import {
   black_win_rate,
   BLACK,
+  check_sgf_length,
   colour_name,
   game_to_sgf,
   may_play,
@@ -476,6 +477,9 @@ class App extends Component {
   async load(file) {
     if (!file || this.now.thinking) return;
     try {
+      // A file's bytes are at least the characters they decode to: one too long is refused
+      // before it is read.
+      check_sgf_length(file.size);
       await this.replay(sgf_to_game(await file.text()), file.name);
     } catch (error) {
       this.set({thinking: false, status: `Could not load ${file.name}: ${error.message}`});

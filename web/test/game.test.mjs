@@ -3,8 +3,15 @@
 import assert from "node:assert/strict";
 import {test} from "node:test";
 
-import {game_to_sgf, may_play, play_variation, point_name, positions, sgf_to_game} from
-    "../page/game.js";
+import {
+  game_to_sgf,
+  MAX_SGF_CHARS,
+  may_play,
+  play_variation,
+  point_name,
+  positions,
+  sgf_to_game,
+} from "../page/game.js";
 
 import {native_check} from "./harness.mjs";
 
@@ -54,6 +61,49 @@ test("records the page does not replay are refused with the reason", () => {
     else
       assert.doesNotThrow(() => sgf_to_game(text), text);
   }
+});
+
+test("setup points off the board, boards that are not square and malformed text are refused",
+     () => {
+       const cases = [
+         ["(;SZ[9]AB[lf])", /"lf" is off the board/],
+         ["(;SZ[9]AB[cc][jc])", /"jc" is off the board/],
+         ["(;SZ[9]AB[aa:ja])", /"aa:ja" is off the board/],
+         ["(;SZ[9]AB[a:bb])", /"a:bb" is off the board/],
+         ["(;SZ[19:9])", /19x9 is not square: the engine plays on square boards only/],
+         ["(;SZ[9:13];B[aa])", /9x13 is not square/],
+         ["(;SZ[19x19])", /size 19x19 is not offered/],
+         ["(;SZ[])", /size {2}is not offered/],
+         ["(;SZ[9]", /Line 1: a game tree is never closed/],
+         ["(;SZ[9]\nC[open)", /Line 2: the value of C is never closed/],
+         ["no game here", /The file holds no game/],
+         ["SZ[9];B[ee]", /The file holds no game/],
+         ["(;SZ[9]\n\n;B[ee]#)", /Line 3: an unexpected character "#"/],
+         ["(;SZ[9]PB)", /the property PB has no value/],
+         ["(;SZ[9];[aa])", /a value without a property/],
+         ["(SZ[9])", /a property outside a node/],
+       ];
+       for (const [text, reason] of cases) assert.throws(() => sgf_to_game(text), reason, text);
+       assert.equal(sgf_to_game("(;SZ[9:9];B[ee])").size, 9, "9:9 is a square board");
+       assert.deepEqual(sgf_to_game("Subject: a game\n(;SZ[9];B[ee]))\n").moves,
+                        [{colour: 1, point: 40}], "text around the game is passed over");
+       assert.deepEqual(sgf_to_game("(;SZ[9]AB[aa:bb])").handicap, [0, 9, 1, 10]);
+     });
+
+test("a long value and variations nested deep are read without exhausting the stack", () => {
+  // Four megabytes of comment, and a main line nested 100,000 variations deep, as the npm
+  // parser's regular expression and recursion could not take.
+  const comment = `(;SZ[9]C[${"long \\] comment ".repeat(250000)}];B[ee]C[x];W[cc])`;
+  assert.deepEqual(sgf_to_game(comment).moves, [{colour: 1, point: 40}, {colour: 2, point: 20}]);
+  const depth = 100000;
+  const nested = `(;SZ[9]${"(;B[aa]".repeat(1) + "(;W[bb]".repeat(depth)}${")".repeat(depth + 2)}`;
+  const deep = sgf_to_game(nested);
+  assert.equal(deep.moves.length, depth + 1);
+  assert.deepEqual(deep.moves[depth], {colour: 2, point: 10});
+  // The main line is each node's first variation: the second of a fork is not read.
+  assert.deepEqual(sgf_to_game("(;SZ[9];B[ee](;W[aa];B[bb])(;W[cc]))").moves.map((m) => m.point),
+                   [40, 0, 10]);
+  assert.throws(() => sgf_to_game("x".repeat(MAX_SGF_CHARS + 1)), /longer than 64 MiB/);
 });
 
 test("a pass written as tt is read as a pass", () => {

@@ -252,6 +252,40 @@ describe("the engine's answers and errors", () => {
     assert.deepEqual((await engine.state()).moves, []);
   });
 
+  test("numbers beyond the module's 32 bits are refused, not wrapped", async () => {
+    // Each number would reach the library modulo 2^32 as a point, size or level it takes: 40,
+    // 9 or 1.
+    await engine.newGame({size: 9, komi: 7});
+    const moves = [
+      2 ** 32 + 40, -(2 ** 32) + 40, 2 ** 32, 2 ** 31, 2 ** 31 - 1, -(2 ** 31) - 1, -(2 ** 31),
+      2 ** 53, 81, -2, Infinity, NaN, "40", null,
+    ];
+    for (const point of moves) {
+      assert.deepEqual(await engine.play(BLACK, point), {ok: false, reason: "off board"},
+                       String(point));
+    }
+    const sizes = [2 ** 32 + 9, -(2 ** 32) + 9, 2 ** 31 + 9, 2 ** 53, 0, 26, 8.5];
+    for (const size of sizes) {
+      await assert.rejects(engine.newGame({size, komi: 7}), /whole size from 1 to 25/,
+                           String(size));
+    }
+    const levels = [2 ** 32 + 1, -(2 ** 32) + 1, 2 ** 32, 2 ** 31 + 5, 11, -1, 1.5, Infinity];
+    for (const level of levels) {
+      await assert.rejects(engine.genmove(WHITE, {level, playouts: 50}),
+                           /range: a whole number from 0 to 10/, String(level));
+      await assert.rejects(engine.score({level, playouts: 50}), /range/, String(level));
+    }
+    const state = await engine.state();
+    assert.deepEqual([state.size, state.moves], [9, []], "the game as it was");
+    // The edges inside the range are taken.
+    assert.equal((await engine.play(BLACK, 80)).ok, true);
+    assert.equal((await engine.play(WHITE, PASS)).ok, true);
+    const searched = await engine.genmove(BLACK, {level: 10, playouts: 50, seed: 2});
+    assert.equal(searched.state.moves.length, 3);
+    assert.equal((await engine.newGame({size: 25, komi: 7})).size, 25);
+    assert.equal((await engine.newGame({size: 1, komi: 7})).size, 1);
+  });
+
   test("the score: the area as it stands and the final one without the dead stones", async () => {
     // White's stone in black's corner (a squared four) is dead. As it stands, black has its 5
     // stones and the 16 points only it borders, white its stone; the corner's 3 are neutral.
