@@ -11,6 +11,8 @@
 #                default level); the others play $FEW
 #   GAMES, FEW   games per match (default 100 and 20); LADDER games against the level below
 #                (default $FEW)
+#   OPPONENTS    which matches to play (default "random gnugo-0 gnugo-10 below"; "below" is
+#                the level below)
 #   JOBS         games played at once (default 1); each game's engines take one core each
 #   BUILD_DIR    build directory (default build); the build goes through scripts/setup.sh
 #   OUT_DIR      where the SGF files, logs and JSON summaries go (default out/levels-DATE)
@@ -24,6 +26,7 @@ games=${GAMES:-100}
 few=${FEW:-20}
 ladder=${LADDER:-$few}
 levels=${LEVELS:-0 1 2 3 4 5 6 7 8 9 10}
+opponents=" ${OPPONENTS:-random gnugo-0 gnugo-10 below} "
 
 scripts/setup.sh >&2
 match=$build_dir/tools/match/mcts-match
@@ -54,10 +57,16 @@ for level in $levels; do
   for main in $main_levels; do
     [ "$main" = "$level" ] && count=$games
   done
-  play "$level" random "$count" random
-  play "$level" gnugo-0 "$count" "$gnugo_gtp --level 0"
-  play "$level" gnugo-10 "$count" "$gnugo_gtp --level 10"
-  if [ "$level" -gt 0 ]; then
+  if [[ $opponents == *" random "* ]]; then
+    play "$level" random "$count" random
+  fi
+  if [[ $opponents == *" gnugo-0 "* ]]; then
+    play "$level" gnugo-0 "$count" "$gnugo_gtp --level 0"
+  fi
+  if [[ $opponents == *" gnugo-10 "* ]]; then
+    play "$level" gnugo-10 "$count" "$gnugo_gtp --level 10"
+  fi
+  if [ "$level" -gt 0 ] && [[ $opponents == *" below "* ]]; then
     play "$level" "level-$((level - 1))" "$ladder" \
       "$(printf '%q' "$engine") --level $((level - 1))"
   fi
