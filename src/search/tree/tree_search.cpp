@@ -116,7 +116,10 @@ void reuse_tree(Tree_worker& worker, const Tree_search_game& game) {
                 game.hashes[old] == worker.root_hash && !worker.nodes.empty();
     int32_t node = 0;
     int32_t to_move = worker.root_to_move;
-    kept = kept && game.move_colours != nullptr;
+    // Colours are read only for moves played since; with none (an empty board, handicap or
+    // setup stones only, the same position asked again) their array may be null, as an empty
+    // vector's data() is.
+    kept = kept && (old == game.move_count || game.move_colours != nullptr);
     // Either colour may move at any turn of a game, while the tree's moves alternate.
     for (int64_t i = old; kept && i < game.move_count; ++i) {
         node = child_playing(worker.nodes, node, game.moves[i]);

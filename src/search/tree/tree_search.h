@@ -44,7 +44,9 @@ struct Tree_search_game {
     int64_t hash_count = 0;
     // The moves of the game in order (point or tree_pass) and the colour of each, one fewer
     // than its positions: the search finds in them the moves since its last search, to reuse
-    // its tree, whose moves alternate in colour. Without colours no tree is reused.
+    // its tree, whose moves alternate in colour. Both may be null when move_count is 0. Without
+    // colours no tree is reused past a move; with no move since its last search (the same
+    // position, an empty board included), the tree is reused as it stands.
     const int32_t* moves = nullptr;
     const int32_t* move_colours = nullptr;
     int64_t move_count = 0;
