@@ -262,6 +262,7 @@ Gtp_reply final_score(Gtp_engine& engine, const Arguments& args) {
 // The stones of each chain on a line of their own, in board order.
 std::string list_chains(const std::vector<int32_t>& board, int32_t n) {
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);  // "out of memory", as all
     std::vector<bool> seen(board.size(), false);
     std::vector<int32_t> chain;
     std::string text;

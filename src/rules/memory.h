@@ -12,8 +12,9 @@ namespace mcts_ai {
 constexpr int64_t max_cell_count = 1'073'741'823;
 
 // What storage that cannot be obtained does. get_best_move's storage stops the process, its
-// contract; every holder below the game library reports the failure as an exception, which its
-// entry points turn into a status. Each holder chooses for its own storage, explicitly: a
+// contract; the storage the game library holds (its exact search contexts, the tree search's
+// workers, the game layer's rule walks) reports the failure as an exception, which its entry
+// points turn into a status. Each holder chooses for its own storage, explicitly: a
 // Scratch_buffer carries its choice, the other holders hand theirs to each call.
 enum class Storage_failure : uint8_t {
     stop_process,     // "Error allocating", status 1; a count beyond the cell limit, status 2

@@ -223,12 +223,21 @@ int32_t area_score(mcts_game* game) {
     return mcts_game_area_score(game, &score);
 }
 
+// Makes another game beside `game` and frees it again.
+int32_t create_another(mcts_game* /*game*/) {
+    mcts_game* other = nullptr;
+    const int32_t status = mcts_game_create(19, 6.5, &other);
+    mcts_game_destroy(other);
+    return status;
+}
+
 int32_t handicap(mcts_game* game) {
     const int32_t points[] = {20, 24, 56, 60};
     return mcts_game_place_handicap(game, points, 4);
 }
 
 const Call_case call_cases[] = {
+    {"create", middle_game, create_another, true, true},
     {"play", middle_game, [](mcts_game* g) { return mcts_game_play(g, MCTS_GAME_BLACK, 58); }, true,
      true},
     {"check", middle_game, [](mcts_game* g) { return mcts_game_check(g, MCTS_GAME_BLACK, 58); },
