@@ -94,7 +94,10 @@ typedef struct mcts_game_settings {
     double resign_below;    /* resign once the win rate has been below it (0 to 1) for three
                                own moves in a row; 0 or negative: never;
                                MCTS_GAME_RESIGN_BY_LEVEL: the level's default */
-    int64_t max_tree_bytes; /* the trees' memory cap; 0: the library's default (1 GiB) */
+    int64_t max_tree_bytes; /* the trees' memory cap; 0: the library's default (1 GiB). It
+                               bounds the search trees' storage, not the process: the
+                               allocator's kept storage and each thread's playout storage come
+                               on top (docs/guarantees.md has measured peaks) */
 } mcts_game_settings;
 
 /* What a genmove found. win_rate and mean_score are 0.5 and 0 at level 0. */

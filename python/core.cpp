@@ -44,10 +44,11 @@ using Cells = py::array_t<int32_t, py::array::c_style | py::array::forcecast>;
 constexpr int32_t max_python_side = 32767;
 
 // Takes cells of a board of side n (checked here: n*n of them) and the ko reference, a colour
-// and a seed; answers get_best_move's point, or -1. Seed 0 runs get_best_move itself on the
-// thread's stream; any other seed runs the same search on the thread's seeded context with its
+// and a seed; answers get_best_move's point, or -1. The search runs on a context of the
+// thread's own (seeded_best_move): seed 0 with a stream from the system, any other seed with its
 // stream seeded from it first, as the game library's level 0 seeds its own, so that the call
-// repeats. Cost: the 225-playout search, without the GIL.
+// repeats. Memory that runs out is MemoryError, not the end of the interpreter. Cost: the
+// 225-playout search, without the GIL.
 int32_t best_move(const Cells& board, const Cells& previous, int32_t n, int32_t player,
                   uint64_t seed) {
     const int64_t area = int64_t{n} * n;

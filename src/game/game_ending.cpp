@@ -110,6 +110,7 @@ bool fills_settled_territory(const Game_record& game, int32_t colour, int32_t po
     // A stone that takes a liberty that matters, a capture or an escape from atari, does
     // something a count of the area cannot see.
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);
     return for_each_neighbour(n, point % n, point / n, [&](int32_t x, int32_t y) {
         if (board[static_cast<std::size_t>(y * n + x)] == empty_point) {
             return true;

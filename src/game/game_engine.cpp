@@ -43,6 +43,7 @@ bool is_settled(const Game_record& game, int32_t colour) {
     const int32_t n = game.size;
     const double score = area_score(board, n, 0.0);
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);
     std::vector<int32_t> trial;
     for (int32_t p = 0; p < n * n; ++p) {
         if (board[p] != empty_point) {
@@ -61,12 +62,20 @@ bool is_settled(const Game_record& game, int32_t colour) {
     return true;
 }
 
+// A new exact search context whose storage throws std::bad_alloc when memory runs out: the
+// game library answers a status where get_best_move stops the process.
+std::unique_ptr<Search_context> throwing_search_context() {
+    auto context = std::make_unique<Search_context>();
+    set_storage_failure(*context, Storage_failure::throw_bad_alloc);
+    return context;
+}
+
 // The exact search's context of `engine`, made when it has none, with its stream seeded from
 // `seed` unless it was seeded from it already; seed 0 leaves it to seed itself from the system
 // at its next draw.
 Search_context& exact_context(Game_engine& engine, uint64_t seed) {
     if (!engine.exact) {
-        engine.exact = std::make_unique<Search_context>();
+        engine.exact = throwing_search_context();
         engine.exact_seed = 0;
     }
     if (seed != engine.exact_seed) {
@@ -217,6 +226,7 @@ int32_t move_against(const Game_record& game, int32_t colour, const std::vector<
     const std::vector<int32_t>& board = current_position(game);
     const int32_t n = game.size;
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);
     int32_t best = pass_point;
     int32_t fewest = 0;
     for (const int32_t stone : dead) {
@@ -428,15 +438,19 @@ Game_engine::~Game_engine() = default;
 
 int32_t seeded_best_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t player,
                          uint64_t seed) {
-    if (seed == 0) {
-        return get_best_move(board, prev_board, n, 0, player);
-    }
-    // A context apart from get_best_move's own, so that seeded calls leave its stream as it was.
+    // A context apart from get_best_move's own, whose storage throws where get_best_move's stops
+    // the process; seeded calls leave get_best_move's stream as it was.
     thread_local std::unique_ptr<Search_context> context;
+    thread_local bool seeded = false;
     if (!context) {
-        context = std::make_unique<Search_context>();
+        context = throwing_search_context();
     }
-    seed_random_stream(context->stream, seed);
+    if (seed != 0) {
+        seed_random_stream(context->stream, seed);
+    } else if (seeded) {
+        context->stream = Random_stream{};  // seeds itself from the system at its next draw
+    }
+    seeded = seed != 0;
     return search_best_move(*context, board, prev_board, n, player);
 }
 

@@ -120,11 +120,12 @@ struct Game_engine {
 };
 
 // get_best_move's answer for a bare position, without a game around it: the cells of a board of
-// side n, its ko reference and the colour to move, as get_best_move takes them. Seed 0 runs
-// get_best_move itself on the calling thread's stream; any other seed runs the same search on an
-// exact search context of the calling thread's own, its stream seeded from `seed` first, as level
-// 0 seeds its own, so that the call repeats. Throws std::bad_alloc when that context cannot be
-// made. Cost: the 225-iteration search.
+// side n, its ko reference and the colour to move, as get_best_move takes them. The search runs
+// on an exact search context of the calling thread's own, apart from get_best_move's: seed 0
+// with its stream seeded from the system (once, and again after a seeded call), any other seed
+// with its stream seeded from `seed` first, as level 0 seeds its own, so that the call repeats.
+// Throws std::bad_alloc where get_best_move would stop the process: when memory runs out
+// (std::bad_array_new_length for a side of 32768 or more). Cost: the 225-iteration search.
 int32_t seeded_best_move(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t player,
                          uint64_t seed);
 

@@ -92,6 +92,7 @@ Move_trial try_move(const Game_record& game, int32_t colour, int32_t point) {
     // result differ from it: repetition is judged below, against the whole game.
     // The host judges a move at a time, so the walks' storage lives for this trial only.
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);
     if (!try_play_move_with_ko(scratch, trial.board.data(), now.data(), n, point % n, point / n,
                                colour)) {
         trial.verdict = Move_verdict::suicide;
@@ -153,6 +154,7 @@ std::vector<int32_t> position_after(const Game_record& game, std::size_t count) 
     const std::size_t from = count / snapshot_interval * snapshot_interval;
     std::vector<int32_t> board = game.snapshots[count / snapshot_interval];
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);
     for (std::size_t i = from; i < count; ++i) {
         const Game_move& move = game.moves[i];
         // Every move of the record was legal, so placing it with its captures is the whole
@@ -294,6 +296,7 @@ bool is_host_komi(double komi) {
 
 double area_score(const std::vector<int32_t>& board, int32_t n, double komi) {
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);
     return area_difference(scratch, board.data(), n) - komi;
 }
 

@@ -1,6 +1,8 @@
 // The record of one game: size, komi, setup stones and every move, with the rules a host
 // enforces (positional superko) and area scoring. A record keeps a hash of every position the
-// game passed through but only a few of the boards: memory grows by a few bytes a move.
+// game passed through but only a few of the boards: memory grows by a few bytes a move. Every
+// function here that needs storage throws std::bad_alloc when memory runs out, the rules'
+// walks included (their scratch is set to Storage_failure::throw_bad_alloc).
 //
 // Boards are the engine's: n*n int32 cells, index y*n + x, 0 empty, black_stone, white_stone, row
 // 0 at the top. Moves are a colour and a point, or pass_point (see game/stones.h).

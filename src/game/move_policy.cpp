@@ -18,6 +18,7 @@ bool fills_own_eye(const std::vector<int32_t>& board, int32_t n, int32_t point, 
         return false;
     }
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);
     const int32_t x = point % n;
     const int32_t y = point / n;
     return for_each_neighbour(n, x, y, [&](int32_t nx, int32_t ny) {

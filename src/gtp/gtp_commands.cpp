@@ -227,20 +227,28 @@ Gtp_reply showboard(Gtp_engine& engine, const Arguments& args) {
 }
 
 // Answers the stones of the current position the engine finds dead: nothing on a board
-// without stones, else what dead_stones finds, searched once for each game and komi.
-const std::vector<int32_t>& dead_stones_of(Gtp_engine& engine) {
+// without stones, else what dead_stones finds, searched once for each game and komi. The
+// search stops at the session's interrupt with the stones it finds dead so far, which are
+// answered but not kept: the next command searches again.
+std::vector<int32_t> dead_stones_of(Gtp_engine& engine) {
     const Game_record& game = engine.game;
-    if (!engine.dead_found || engine.dead_found->hashes != game.hashes ||
-        engine.dead_found->komi != game.komi) {
-        const std::vector<int32_t>& board = current_position(game);
-        const bool stones = std::any_of(board.begin(), board.end(),
-                                        [](int32_t cell) { return cell != empty_point; });
-        std::vector<int32_t> dead = stones
-                                        ? engine.dead_stones(engine.search, game, engine.settings)
-                                        : std::vector<int32_t>();
-        engine.dead_found = Dead_stones_found{game.hashes, game.komi, std::move(dead)};
+    if (engine.dead_found && engine.dead_found->hashes == game.hashes &&
+        engine.dead_found->komi == game.komi) {
+        return engine.dead_found->stones;
     }
-    return engine.dead_found->stones;
+    const std::vector<int32_t>& board = current_position(game);
+    const bool stones =
+        std::any_of(board.begin(), board.end(), [](int32_t cell) { return cell != empty_point; });
+    if (!stones) {
+        return {};
+    }
+    Engine_settings settings = engine.settings;
+    settings.stop = engine.interrupt;
+    std::vector<int32_t> dead = engine.dead_stones(engine.search, game, settings);
+    if (engine.interrupt == nullptr || !engine.interrupt->load()) {
+        engine.dead_found = Dead_stones_found{game.hashes, game.komi, dead};
+    }
+    return dead;
 }
 
 // The area score with the dead stones removed first.
@@ -254,6 +262,7 @@ Gtp_reply final_score(Gtp_engine& engine, const Arguments& args) {
 // The stones of each chain on a line of their own, in board order.
 std::string list_chains(const std::vector<int32_t>& board, int32_t n) {
     Rules_scratch scratch;
+    set_storage_failure(scratch, Storage_failure::throw_bad_alloc);  // "out of memory", as all
     std::vector<bool> seen(board.size(), false);
     std::vector<int32_t> chain;
     std::string text;

@@ -424,6 +424,11 @@ int32_t edge_level(int32_t p, int32_t n) {
     return std::min(line, edge_far);
 }
 
+void set_storage_failure(Move_scratch& scratch, Storage_failure on_failure) {
+    set_storage_failure(scratch.ladder, on_failure);
+    set_storage_failure(scratch.shape_points, on_failure);
+}
+
 void release_move_scratch(Move_scratch& scratch) {
     release_ladder_scratch(scratch.ladder);
     release_scratch(scratch.shape_points);

@@ -134,6 +134,9 @@ struct Move_scratch {
 // Frees the storage of `scratch`, which keeps working and grows again at its next use.
 void release_move_scratch(Move_scratch& scratch);
 
+// Sets what the growth of every buffer of `scratch` does when storage cannot be obtained.
+void set_storage_failure(Move_scratch& scratch, Storage_failure on_failure);
+
 // The features of `colour` playing at the empty legal point p, after `context`; the ladder
 // readings of an atari or an escape play in `scratch`. Reads only; allocates nothing once the
 // scratch has met the board's side. Cost: O(1) reads of the point's neighbours and their

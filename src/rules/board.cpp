@@ -7,6 +7,12 @@
 
 namespace mcts_ai {
 
+void set_storage_failure(Rules_scratch& scratch, Storage_failure on_failure) {
+    set_storage_failure(scratch.marks, on_failure);
+    set_storage_failure(scratch.queue_x, on_failure);
+    set_storage_failure(scratch.queue_y, on_failure);
+}
+
 void release_rules_scratch(Rules_scratch& scratch) {
     release_marks(scratch.marks);
     release_scratch(scratch.queue_x);

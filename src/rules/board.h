@@ -20,6 +20,9 @@ struct Rules_scratch {
 // Frees the storage of `scratch`, which grows again at its next use.
 void release_rules_scratch(Rules_scratch& scratch);
 
+// Sets what the growth of every buffer of `scratch` does when storage cannot be obtained.
+void set_storage_failure(Rules_scratch& scratch, Storage_failure on_failure);
+
 // Takes a board of side n and a point; gives the stone count and the distinct-liberty count of
 // the group on (x, y), both 0 when the point is off the board or empty. Reads only. Cost: eight
 // neighbour tests per stone of the group; nothing proportional to the board.

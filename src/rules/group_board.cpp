@@ -226,6 +226,22 @@ const Board_geometry& board_geometry(Geometry_cache& cache, int32_t n) {
     return cached;
 }
 
+void set_storage_failure(Geometry_cache& cache, Storage_failure on_failure) {
+    set_storage_failure(cache.neighbours, on_failure);
+    set_storage_failure(cache.ring, on_failure);
+}
+
+void set_storage_failure(Group_walk_scratch& scratch, Storage_failure on_failure) {
+    set_storage_failure(scratch.marks, on_failure);
+    set_storage_failure(scratch.work, on_failure);
+    set_storage_failure(scratch.touched, on_failure);
+}
+
+void set_storage_failure(Changed_points& changed, Storage_failure on_failure) {
+    set_storage_failure(changed.marks, on_failure);
+    set_storage_failure(changed.storage, on_failure);
+}
+
 void release_geometry_cache(Geometry_cache& cache) {
     release_scratch(cache.neighbours);
     release_scratch(cache.ring);

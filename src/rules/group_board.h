@@ -50,6 +50,10 @@ struct Group_walk_scratch {
 // Frees the storage of `scratch`.
 void release_group_walk_scratch(Group_walk_scratch& scratch);
 
+// Set what the growth of every buffer of the holder does when storage cannot be obtained.
+void set_storage_failure(Geometry_cache& cache, Storage_failure on_failure);
+void set_storage_failure(Group_walk_scratch& scratch, Storage_failure on_failure);
+
 // A position with its groups. Every stone belongs to exactly one group, named by its root stone;
 // each group knows its stones (a circular list), its size, its distinct liberties, and, while it
 // has at most two liberties, which points they are. Cells hold 0, 1 or 2 only. The off-board
@@ -155,6 +159,9 @@ void prepare_changed_points(Changed_points& changed, int32_t area);
 
 // Frees the storage of `changed`.
 void release_changed_points(Changed_points& changed);
+
+// Sets what the growth of the buffers of `changed` does when storage cannot be obtained.
+void set_storage_failure(Changed_points& changed, Storage_failure on_failure);
 
 // Plays `colour` at the empty point p like apply_move_force: places the stone, merges it with its
 // own neighbours and removes the adjacent opponent groups left without liberties. When `changed`

@@ -214,6 +214,15 @@ Ladder_reading start_reading(const Group_board& board, Ladder_scratch& scratch,
 
 }  // namespace
 
+void set_storage_failure(Ladder_scratch& scratch, Storage_failure on_failure) {
+    set_storage_failure(scratch.overlay_marks, on_failure);
+    set_storage_failure(scratch.overlay, on_failure);
+    set_storage_failure(scratch.walk_marks, on_failure);
+    set_storage_failure(scratch.group_marks, on_failure);
+    set_storage_failure(scratch.queue, on_failure);
+    set_storage_failure(scratch.undo, on_failure);
+}
+
 void release_ladder_scratch(Ladder_scratch& scratch) {
     release_marks(scratch.overlay_marks);
     release_scratch(scratch.overlay);

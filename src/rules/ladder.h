@@ -32,6 +32,9 @@ struct Ladder_scratch {
 // Frees the storage of `scratch`, which keeps working and grows again at its next use.
 void release_ladder_scratch(Ladder_scratch& scratch);
 
+// Sets what the growth of every buffer of `scratch` does when storage cannot be obtained.
+void set_storage_failure(Ladder_scratch& scratch, Storage_failure on_failure);
+
 // True when the group of `stone`, which has exactly one liberty, is caught in a ladder with its
 // owner to move: it cannot capture a chasing group in atari beside it, and running on its
 // liberty leaves it one liberty, or two that the chaser takes in turn until it is caught, within

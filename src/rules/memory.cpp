@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace mcts_ai {
 
@@ -21,13 +22,17 @@ void stop_on_size_overflow() {
 
 namespace {
 
-// Storage for `count` cells, whatever the count; stops the process when it cannot be obtained.
-// A request for zero bytes is served with a one-byte block, so an empty list is present.
-int32_t* obtain_cells(int64_t count) {
+// Storage for `count` cells, whatever the count; when it cannot be obtained, stops the process
+// or throws std::bad_alloc, as `on_failure` says. A request for zero bytes is served with a
+// one-byte block, so an empty list is present.
+int32_t* obtain_cells(int64_t count, Storage_failure on_failure) {
     const size_t bytes = static_cast<size_t>(count) * sizeof(int32_t);
     errno = 0;
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) {
+        if (on_failure == Storage_failure::throw_bad_alloc) {
+            throw std::bad_alloc();
+        }
         stop_on_allocation_failure(bytes);
     }
     return static_cast<int32_t*>(block);
@@ -35,11 +40,14 @@ int32_t* obtain_cells(int64_t count) {
 
 }  // namespace
 
-int32_t* allocate_cells(int64_t count) {
+int32_t* allocate_cells(int64_t count, Storage_failure on_failure) {
     if (count > max_cell_count) {
+        if (on_failure == Storage_failure::throw_bad_alloc) {
+            throw std::bad_array_new_length();
+        }
         stop_on_size_overflow();
     }
-    return obtain_cells(count);
+    return obtain_cells(count, on_failure);
 }
 
 void release_cells(int32_t* cells) {
@@ -60,7 +68,7 @@ int32_t* grow_scratch(Scratch_buffer& buffer, int64_t count) {
     // Scratch tables may hold several cells per point, so their size is not bounded by the
     // board's cell limit: a table that cannot be had is a failed allocation, not an overflow.
     release_scratch(buffer);
-    buffer.cells = obtain_cells(count);
+    buffer.cells = obtain_cells(count, buffer.on_failure);
     buffer.capacity = count;
     return buffer.cells;
 }

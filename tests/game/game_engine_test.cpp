@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/move_policy.h"
@@ -217,6 +218,41 @@ TEST(GameEngineTreeSearch, SeededOneThreadSearchRepeats) {
         }
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The playouts of a search's candidates in all: those of the root's children in its tree, the
+// searches before it that the tree kept included.
+int64_t candidate_visits(const Engine_report& report) {
+    int64_t visits = 0;
+    for (const Tree_candidate& candidate : report.candidates) {
+        visits += candidate.visits;
+    }
+    return visits;
+}
+
+// Games that have no move yet: the tree of one search is kept for the next of the same
+// position, as analysis asks it again and again, so the second search's candidates hold about
+// twice the playouts. Their colour to move is white after handicap stones.
+TEST(GameEngineTreeSearch, TreesAreReusedBeforeTheFirstMove) {
+    Game_record empty = new_game(9, 7.5);
+    Game_record handicap = new_game(9, 0.5);
+    ASSERT_TRUE(place_handicap(handicap, fixed_handicap_points(9, 4)));
+    Game_record setup = new_game(9, 7.5);
+    add_setup_stone(setup, black_stone, 40);
+    add_setup_stone(setup, white_stone, 41);
+    constexpr int64_t playouts = 400;
+    const std::pair<const char*, const Game_record*> games[] = {
+        {"empty board", &empty}, {"four handicap stones", &handicap}, {"setup stones", &setup}};
+    for (const auto& [name, game] : games) {
+        Game_engine engine;
+        const int32_t colour = game_colour_to_move(*game);
+        const Engine_settings settings = level_settings(2, 3, playouts);
+        const Engine_report first = generate_move(engine, *game, colour, settings);
+        const Engine_report second = generate_move(engine, *game, colour, settings);
+        EXPECT_GT(candidate_visits(first), playouts / 2) << name;
+        EXPECT_GT(candidate_visits(second), candidate_visits(first) + playouts / 2) << name;
+        EXPECT_EQ(second.playouts, playouts) << name;
+    }
 }
 
 // A random move of `colour` that `game` allows: a point drawn until one is legal, or a pass.

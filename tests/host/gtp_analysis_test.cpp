@@ -343,5 +343,49 @@ TEST(GtpAnalysis, LoopStopsAnalysesAndSearches) {
     }
 }
 
+// The scoring commands' dead-stone search stops at "# interrupt" with what it found so far,
+// which is answered but not kept: the same command after it searches again, to its end.
+TEST(GtpAnalysis, InterruptStopsTheDeadStoneSearch) {
+    struct case_t {
+        const char* input;
+        const char* output;
+    };
+    const case_t cases[] = {
+        {"1 final_score\n# interrupt\n2 final_score\n", "=1 B+74\n\n=2 W+7\n\n"},
+        {"1 final_status_list dead\n# interrupt\n2 final_status_list dead\n", "=1 \n\n=2 E5\n\n"},
+    };
+    for (const case_t& c : cases) {
+        const auto calls = std::make_shared<Blocking_calls>();
+        Gtp_engine engine;
+        engine.game = new_game(n9, 7.0);
+        ASSERT_EQ(play_move(engine.game, black_stone, 40), Move_verdict::legal);
+        // The first search waits for its stop and finds nothing dead; the second answers the
+        // black stone dead at once.
+        engine.dead_stones = [calls](Game_engine&, const Game_record&,
+                                     const Engine_settings& settings) {
+            if (++calls->calls > 1) {
+                return std::vector<int32_t>{40};
+            }
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+                if (settings.stop != nullptr && settings.stop->load()) {
+                    ++calls->stopped;
+                    return std::vector<int32_t>();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ++calls->timed_out;
+            return std::vector<int32_t>();
+        };
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_EQ(run_gtp(engine, in, out), Gtp_end::end_of_input) << c.input;
+        EXPECT_EQ(out.str(), c.output) << c.input;
+        EXPECT_EQ(calls->stopped.load(), 1) << c.input;
+        EXPECT_EQ(calls->timed_out.load(), 0) << c.input;
+        EXPECT_EQ(calls->calls.load(), 2) << c.input;
+    }
+}
+
 }  // namespace
 }  // namespace mcts_ai

@@ -2,6 +2,10 @@
 
 from __future__ import annotations
 
+import subprocess
+import sys
+import textwrap
+
 import numpy as np
 import pytest
 
@@ -172,3 +176,38 @@ def test_bad_arguments_raise_with_a_message(arguments, keywords, error, message)
 def test_colour_names_are_accepted():
     assert mcts_ai.best_move(SMALL, player="white", seed=2) == mcts_ai.best_move(
         SMALL, player=mcts_ai.WHITE, seed=2)
+
+
+# Run in an interpreter of its own under an address-space limit a little above what it maps
+# once the board is made, so that the search's storage for the board cannot be had.
+_BEYOND_MEMORY = textwrap.dedent(
+    """
+    import resource
+    import sys
+    import numpy as np
+    import mcts_ai
+
+    board = np.zeros((3000, 3000), dtype=np.int32)
+    with open("/proc/self/status") as status:
+        mapped = next(int(line.split()[1]) for line in status if line.startswith("VmSize:"))
+    limit = (mapped << 10) + (400 << 20)
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    seed = None if sys.argv[1] == "none" else int(sys.argv[1])
+    try:
+        mcts_ai.best_move(board, seed=seed)
+        print("answered")
+    except MemoryError:
+        print("MemoryError")
+    print(mcts_ai.best_move(np.zeros((9, 9), dtype=np.int32), seed=seed) is not None)
+    """
+)
+
+
+@pytest.mark.parametrize("seed", ["none", "7"])
+def test_a_board_beyond_the_memory_left_raises_memory_error(seed):
+    """The search of a 3000x3000 board that cannot get its storage raises MemoryError instead
+    of ending the interpreter, which then answers a small board."""
+    done = subprocess.run([sys.executable, "-c", _BEYOND_MEMORY, seed], capture_output=True,
+                          text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["MemoryError", "True"]

@@ -12,6 +12,14 @@
 
 namespace mcts_ai {
 
+void set_storage_failure(Candidate_scratch& scratch, Storage_failure on_failure) {
+    set_storage_failure(scratch.geometry, on_failure);
+    set_storage_failure(scratch.walk, on_failure);
+    set_storage_failure(scratch.board, on_failure);
+    set_storage_failure(scratch.urgent, on_failure);
+    set_storage_failure(scratch.classes, on_failure);
+}
+
 void release_candidate_scratch(Candidate_scratch& scratch) {
     release_geometry_cache(scratch.geometry);
     release_group_walk_scratch(scratch.walk);

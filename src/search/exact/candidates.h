@@ -20,6 +20,9 @@ struct Candidate_scratch {
 // Frees the storage of `scratch`.
 void release_candidate_scratch(Candidate_scratch& scratch);
 
+// Sets what the growth of every buffer of `scratch` does when storage cannot be obtained.
+void set_storage_failure(Candidate_scratch& scratch, Storage_failure on_failure);
+
 // Writes to `moves` (room for n*n) every point where `player` may legally play on `board`
 // (prev_board the ko reference), quiet moves first in the order the shuffle's draws from `stream`
 // give, then the urgent moves in increasing index, and returns their number. Urgent: next to an

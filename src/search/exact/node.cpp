@@ -6,8 +6,8 @@
 
 namespace mcts_ai {
 
-void make_present_list(Int_list& list, int32_t length) {
-    int32_t* storage = allocate_cells(length);
+void make_present_list(Int_list& list, int32_t length, Storage_failure on_failure) {
+    int32_t* storage = allocate_cells(length, on_failure);
     release_list(list);
     list.data = storage;
     list.length = length;
@@ -40,11 +40,11 @@ bool has_untried_moves(const Mcts_node& node) {
     return node.untried_moves.present && node.untried_moves.length >= 1;
 }
 
-void add_child(Mcts_node& node, int32_t child) {
+void add_child(Mcts_node& node, int32_t child, Storage_failure on_failure) {
     Int_list& children = node.children;
     if (children.length == children.capacity) {
         Int_list grown;
-        make_present_list(grown, std::max(4, 2 * children.capacity));
+        make_present_list(grown, std::max(4, 2 * children.capacity), on_failure);
         std::copy(children.data, children.data + children.length, grown.data);
         grown.length = children.length;
         release_list(children);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "rules/memory.h"
 #include "search/exact/search_constants.h"
 
 namespace mcts_ai {
@@ -36,8 +37,10 @@ struct Mcts_node {
 using Node_pool = std::array<Mcts_node, max_nodes + 1>;
 
 // Makes `list` present with `length` elements of unspecified value in storage of its own; the old
-// storage, if owned, is released. Stops the process when the storage cannot be obtained.
-void make_present_list(Int_list& list, int32_t length);
+// storage, if owned, is released. Storage that cannot be obtained stops the process, or throws
+// with the list as it was, as `on_failure` says.
+void make_present_list(Int_list& list, int32_t length,
+                       Storage_failure on_failure = Storage_failure::stop_process);
 
 // Makes `list` use `capacity` elements at `storage`, which the caller keeps alive, holding
 // `length` elements; `present` says whether the list counts as present. No allocation.
@@ -53,8 +56,10 @@ bool has_children(const Mcts_node& node);
 bool has_untried_moves(const Mcts_node& node);
 
 // Appends `child` to `children`, which becomes present. Cost: O(1), unless the storage is full,
-// when it moves to owned storage of twice the room.
-void add_child(Mcts_node& node, int32_t child);
+// when it moves to owned storage of twice the room, which, when it cannot be obtained, stops the
+// process or throws with the node as it was, as `on_failure` says.
+void add_child(Mcts_node& node, int32_t child,
+               Storage_failure on_failure = Storage_failure::stop_process);
 
 // Removes the last element of a non-empty `untried_moves` into `move`; popping the only element
 // leaves the list present and empty. Cost: O(1).

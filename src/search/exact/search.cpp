@@ -11,20 +11,25 @@
 #include "search/exact/node.h"
 #include "search/exact/search_testing.h"
 #include "search/exact/selection.h"
+#include "search/search_storage.h"
 
 namespace mcts_ai {
 
 namespace {
 
 // Values outside the contract answer -1 before anything is searched; a side whose cells cannot
-// be counted stops the process first, whatever the other arguments.
-bool arguments_are_valid(const int32_t* board, const int32_t* prev_board, int32_t n,
-                         int32_t player) {
+// be counted stops the process first, whatever the other arguments (or throws
+// std::bad_array_new_length, as `on_failure` says).
+bool arguments_are_valid(const int32_t* board, const int32_t* prev_board, int32_t n, int32_t player,
+                         Storage_failure on_failure) {
     if (n <= 0) {
         return false;
     }
     // Every side from 32768 up, not only those whose square still fits 32 bits, stops here.
     if (int64_t{n} * n > max_cell_count) {
+        if (on_failure == Storage_failure::throw_bad_alloc) {
+            throw std::bad_array_new_length();
+        }
         stop_on_size_overflow();
     }
     if (player != 1 && player != 2) {
@@ -235,7 +240,7 @@ int32_t expand(Storage& storage, int32_t current) {
     child.wins = 0.0F;
     child.parent = current;
     set_up_child(storage, current, created);
-    add_child(parent, created);
+    add_child(parent, created, context.on_failure);
     return created;
 }
 
@@ -371,17 +376,35 @@ float reward_for_score(int32_t score) {
     return draw_reward;
 }
 
+void set_storage_failure(Search_context& context, Storage_failure on_failure) {
+    context.on_failure = on_failure;
+    for (Scratch_buffer& block : context.arena.blocks) {
+        set_storage_failure(block, on_failure);
+    }
+    set_storage_failure(context.playout, on_failure);
+    set_storage_failure(context.candidates, on_failure);
+    set_storage_failure(context.rules, on_failure);
+}
+
 int32_t search_best_move(Search_context& context, const int32_t* board, const int32_t* prev_board,
-                         int32_t board_size, int32_t player) noexcept {
-    if (!arguments_are_valid(board, prev_board, board_size, player)) {
+                         int32_t board_size, int32_t player) {
+    if (!arguments_are_valid(board, prev_board, board_size, player, context.on_failure)) {
         return -1;
     }
-    return run_search(context, board, prev_board, board_size, player);
+    try {
+        return run_search(context, board, prev_board, board_size, player);
+    } catch (...) {
+        // Only a context that throws gets here; its next search finds it as after any other.
+        release_search_storage(context);
+        throw;
+    }
 }
 
 int32_t get_best_move(const int32_t* board, const int32_t* prev_board, int32_t board_size,
                       int32_t /*reserved*/, int32_t player) noexcept {
-    if (!arguments_are_valid(board, prev_board, board_size, player)) {
+    // The thread's context keeps Storage_failure::stop_process, so nothing is thrown here.
+    if (!arguments_are_valid(board, prev_board, board_size, player,
+                             Storage_failure::stop_process)) {
         return -1;
     }
     return run_search(thread_search_context(), board, prev_board, board_size, player);

@@ -54,6 +54,9 @@ constexpr int64_t default_position_budget = int64_t{256} << 20;
 // from one search to the next; every other part is set up by the search that uses it, and its
 // storage is given back when that search ends. Searches on different contexts share nothing.
 struct Search_context {
+    // What its storage does when memory runs out: get_best_move's contexts stop the process,
+    // the game library's throw (set_storage_failure).
+    Storage_failure on_failure = Storage_failure::stop_process;
     Random_stream stream;
     Node_pool pool;
     int32_t node_count = 0;  // nodes in use by the current or last search
@@ -71,5 +74,9 @@ struct Search_context {
 
 // Frees every storage of `context` but the context itself, and makes its kept positions absent.
 void release_search_storage(Search_context& context);
+
+// Sets what every storage of `context` does when it cannot be obtained: its node lists, its
+// arena and every layer's scratch. Cost: O(1).
+void set_storage_failure(Search_context& context, Storage_failure on_failure);
 
 }  // namespace mcts_ai

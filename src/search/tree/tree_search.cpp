@@ -14,6 +14,7 @@
 #include "rules/board_constants.h"
 #include "rules/group_tactics.h"
 #include "rules/zobrist.h"
+#include "search/search_storage.h"
 #include "search/tree/tree_expansion.h"
 #include "search/tree/tree_worker.h"
 
@@ -128,7 +129,10 @@ void reuse_tree(Tree_worker& worker, const Tree_search_game& game) {
                 game.hashes[old] == worker.root_hash && !worker.nodes.empty();
     int32_t node = 0;
     int32_t to_move = worker.root_to_move;
-    kept = kept && game.move_colours != nullptr;
+    // Colours are read only for moves played since; with none (an empty board, handicap or
+    // setup stones only, the same position asked again) their array may be null, as an empty
+    // vector's data() is.
+    kept = kept && (old == game.move_count || game.move_colours != nullptr);
     // Either colour may move at any turn of a game, while the tree's moves alternate.
     for (int64_t i = old; kept && i < game.move_count; ++i) {
         node = child_playing(worker.nodes, node, game.moves[i]);
@@ -569,13 +573,24 @@ void merge_ownership(const Tree_search_state& state, int32_t area, Tree_search_r
     result.mean_score = static_cast<float>(score / total);
 }
 
+// A new worker whose storage throws std::bad_alloc when memory runs out, as every part of the
+// tree search does.
+std::unique_ptr<Tree_worker> new_worker() {
+    auto worker = std::make_unique<Tree_worker>();
+    set_storage_failure(worker->playout, Storage_failure::throw_bad_alloc);
+    set_storage_failure(worker->root_storage, Storage_failure::throw_bad_alloc);
+    set_storage_failure(worker->walk_storage, Storage_failure::throw_bad_alloc);
+    set_storage_failure(worker->rules, Storage_failure::throw_bad_alloc);
+    return worker;
+}
+
 // Sets up `state` with `threads` workers, each with its share of the memory cap. Half of a
 // worker's share is the most its tree may take: re-rooting copies the kept subtree before the
 // old tree is freed.
 void prepare_workers(Tree_search_state& state, const Tree_search_limits& limits) {
     const int32_t threads = std::clamp(limits.threads, 1, max_tree_threads);
     while (static_cast<int32_t>(state.workers.size()) < threads) {
-        state.workers.push_back(std::make_unique<Tree_worker>());
+        state.workers.push_back(new_worker());
     }
     state.workers.resize(static_cast<size_t>(threads));
     const int64_t bytes = limits.max_tree_bytes > 0 ? limits.max_tree_bytes : default_tree_bytes;
@@ -602,26 +617,49 @@ void prepare_and_run(Tree_worker& worker, int32_t k, Search_plan& plan,
     }
 }
 
-// Runs the workers, all but the first on threads of their own; a thread the system refuses
-// leaves its worker out of this search, and its tree is dropped. Rethrows the first failure of
-// a worker once every thread has ended.
-void run_workers(Tree_search_state& state, Search_plan& plan, const Tree_search_limits& limits) {
-    const size_t count = state.workers.size();
-    std::vector<std::exception_ptr> failures(count);
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < count; ++k) {
+// Starts the workers but the first on threads of their own, into `threads` (room reserved for
+// all): a thread the system refuses leaves its worker and the later ones out of this search.
+// Any other failure to start one (memory for the thread's state) is kept in `failure`, and the
+// plan told to fail, so that the threads started stop at once. Cost: a thread start per worker.
+void start_workers(Tree_search_state& state, Search_plan& plan, const Tree_search_limits& limits,
+                   std::vector<std::exception_ptr>& failures, std::vector<std::thread>& threads,
+                   std::exception_ptr& failure) noexcept {
+    for (size_t k = 1; k < state.workers.size(); ++k) {
         try {
             threads.emplace_back([&state, &plan, &limits, &failures, k] {
                 prepare_and_run(*state.workers[k], static_cast<int32_t>(k), plan, limits,
                                 failures[k]);
             });
         } catch (const std::system_error&) {
-            break;
+            return;
+        } catch (...) {
+            failure = std::current_exception();
+            plan.failed.store(true, std::memory_order_relaxed);
+            return;
         }
     }
-    prepare_and_run(*state.workers[0], 0, plan, limits, failures[0]);
+}
+
+// Runs the workers, all but the first on threads of their own; a thread the system refuses
+// leaves its worker out of this search, and its tree is dropped. Rethrows the first failure, of
+// a thread's start or of a worker, once every thread started has ended: no thread outlives the
+// call.
+void run_workers(Tree_search_state& state, Search_plan& plan, const Tree_search_limits& limits) {
+    const size_t count = state.workers.size();
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<std::thread> threads;
+    // Reserved before any thread starts, so that keeping a started thread never allocates.
+    threads.reserve(count - 1);
+    std::exception_ptr start_failure;
+    start_workers(state, plan, limits, failures, threads, start_failure);
+    if (!start_failure) {
+        prepare_and_run(*state.workers[0], 0, plan, limits, failures[0]);
+    }
     for (auto& thread : threads) {
         thread.join();
+    }
+    if (start_failure) {
+        std::rethrow_exception(start_failure);
     }
     for (auto& worker : state.workers) {
         if (!worker->ready) {

@@ -23,7 +23,13 @@ struct Tree_search_limits {
     // that a one-thread search bounded by playouts alone repeats exactly.
     uint64_t seed = 0;
     // The most bytes the trees of all threads may take; past it a search stops growing its tree
-    // and goes on with playouts from its leaves. 0 takes default_tree_bytes.
+    // and goes on with playouts from its leaves. 0 takes default_tree_bytes. It bounds the
+    // trees' node storage, the copy a tree is re-rooted into and the storage a growing tree
+    // moves to included (each thread's tree stays within half its share), not the process:
+    // beside it each thread holds its walks' and playouts' storage (under a megabyte on
+    // 19x19), and the allocator keeps storage the trees gave back, so a search that fills its
+    // cap peaks at up to about 1.5 times it in resident memory (363 MiB for 256 MiB on four
+    // threads, docs/guarantees.md).
     int64_t max_tree_bytes = 0;
     // When given, the search ends soon after it turns true (another thread sets it).
     const std::atomic<bool>* stop = nullptr;
@@ -48,7 +54,9 @@ struct Tree_search_game {
     int64_t hash_count = 0;
     // The moves of the game in order (point or tree_pass) and the colour of each, one fewer
     // than its positions: the search finds in them the moves since its last search, to reuse
-    // its tree, whose moves alternate in colour. Without colours no tree is reused.
+    // its tree, whose moves alternate in colour. Both may be null when move_count is 0. Without
+    // colours no tree is reused past a move; with no move since its last search (the same
+    // position, an empty board included), the tree is reused as it stands.
     const int32_t* moves = nullptr;
     const int32_t* move_colours = nullptr;
     int64_t move_count = 0;
