@@ -175,8 +175,16 @@ struct Gamma_scratch {
     std::vector<float> gammas;
 };
 
+// The thread's Gamma_scratch. Only the tree search reads gammas, and its callers take a failed
+// allocation as an exception (the game library answers it as out of memory), so its buffers
+// throw rather than stop the process.
 Gamma_scratch& gamma_scratch() {
     thread_local Gamma_scratch scratch;
+    thread_local const bool throws = [] {
+        set_storage_failure(scratch.moves, Storage_failure::throw_bad_alloc);
+        return true;
+    }();
+    static_cast<void>(throws);
     return scratch;
 }
 
