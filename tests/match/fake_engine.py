@@ -5,7 +5,7 @@ chosen genmove on.
 
 usage: fake_engine.py [--fault KIND] [--at N] [--seconds S] [--bytes B] [--move VERTEX]
                       [--moves VERTICES] [--dead VERTICES]... [--cleanup VERTICES]
-                      [--score TEXT] [--unknown COMMAND]...
+                      [--score TEXT] [--handicap VERTICES] [--unknown COMMAND]...
                       [--transcript FILE] [--pid-file FILE] [--child]
 
 Faults, from the N-th genmove of the process (counted from 1):
@@ -31,9 +31,10 @@ Faults, from the N-th genmove of the process (counted from 1):
 --moves answers genmove with these vertices in turn (one argument, spaces between), then
 pass. --dead answers the n-th "final_status_list dead" with the n-th list given, the last one
 again after that (none given: an empty list). --cleanup answers kgs-genmove_cleanup with these
-vertices in turn, then pass. --score is the answer to final_score (default "0"). --unknown
-answers '?' to that command, as an engine that does not know it (final_status_list,
-kgs-genmove_cleanup, final_score).
+vertices in turn, then pass. --score is the answer to final_score (default "0"), --handicap
+the answer to fixed_handicap (default: none). --unknown answers '?' to that command, as an
+engine that does not know it (final_status_list, kgs-genmove_cleanup, final_score,
+fixed_handicap).
 --transcript appends every command received, one line each, to FILE.
 --pid-file appends the process's id, one line, to FILE when it starts.
 --child starts a helper process that sleeps for ten minutes, holding the engine's
@@ -96,6 +97,7 @@ def main() -> None:
     parser.add_argument("--dead", action="append", default=[])
     parser.add_argument("--cleanup", default="")
     parser.add_argument("--score", default="0")
+    parser.add_argument("--handicap", default="")
     parser.add_argument("--unknown", action="append", default=[])
     parser.add_argument("--transcript")
     parser.add_argument("--pid-file")
@@ -148,6 +150,8 @@ def main() -> None:
             answer(ident, cleanup.pop(0) if cleanup else "pass")
         elif name == "final_score":
             answer(ident, options.score)
+        elif name == "fixed_handicap":
+            answer(ident, options.handicap)
         elif name == "genmove":
             genmoves += 1
             faulty = genmoves >= options.at

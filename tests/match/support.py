@@ -137,14 +137,16 @@ def sgf_point(value: str, size: int) -> int:
 def check_match_records(test, out_dir: Path, summary: dict, names: list[str]) -> None:
     """Checks, for the unittest case ``test``, every game of a match's JSON ``summary``
     against its SGF file in ``out_dir``: the file reads back, has the match's size, komi,
-    players by colour (engine 1 black in odd games) and result, and its moves replay
-    legally on the runner's board; a game decided by score has the replayed area score
-    without the stones the summary lists as dead."""
+    players by colour (engine 1 black in odd games) and result, the match's handicap (HA,
+    and as many black stones in AB, white moving first; neither without one), and its
+    moves replay legally on the runner's board from those stones; a game decided by score
+    has the replayed area score without the stones the summary lists as dead."""
     from gomatch.board import BLACK, EMPTY, WHITE, Board
     from gomatch.moves import from_gtp
 
     size = summary["settings"]["size"]
     komi = summary["settings"]["komi"]
+    handicap = summary["settings"].get("handicap", 0)
     test.assertEqual(len(summary["results"]), summary["games"])
     for result in summary["results"]:
         number = result["game"]
@@ -156,8 +158,12 @@ def check_match_records(test, out_dir: Path, summary: dict, names: list[str]) ->
         for key, value in expected.items():
             test.assertEqual(root.get(key), [value], f"{key} of game {number}")
         test.assertRegex(root["DT"][0], r"^\d{4}-\d{2}-\d{2}$")
+        test.assertEqual(root.get("HA"), [str(handicap)] if handicap else None)
+        stones = [sgf_point(value, size) for value in root.get("AB", [])]
+        test.assertEqual(len(set(stones)), handicap, f"AB of game {number}")
         board = Board(size)
-        colour = BLACK
+        board.place(BLACK, stones)
+        colour = WHITE if handicap else BLACK
         for node in nodes[1:]:
             (letter, (value,)), = node.items()
             test.assertEqual(letter, "B" if colour == BLACK else "W", f"turn in game {number}")

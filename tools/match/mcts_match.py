@@ -24,6 +24,7 @@ from types import FrameType
 
 from gomatch.elo import SprtSettings
 from gomatch.gtp import EngineStartError
+from gomatch.handicap import fixed_handicap_points, most_stones
 from gomatch.match import MatchSettings, run_match
 from gomatch.numbers import parse_finite, parse_int
 from gomatch.scoring import DISPUTE_MODES
@@ -31,6 +32,14 @@ from gomatch.stats import Summary, markdown_table, summary_problem, summary_text
 from gomatch.stopping import StopRequest
 
 _EPILOG = """\
+handicap (--handicap N):
+  black has N stones on GTP's fixed points, on the third line below 12x12 and the fourth
+  from 12x12 up (9x9: C3 G7, with C7 from three stones, G3 from four, C5 G5 from six, E3
+  E7 from eight, E5 for an odd count from five), and white moves first. Both engines,
+  black and white, and the referee are sent "fixed_handicap N" after clear_board and komi;
+  an engine that answers '?' or other points forfeits the game, as with any set-up
+  failure. The SGF file has HA and AB; the summary gives the handicap.
+
 how a game ends:
   two passes in a row (then scored by area: stones plus empty regions bordered by one colour
   only, komi to white, without the dead stones; see below), a resignation, the move limit
@@ -96,6 +105,8 @@ examples:
              --referee "gnugo --mode gtp --chinese-rules" --games 10 --out out/referee
   mcts-match --engine1 "build/tools/mcts-gtp --level 4" \\
              --engine2 "build/tools/mcts-gtp --level 3" --games 1000 --sprt 0,30 --jobs 4
+  mcts-match --engine1 build/tools/mcts-gtp --engine2 "build/tools/mcts-gtp --level 3" \\
+             --handicap 2 --komi 0.5 --games 10 --out out/handicap
   mcts-match --table out/a.json out/b.json
 """
 
@@ -167,6 +178,11 @@ def _make_parser() -> argparse.ArgumentParser:
     parser.add_argument("--komi", type=_finite_number, default=7.0,
                         help=f"komi for white, at most {MAX_KOMI:g} either way and to a tenth "
                              "(default 7)")
+    parser.add_argument("--handicap", type=_whole_number, default=0, metavar="N",
+                        help="fixed handicap stones for black in every game, 2 to 9 on odd "
+                             "boards from 9x9, 2 to 4 on 7x7 and on even boards from 8x8, on "
+                             "GTP's fixed_handicap points; white moves first; komi stays "
+                             "--komi's, 0.5 being usual (default 0: none)")
     parser.add_argument("--max-moves", type=_whole_number, metavar="N",
                         help="moves, passes included, after which a game is scored as it "
                              "stands (default 3 * size * size)")
@@ -276,6 +292,13 @@ def _check_numbers(parser: argparse.ArgumentParser, arguments: argparse.Namespac
         parser.error("--komi takes at most one decimal")
     if arguments.max_moves is not None and arguments.max_moves < 0:
         parser.error("--max-moves must be at least 0")
+    if arguments.handicap != 0 and not fixed_handicap_points(arguments.size,
+                                                             arguments.handicap):
+        most = most_stones(arguments.size)
+        allowed = f"2 to {most} stones" if most else "no fixed handicap"
+        parser.error(f"--handicap {arguments.handicap} has no fixed placement on "
+                     f"{arguments.size}x{arguments.size}, which takes {allowed} (GTP's "
+                     f"fixed_handicap table), or 0 for none")
     _check_sprt(parser, arguments)
 
 
@@ -408,6 +431,7 @@ def _match_settings(arguments: argparse.Namespace) -> MatchSettings:
         jobs=arguments.jobs,
         referee=arguments.referee,
         dispute=arguments.dispute,
+        handicap=arguments.handicap,
         sprt=None if arguments.sprt is None else SprtSettings(
             arguments.sprt[0], arguments.sprt[1], arguments.sprt_alpha, arguments.sprt_beta),
     )

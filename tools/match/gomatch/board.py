@@ -73,6 +73,20 @@ class Board:
         board._history = {bytes(board.cells)}
         return board
 
+    def place(self, colour: int, points: list[int]) -> None:
+        """Sets stones of ``colour`` on the empty ``points`` of a board, as handicap stones
+        are set before the first move; the position with them starts the history, since
+        the empty board before them is no position of the game. Raises ValueError, leaving
+        the board unchanged, for a point off the board, taken or given twice."""
+        if len(set(points)) != len(points):
+            raise ValueError("a point given twice")
+        for point in points:
+            if not 0 <= point < len(self.cells) or self.cells[point] != EMPTY:
+                raise ValueError(f"point {point} is off the board or taken")
+        for point in points:
+            self.cells[point] = colour
+        self._history = {bytes(self.cells)}
+
     def rows(self) -> list[str]:
         """Returns the position as rows in the notation of ``from_rows``, top row first."""
         n = self.size

@@ -10,6 +10,7 @@ from typing import Callable, Literal
 
 from .board import BLACK, COLOUR_LETTERS, EMPTY, WHITE, Board, IllegalMove, opponent
 from .gtp import EngineFault, Player
+from .handicap import fixed_handicap_points
 from .moves import PASS, RESIGN, to_gtp
 from .scoring import (COLOUR_NAMES, DisputeMode, Judge, Scoring, ask_referee,
                       ask_views, claimants, contested, default_dispute, describe, given_up,
@@ -35,7 +36,8 @@ class GameRecord:
     and None otherwise; ``note`` says in words why the game ended. When ``how`` is "score" or
     "disputed", ``scoring`` tells how the dead stones were settled, ``dead`` holds the stones
     taken off before counting (None when a referee gave only its score) and
-    ``scoring_note`` says it in words.
+    ``scoring_note`` says it in words. ``handicap`` holds the points of black's fixed
+    handicap stones, set before the first move (white's then); empty in an even game.
     """
 
     size: int
@@ -51,6 +53,7 @@ class GameRecord:
     scoring: Scoring = "board"
     dead: list[int] | None = field(default_factory=_no_stones)
     scoring_note: str = ""
+    handicap: list[int] = field(default_factory=list)
 
     def result(self) -> str:
         """Returns the SGF result: "B+3.5", "W+R" (resignation), "B+F" (forfeit), "0", or "?"
@@ -82,6 +85,7 @@ class _Game:
         self.players = players
         self.record = record
         self.board = Board(record.size)
+        self.board.place(BLACK, record.handicap)
         self.on_move = on_move
         self.stop = stop
 
@@ -93,15 +97,27 @@ class _Game:
                             f"{detail}")
 
     def set_up(self, game: int) -> bool:
-        """Sets both players up for game number ``game``; returns False, the game forfeited,
-        when one fails."""
+        """Sets both players up for game number ``game``, each told of the handicap stones
+        by ``fixed_handicap`` and checked to set them where the record has them; returns
+        False, the game forfeited, when one fails or sets them elsewhere."""
+        stones = self.record.handicap
         for colour in (BLACK, WHITE):
             if self.stop:
                 self.stop.check()
+            player = self.players[colour]
             try:
-                self.players[colour].new_game(self.record.size, self.record.komi, game)
+                player.new_game(self.record.size, self.record.komi, game)
+                # The white player is told too: the stones are on the board whoever plays
+                # them, and fixed_handicap sets black's whichever side the engine has.
+                placed = player.fixed_handicap(len(stones)) if stones else []
             except EngineFault as fault:
                 self.forfeit(colour, f"{fault} (setting up the game)")
+                return False
+            if sorted(placed) != sorted(stones):
+                size = self.record.size
+                self.forfeit(colour, f"set {vertices(placed, size)} for fixed_handicap "
+                                     f"{len(stones)}, not {vertices(stones, size)} (setting "
+                                     f"up the game)")
                 return False
         return True
 
@@ -187,10 +203,13 @@ class _Game:
 def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int, game: int,
               on_move: Callable[[int], None] | None = None,
               stop: StopRequest | None = None, referee: Judge | None = None,
-              dispute: DisputeMode | None = None) -> GameRecord:
+              dispute: DisputeMode | None = None, handicap: int = 0) -> GameRecord:
     """Plays game number ``game`` between ``players[BLACK]`` and ``players[WHITE]``, black
     first, until two passes in a row, a resignation, a fault or ``max_moves`` moves (passes
-    included), and returns its record.
+    included), and returns its record. With a ``handicap`` of 2 or more, black has that
+    many stones on the fixed points of GTP's table (see handicap.py; ValueError for a count
+    the table has not for ``size``), both players and the referee are told of them by
+    ``fixed_handicap``, and white moves first.
 
     Every move is checked on the runner's board before the opponent hears of it. A fault
     (an EngineFault, or a move the board refuses) forfeits the game for the player at
@@ -203,12 +222,17 @@ def play_game(players: dict[int, Player], size: int, komi: float, max_moves: int
     Raises MatchInterrupted, leaving the game unfinished, once ``stop`` is requested:
     before each move here, and within any wait of a GTP engine that shares it.
     """
+    stones = fixed_handicap_points(size, handicap)
+    if handicap and not stones:
+        raise ValueError(f"no fixed handicap of {handicap} stones on {size}x{size}")
     record = GameRecord(size=size, komi=komi, black=players[BLACK].name,
-                        white=players[WHITE].name, date=datetime.date.today().isoformat())
+                        white=players[WHITE].name, date=datetime.date.today().isoformat(),
+                        handicap=stones)
     play = _Game(players, record, on_move, stop)
     if not play.set_up(game):
         return record
-    ending = play.play_until_passes(BLACK, max_moves, cleanup=False, genmove_only=set())
+    ending = play.play_until_passes(WHITE if stones else BLACK, max_moves, cleanup=False,
+                                    genmove_only=set())
     if ending == "limit":
         record.note = f"move limit of {max_moves} reached; scored as it stands"
         play.score(set(), "board", "")
@@ -260,7 +284,8 @@ def _by_referee(play: _Game, referee: Judge, game: int, lead: str) -> None:
     or knows neither final_status_list nor final_score."""
     record = play.record
     try:
-        verdict = ask_referee(referee, play.board, record.komi, record.moves, game)
+        verdict = ask_referee(referee, play.board, record.komi, record.handicap,
+                              record.moves, game)
     except EngineFault as fault:
         play.dispute(f"{lead}; the referee ({referee.name}) failed: {fault}")
         return

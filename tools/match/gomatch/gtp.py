@@ -74,6 +74,11 @@ class Player(Protocol):
         """Gets ready for game number ``game`` on an empty board of ``size`` with ``komi``.
         Raises EngineFault."""
 
+    def fixed_handicap(self, count: int) -> list[int]:
+        """Sets ``count`` handicap stones for black on the fixed points of GTP's table, on
+        the empty board of a new game, whichever colour it plays; returns the points it set
+        them on, to be checked against the table. Raises EngineFault."""
+
     def genmove(self, colour: int) -> int:
         """Returns the move of ``colour``: a point, PASS or RESIGN. Raises EngineFault."""
 
@@ -236,6 +241,20 @@ class GtpEngine:
         self.command(f"boardsize {size}")
         self.command("clear_board")
         self.command(f"komi {komi:g}")
+
+    def fixed_handicap(self, count: int) -> list[int]:
+        """Sends ``fixed_handicap count``; returns the points the engine answers (any
+        spacing, any number of lines). Raises EngineFault: "garbage" for a word that is no
+        point of this board, and as ``command`` does."""
+        command = f"fixed_handicap {count}"
+        points = []
+        for word in self.command(command).split():
+            point = self._vertex(word, command)
+            if point < 0:
+                raise EngineFault("garbage", f"answered {_quoted(word)} among the stones of "
+                                             f"{command!r}", broken=False)
+            points.append(point)
+        return points
 
     def genmove(self, colour: int) -> int:
         """Asks the engine for a move of ``colour``; returns a point, PASS or RESIGN. Raises

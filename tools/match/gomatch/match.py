@@ -36,7 +36,9 @@ class MatchSettings:
     (each with its own pair of engine processes), ``referee`` the command line of the GTP
     engine that settles disputed dead stones (each worker starting its own), ``dispute``
     what settles them (None: the referee when there is one, else a cleanup phase), ``sprt``
-    the sequential test that ends the match once it is decided (None: all the games).
+    the sequential test that ends the match once it is decided (None: all the games),
+    ``handicap`` the fixed handicap stones black has in every game (0: none; else a count
+    GTP's table has for ``size``, and white moves first).
     """
 
     commands: list[str]
@@ -52,6 +54,7 @@ class MatchSettings:
     referee: str | None = None
     dispute: DisputeMode | None = None
     sprt: SprtSettings | None = None
+    handicap: int = 0
 
     def dispute_mode(self) -> DisputeMode:
         """Returns what settles disputed dead stones, the default resolved."""
@@ -155,7 +158,8 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
         _start_workers(settings, workers, referees, stop)
         names = _name_players(settings, workers)
         log.write(f"match of {settings.games} games on {settings.size}x{settings.size}, "
-                  f"komi {settings.komi:g}, seed {settings.seed}: engine 1 {names[0]!r} "
+                  f"komi {settings.komi:g}{_handicap_words(settings.handicap)}, seed "
+                  f"{settings.seed}: engine 1 {names[0]!r} "
                   f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]}); "
                   f"disputed dead stones: {_dispute_words(settings)}")
         if settings.sprt is not None:
@@ -180,7 +184,7 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
         "size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
         "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
         "out_dir": str(settings.out_dir), "referee": settings.referee,
-        "dispute": settings.dispute_mode()}
+        "dispute": settings.dispute_mode(), "handicap": settings.handicap}
     return summarise(played, names, settings.commands, run, interruption,
                      None if tracker is None else _sprt_result(tracker, settings.games))
 
@@ -194,6 +198,11 @@ def _sprt_result(tracker: SprtTracker, planned: int) -> SprtResult:
             "lower": lower, "upper": upper, "llr": tracker.llr, "verdict": tracker.verdict,
             "games": tracker.games, "planned": planned, "wins": wins, "draws": draws,
             "losses": losses, "after": tracker.after}
+
+
+def _handicap_words(handicap: int) -> str:
+    """Returns, for the log, the handicap after the komi: ", handicap 2", or nothing."""
+    return f", handicap {handicap}" if handicap else ""
 
 
 def _dispute_words(settings: MatchSettings) -> str:
@@ -357,7 +366,8 @@ def _play_one(settings: MatchSettings, players: list[Player], referee: GtpEngine
     by_colour = {BLACK: players[black_engine], WHITE: players[1 - black_engine]}
     record = play_game(by_colour, settings.size, settings.komi, settings.max_moves, number,
                        on_move=lambda moves: progress.moved(number, moves), stop=stop,
-                       referee=referee, dispute=settings.dispute_mode())
+                       referee=referee, dispute=settings.dispute_mode(),
+                       handicap=settings.handicap)
     sgf_name = f"game-{number:0{width}d}.sgf"
     (settings.out_dir / sgf_name).write_text(to_sgf_text(record, APPLICATION), encoding="utf-8")
     game = PlayedGame(number=number, black_engine=black_engine, record=record, sgf=sgf_name)

@@ -4,8 +4,9 @@ from __future__ import annotations
 
 import random
 
-from .board import EMPTY, Board, IllegalMove
+from .board import BLACK, EMPTY, Board, IllegalMove
 from .gtp import EngineFault
+from .handicap import fixed_handicap_points
 from .moves import PASS
 
 
@@ -29,6 +30,17 @@ class RandomPlayer:
         """Starts game number ``game`` on an empty board of ``size``; komi plays no part."""
         self._board = Board(size)
         self._rng = random.Random(f"{self._seed}:{game}")
+
+    def fixed_handicap(self, count: int) -> list[int]:
+        """Sets ``count`` black stones on the fixed handicap points of its board; returns
+        them. Raises EngineFault ("refused"), as an engine would answer '?', for a count
+        that the table has not for the board's size."""
+        points = fixed_handicap_points(self._board.size, count)
+        if not points:
+            raise EngineFault("refused", f"no fixed handicap of {count} stones on "
+                                         f"{self._board.size}x{self._board.size}", broken=False)
+        self._board.place(BLACK, points)
+        return points
 
     def genmove(self, colour: int) -> int:
         """Chooses, plays on its own board and returns a move for ``colour``."""

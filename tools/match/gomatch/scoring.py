@@ -56,6 +56,9 @@ class Judge(Protocol):
     def new_game(self, size: int, komi: float, game: int) -> None:
         """Sets up an empty board. Raises EngineFault."""
 
+    def fixed_handicap(self, count: int) -> list[int]:
+        """Sets the game's fixed handicap stones; returns where. Raises EngineFault."""
+
     def play(self, colour: int, move: int) -> None:
         """Plays a move of the game (a point or PASS). Raises EngineFault."""
 
@@ -181,13 +184,21 @@ class Verdict:
     margin: float | None
 
 
-def ask_referee(referee: Judge, board: Board, komi: float, moves: list[tuple[int, int]],
-                game: int) -> Verdict | None:
-    """Has ``referee`` replay game number ``game`` (its ``moves``, passes included, ending
-    in ``board``'s position) and asks ``final_status_list dead``, or when it knows no such
+def ask_referee(referee: Judge, board: Board, komi: float, handicap: list[int],
+                moves: list[tuple[int, int]], game: int) -> Verdict | None:
+    """Has ``referee`` replay game number ``game`` (its fixed ``handicap`` stones, set by
+    ``fixed_handicap`` when there are any, then its ``moves``, passes included, ending in
+    ``board``'s position) and asks ``final_status_list dead``, or when it knows no such
     command ``final_score``; returns what it says, or None when it knows neither. Raises
-    EngineFault when it fails or lists a point without a stone, and MatchInterrupted."""
+    EngineFault when it fails, sets the handicap stones elsewhere or lists a point without
+    a stone, and MatchInterrupted."""
     referee.new_game(board.size, komi, game)
+    if handicap:
+        placed = referee.fixed_handicap(len(handicap))
+        if sorted(placed) != sorted(handicap):
+            raise EngineFault("garbage", f"set {vertices(placed, board.size)} for "
+                                         f"fixed_handicap {len(handicap)}, not "
+                                         f"{vertices(handicap, board.size)}", broken=False)
     for colour, move in moves:
         referee.play(colour, move)
     listed = referee.final_status_dead()

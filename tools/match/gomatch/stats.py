@@ -63,6 +63,7 @@ class RunSettings(TypedDict):
     out_dir: str
     referee: str | None
     dispute: str
+    handicap: int
 
 
 class EngineTally(TypedDict):
@@ -283,8 +284,12 @@ def summary_text(summary: Summary) -> str:
     """Returns the summary as lines for a person to read."""
     first, second = summary["engines"]
     settings = summary["settings"]
+    # Settings without a handicap are those of even games.
+    handicap = settings.get("handicap", 0)
+    stones = f", handicap {handicap} (white first)" if handicap else ""
     lines = [f"Games: {summary['games']} on {settings['size']}x{settings['size']}, komi "
-             f"{settings['komi']:g}, engine 1 black in odd games (seed {settings['seed']})"]
+             f"{settings['komi']:g}{stones}, engine 1 black in odd games (seed "
+             f"{settings['seed']})"]
     for label, engine in (("engine 1", first), ("engine 2", second)):
         lines.append(f"{label} ({engine['name']}): {engine['wins']} wins "
                      f"({engine['wins_black']} as black, {engine['wins_white']} as white; "
