@@ -427,14 +427,15 @@ TEST(TreePriors, MovePriorIsWhatExpansionGivesEachChild) {
     walk.to_move = x_colour;
     std::vector<Tree_node> nodes;
     int32_t count = 0;
-    const int32_t first = expand_children(nodes, walk, count);
+    Expansion_scratch scratch;
+    const int32_t first = expand_children(nodes, walk, scratch, count);
     ASSERT_GT(count, 10);
     for (int32_t k = first; k < first + count; ++k) {
         const Tree_node& child = nodes[static_cast<size_t>(k)];
         if (child.move < 0) {
             continue;
         }
-        const Move_prior prior = move_prior(walk, child.move, x_colour);
+        const Move_prior prior = move_prior(walk, scratch, child.move, x_colour);
         EXPECT_EQ(prior.visits, child.visits) << child.move;
         EXPECT_EQ(prior.wins, child.wins) << child.move;
     }
@@ -464,7 +465,8 @@ TEST(TreePriors, ExpansionRanksTheGammasStrongMovesAboveWeakOnes) {
     walk.to_move = x_colour;
     std::vector<Tree_node> nodes;
     int32_t count = 0;
-    const int32_t first = expand_children(nodes, walk, count);
+    Expansion_scratch scratch;
+    const int32_t first = expand_children(nodes, walk, scratch, count);
     const auto rate_at = [&](int32_t p) {
         for (int32_t k = first; k < first + count; ++k) {
             const Tree_node& child = nodes[static_cast<size_t>(k)];

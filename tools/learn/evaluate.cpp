@@ -56,6 +56,7 @@ void add_position(std::array<Prediction_sums, move_buckets + 1>& sums, int32_t b
 struct Evaluator {
     Replay_board replay;
     Move_scratch scratch;
+    Expansion_scratch expansion;  // the tree's priors' own storage
     std::vector<float> gammas;
     std::vector<Move_prior> priors;
     std::vector<double> scores;
@@ -91,8 +92,8 @@ void score_priors(Evaluator& e, const Playout_position& position, const Game_pos
     walk.to_move = at.colour;
     e.scores.clear();
     e.priors.resize(at.legal.size());
-    move_priors_of(walk, at.colour, at.legal.data(), static_cast<int32_t>(at.legal.size()),
-                   e.priors.data());
+    move_priors_of(walk, e.expansion, at.colour, at.legal.data(),
+                   static_cast<int32_t>(at.legal.size()), e.priors.data());
     double total_wins = 0.0;
     double played_wins = 0.0;
     size_t played = 0;
@@ -198,8 +199,8 @@ void time_move_gammas(const std::vector<Sgf_game>& games, const Move_gammas& gam
             walk.position = position;
             walk.last_move = at.context.last_move;
             walk.to_move = at.colour;
-            move_priors_of(walk, at.colour, at.legal.data(), static_cast<int32_t>(count),
-                           e.priors.data());
+            move_priors_of(walk, e.expansion, at.colour, at.legal.data(),
+                           static_cast<int32_t>(count), e.priors.data());
             for (const Move_prior& prior : e.priors) {
                 sink += prior.wins;
             }

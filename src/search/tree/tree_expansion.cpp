@@ -167,30 +167,9 @@ void legal_children(const Tree_walk& walk, std::vector<int32_t>& points) {
     }
 }
 
-// Per-thread storage of the priors' gammas, grown to the largest board met and then reused, so
-// that expansion allocates nothing once warm.
-struct Gamma_scratch {
-    Move_scratch moves;
-    std::vector<int32_t> points;
-    std::vector<float> gammas;
-};
-
-// The thread's Gamma_scratch. Only the tree search reads gammas, and its callers take a failed
-// allocation as an exception (the game library answers it as out of memory), so its buffers
-// throw rather than stop the process.
-Gamma_scratch& gamma_scratch() {
-    thread_local Gamma_scratch scratch;
-    thread_local const bool throws = [] {
-        set_storage_failure(scratch.moves, Storage_failure::throw_bad_alloc);
-        return true;
-    }();
-    static_cast<void>(throws);
-    return scratch;
-}
-
 // The gammas of walk.to_move at scratch.points into scratch.gammas; answers the largest, or 0
 // for no points.
-float gammas_at(const Tree_walk& walk, Gamma_scratch& scratch) {
+float gammas_at(const Tree_walk& walk, Expansion_scratch& scratch) {
     const Move_context context{walk.last_move, -1, walk.ko_point};
     scratch.gammas.resize(scratch.points.size());
     move_gammas_of(move_gammas(), walk.position.groups, scratch.moves, walk.to_move, context,
@@ -221,11 +200,10 @@ Tree_node child_with(int32_t move, const Prior& prior) {
 
 }  // namespace
 
-void move_priors_of(const Tree_walk& walk, int32_t colour, const int32_t* points, int32_t count,
-                    Move_prior* priors_out) {
+void move_priors_of(const Tree_walk& walk, Expansion_scratch& scratch, int32_t colour,
+                    const int32_t* points, int32_t count, Move_prior* priors_out) {
     Tree_walk as_mover = walk;
     as_mover.to_move = colour;
-    Gamma_scratch& scratch = gamma_scratch();
     legal_children(as_mover, scratch.points);
     const float largest = gammas_at(as_mover, scratch);
     const Move_context context{walk.last_move, -1, walk.ko_point};
@@ -237,15 +215,16 @@ void move_priors_of(const Tree_walk& walk, int32_t colour, const int32_t* points
     }
 }
 
-Move_prior move_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
+Move_prior move_prior(const Tree_walk& walk, Expansion_scratch& scratch, int32_t p,
+                      int32_t colour) {
     Move_prior prior;
-    move_priors_of(walk, colour, &p, 1, &prior);
+    move_priors_of(walk, scratch, colour, &p, 1, &prior);
     return prior;
 }
 
-int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk, int32_t& count) {
+int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk,
+                        Expansion_scratch& scratch, int32_t& count) {
     const int32_t first = static_cast<int32_t>(nodes.size());
-    Gamma_scratch& scratch = gamma_scratch();
     legal_children(walk, scratch.points);
     const float largest = gammas_at(walk, scratch);
     for (size_t k = 0; k < scratch.points.size(); ++k) {

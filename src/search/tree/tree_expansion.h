@@ -13,9 +13,10 @@ namespace mcts_ai {
 // Appends to `nodes` the children of a node whose position is `walk`, for walk.to_move: every
 // empty point where that colour may play (not suicide, not the ko point) other than its own
 // single-point eyes, then the pass; each with prior visits and wins. Answers the index of the
-// first child and sets `count`. Allocates nothing once the thread has expanded a node of the
-// board's side. Cost: O(n*n) point tests, gammas and appends.
-int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk, int32_t& count);
+// first child and sets `count`. The gammas are read in `scratch`, which allocates nothing once
+// it has met the board's side. Cost: O(n*n) point tests, gammas and appends.
+int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk,
+                        Expansion_scratch& scratch, int32_t& count);
 
 // A move's prior playouts, for the colour that plays it.
 struct Move_prior {
@@ -26,11 +27,11 @@ struct Move_prior {
 // The priors expand_children gives `colour` playing at each of the `count` legal points in
 // `points` of `walk`, into `priors_out`, so that tools can rank moves as the search first sees
 // them. Reads only. Cost: the gammas of all the node's moves (a move's prior depends on the
-// strongest), then one child's prior a point.
-void move_priors_of(const Tree_walk& walk, int32_t colour, const int32_t* points, int32_t count,
-                    Move_prior* priors_out);
+// strongest), then one child's prior a point; the gammas are read in `scratch`.
+void move_priors_of(const Tree_walk& walk, Expansion_scratch& scratch, int32_t colour,
+                    const int32_t* points, int32_t count, Move_prior* priors_out);
 
 // move_priors_of for the one point p. Cost: as move_priors_of.
-Move_prior move_prior(const Tree_walk& walk, int32_t p, int32_t colour);
+Move_prior move_prior(const Tree_walk& walk, Expansion_scratch& scratch, int32_t p, int32_t colour);
 
 }  // namespace mcts_ai

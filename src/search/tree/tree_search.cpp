@@ -256,7 +256,7 @@ void maybe_expand(Tree_worker& worker, int32_t node) {
         nodes.reserve(static_cast<size_t>(std::max(needed, std::min(doubled, worker.max_nodes))));
     }
     int32_t count = 0;
-    const int32_t first = expand_children(nodes, worker.walk, count);
+    const int32_t first = expand_children(nodes, worker.walk, worker.expansion, count);
     Tree_node& expanded = worker.nodes[static_cast<size_t>(node)];
     expanded.first_child = first;
     expanded.child_count = count;
@@ -581,6 +581,7 @@ std::unique_ptr<Tree_worker> new_worker() {
     set_storage_failure(worker->root_storage, Storage_failure::throw_bad_alloc);
     set_storage_failure(worker->walk_storage, Storage_failure::throw_bad_alloc);
     set_storage_failure(worker->rules, Storage_failure::throw_bad_alloc);
+    set_storage_failure(worker->expansion.moves, Storage_failure::throw_bad_alloc);
     return worker;
 }
 
@@ -733,6 +734,7 @@ void clear_tree_search(Tree_search_state& state) {
     for (auto& worker : state.workers) {
         release_playout_scratch(worker->playout);
         release_rules_scratch(worker->rules);
+        release_move_scratch(worker->expansion.moves);
     }
     state.workers.clear();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "patterns/move_features.h"
 #include "playout/playout.h"
 #include "playout/random.h"
 #include "rules/board.h"
@@ -21,6 +22,15 @@ struct Tree_walk {
     int32_t last_move = -1;
     int32_t to_move = 1;
     int32_t passes = 0;  // passes in a row up to here, the game's included
+};
+
+// Storage for the learned gammas of an expansion: the moves' features, the node's legal points
+// and their gammas, grown to the largest board met and then reused, so that expansion allocates
+// nothing once warm.
+struct Expansion_scratch {
+    Move_scratch moves;
+    std::vector<int32_t> points;
+    std::vector<float> gammas;
 };
 
 struct Tree_worker {
@@ -45,6 +55,7 @@ struct Tree_worker {
     std::vector<uint64_t> path_hashes;
     std::vector<uint8_t> first_mover;  // per point, for RAVE
     Rules_scratch rules;               // the walks of a terminal position's area count
+    Expansion_scratch expansion;
 
     // This search's playouts: their count, the sum of their scores and point owners.
     int64_t playouts = 0;
