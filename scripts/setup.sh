@@ -47,6 +47,9 @@ elif [ "$play" = false ]; then
              python3-matplotlib python3-venv python3-pip python3-distributed)
   # clang-format (14) checks the C and C++ sources' format (scripts/format.sh).
   packages+=(clang-format)
+  # The Debian package (cpack -G DEB) and its test: dpkg-dev's dpkg-shlibdeps and file find the
+  # libraries' dependencies, lintian checks the package.
+  packages+=(dpkg-dev file lintian)
 fi
 missing=()
 if [ "$play" = false ]; then

@@ -616,6 +616,8 @@ def _parser() -> argparse.ArgumentParser:
         prog="mcts-batch", description="Analyses SGF records, or plays matches between GTP "
         "engines, one Dask task a game, into one output folder; a re-run skips the games "
         "already done.")
+    parser.add_argument("--version", action="version", version=f"mcts-batch {mcts_ai.__version__}",
+                        help="print the program's name and version and exit")
     kinds = parser.add_subparsers(dest="kind", required=True, metavar="{analyse,match}")
     analyse = kinds.add_parser("analyse", help="mark each move's loss against the engine's best")
     analyse.add_argument("inputs", nargs="+", type=Path, metavar="SGF_OR_FOLDER",

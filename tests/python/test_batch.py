@@ -86,6 +86,17 @@ def check_output(out: Path, names: List[str], inputs: Path, failed: List[str] = 
     return summary
 
 
+def test_version_and_a_bad_command_line() -> None:
+    version = run_batch("--version")
+    assert (version.returncode, version.stdout) == (0, f"mcts-batch {mcts_ai.__version__}\n")
+    for arguments, message in ((["analyse", "--out", "x"], "SGF_OR_FOLDER"),
+                               (["analyse", "missing.sgf", "--out", "x"], "no such file"),
+                               (["analyse", "a.sgf", "--out", "x", "--level", "0"], "--level"),
+                               (["match", "--engine1", "a", "--out", "x"], "--engine2")):
+        refused = run_batch(*arguments)
+        assert refused.returncode == 2 and message in refused.stderr, refused.stderr
+
+
 def test_local_cluster_analyses_a_folder_and_a_rerun_skips_the_finished_games(
         tmp_path: Path) -> None:
     inputs, out = tmp_path / "records", tmp_path / "out"
