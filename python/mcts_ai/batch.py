@@ -246,7 +246,8 @@ def annotated_sgf(game: mcts_ai.Game, moves: Sequence[Tuple[int, Optional[mcts_a
             parts.append(key + "".join(f"[{_sgf_point(p)}]" for p in points))
     parts.append(f"C[{_sgf_escape(summary)}]")
     for row, (_, point) in zip(rows, moves):
-        mark = "BM[1]" if row["loss"] >= BAD_LOSS else "DO[]" if row["loss"] >= DOUBTFUL_LOSS else ""
+        mark = ("BM[1]" if row["loss"] >= BAD_LOSS
+                else "DO[]" if row["loss"] >= DOUBTFUL_LOSS else "")
         parts.append(f"\n;{row['colour']}[{_sgf_point(point)}]C[{_sgf_escape(_move_comment(row))}]"
                      f"SBKV[{100 * row['black_win_rate']:.1f}]{mark}")
     parts.append(")\n")
@@ -558,8 +559,8 @@ def run_jobs(client: Any, kind: str, settings: Settings, jobs: Sequence[Job], ou
     for job in pending:
         function, arguments = _task(kind, job, settings)
         # pure=False: two games with equal records are two tasks all the same.
-        future = client.submit(function, *arguments, key=f"{kind}-{job.name}-{job.fingerprint[:12]}",
-                               pure=False)
+        key = f"{kind}-{job.name}-{job.fingerprint[:12]}"
+        future = client.submit(function, *arguments, key=key, pure=False)
         futures[future.key] = (future, job)
     try:
         for future in as_completed([future for future, _ in futures.values()]):
@@ -568,11 +569,12 @@ def run_jobs(client: Any, kind: str, settings: Settings, jobs: Sequence[Job], ou
                 result = future.result()
             except Exception as error:  # a task's own error, or KilledWorker
                 result = {"error": f"{type(error).__name__}: {error}"}
-            if "error" in result:
+            failed_now = "error" in result
+            if failed_now:
                 failed[job.name] = str(result["error"])
             elif job.name not in records:
+                # One future a game, so one result; the test keeps a game written once even so.
                 records[job.name] = write_game(out, job, result)
-            failed_now = "error" in result
             write_summary(out, kind, settings, records, failed, len(jobs))
             progress.game(job.name, failed_now)
             future.release()
@@ -703,4 +705,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run as python3 -m mcts_ai.batch, this file is __main__, whose functions Dask would send
+    # by value; those of the module mcts_ai.batch go by name, for the workers to import.
+    from mcts_ai.batch import main as batch_main
+
+    sys.exit(batch_main())

@@ -201,3 +201,24 @@ def test_a_killed_workers_games_finish_on_the_other_once_each(tmp_path: Path,
     for name in lost:
         assert summary["games"][name]["worker"] == survivor
     assert "10 of 10 games done, 0 failed" in stdout
+
+
+def test_match_games_alternate_colours_and_sum_up(tmp_path: Path) -> None:
+    engine = f"{os.environ['MCTS_GTP']} --level 1 --playouts 30"
+    out = tmp_path / "match"
+    run = run_batch("match", "--engine1", engine, "--engine2", "random", "--name2", "random",
+                    "--games", "3", "--size", "7", "--workers", "2", "--out", str(out))
+    assert run.returncode == 0, run.stderr
+    summary = summary_of(out)
+    assert sorted(summary["games"]) == ["game-001", "game-002", "game-003"]
+    for name, game in summary["games"].items():
+        black = 1 if name in ("game-001", "game-003") else 2
+        assert (game["summary"]["black_engine"], game["summary"]["white_engine"]) == (black,
+                                                                                      3 - black)
+        record = mcts_ai.Game.from_sgf((out / game["sgf"]).read_text())
+        assert record.size == 7 and len(record.moves) == game["summary"]["moves"]
+        assert f"PB[{'engine 1' if black == 1 else 'random'}]" in (out / game["sgf"]).read_text()
+    engines = summary["engines"]
+    assert [e["name"] for e in engines] == ["engine 1", "random"]
+    assert sum(e["wins"] for e in engines) + summary["draws"] + summary["undecided"] == 3
+    assert all(e["wins"] == e["as_black"] + e["as_white"] for e in engines)
