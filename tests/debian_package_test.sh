@@ -45,11 +45,10 @@ done
 for package in mcts_ai mcts_ai_game; do
     source=$consumer/consumer.c
     [ "$package" = mcts_ai ] || source=$consumer/consumer_game.c
+    pc_dir=$(dirname "$(find "$root" -name "$package.pc")")
     # shellcheck disable=SC2046
-    PKG_CONFIG_PATH=$(dirname "$(find "$root" -name "$package.pc")") &&
-        cc -std=c11 -Wall -Wextra -Werror "$source" \
-            $(PKG_CONFIG_PATH=$PKG_CONFIG_PATH pkg-config --cflags --libs "$package") \
-            -o "$scratch/$package-consumer"
+    cc -std=c11 -Wall -Wextra -Werror "$source" \
+        $(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs "$package") -o "$scratch/$package-consumer"
     loaded=$(env -u LD_LIBRARY_PATH ldd "$scratch/$package-consumer" | awk "/lib$package\\.so/ { print \$3 }")
     [ "$(dirname "$(realpath -e "$loaded")")" = "$(realpath -e "$root/usr/lib")" ] ||
         fail "the $package consumer loads '$loaded', not the root's library"
