@@ -26,12 +26,14 @@ deb=$1
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package depends on no libc6"
 dpkg -x "$deb" "$root"
 
-for file in usr/include/mcts_ai.h usr/include/mcts_ai_game.h usr/lib/cmake/mcts_ai/mcts_aiConfig.cmake \
-            usr/share/doc/mcts-ai/copyright usr/share/doc/mcts-ai/changelog.Debian.gz \
-            usr/bin/mcts-gtp usr/bin/mcts-play usr/share/man/man1/mcts-gtp.1.gz \
+for file in usr/include/mcts_ai.h usr/include/mcts_ai_game.h usr/share/doc/mcts-ai/copyright \
+            usr/share/doc/mcts-ai/changelog.Debian.gz usr/bin/mcts-gtp usr/bin/mcts-play usr/share/man/man1/mcts-gtp.1.gz \
             usr/share/man/man1/mcts-play.1.gz; do
     [ -e "$root/$file" ] || fail "the package holds no /$file"
 done
+# The CMake package, in /usr/lib or its multiarch folder (a build configured for /usr).
+[ -n "$(find "$root/usr/lib" -path '*/cmake/mcts_ai/mcts_aiConfig.cmake')" ] ||
+    fail "the package holds no CMake package mcts_aiConfig.cmake"
 grep -q '^License: MIT$' "$root/usr/share/doc/mcts-ai/copyright" ||
     fail "the copyright file names no MIT licence"
 # Every program has its manual page (mcts-analysis's among them when the build has it).
@@ -50,7 +52,9 @@ for package in mcts_ai mcts_ai_game; do
     cc -std=c11 -Wall -Wextra -Werror "$source" \
         $(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs "$package") -o "$scratch/$package-consumer"
     loaded=$(env -u LD_LIBRARY_PATH ldd "$scratch/$package-consumer" | awk "/lib$package\\.so/ { print \$3 }")
-    [ "$(dirname "$(realpath -e "$loaded")")" = "$(realpath -e "$root/usr/lib")" ] ||
+    libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir "$package")
+    case $(realpath -e "$libdir") in "$root"/usr/lib*) ;; *) fail "libdir $libdir is not the root's" ;; esac
+    [ "$(dirname "$(realpath -e "$loaded")")" = "$(realpath -e "$libdir")" ] ||
         fail "the $package consumer loads '$loaded', not the root's library"
     env -u LD_LIBRARY_PATH "$scratch/$package-consumer"
 done
