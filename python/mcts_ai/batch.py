@@ -523,9 +523,11 @@ def _start_client(scheduler: Optional[str], workers: int) -> Tuple[Any, Any]:
 
     if scheduler:
         return Client(scheduler), None
-    # One thread a worker: each game's searches take their own threads (--threads).
+    # One thread a worker: each game's searches take their own threads (--threads). The
+    # scheduler's HTTP server (its dashboard, with Bokeh) listens on a free loopback port: the
+    # default 8787 may be another cluster's, which would cost a warning.
     cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                           host="127.0.0.1", dashboard_address=None)
+                           host="127.0.0.1", dashboard_address="127.0.0.1:0")
     return Client(cluster), cluster
 
 
