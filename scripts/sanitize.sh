@@ -30,14 +30,15 @@ wasm_dir=$(realpath -m "${BUILD_DIR:-build}/wasm")
 #   live within it, so the child dies with the allocator's message instead of the library's
 #   answer.
 # - installed_package builds host programs with the system compiler against the installed
-#   library, whose instrumented code expects the sanitizer runtime from the program.
+#   library, whose instrumented code expects the sanitizer runtime from the program;
+#   debian_package does the same against the package's libraries.
 # - held_memory_under_valgrind*: valgrind cannot run a program built with a sanitizer.
 # - python_*: the Python package's extension, built with the sanitizers, does not load into the
 #   uninstrumented interpreter, which lacks their runtime (undefined symbol
 #   __ubsan_vptr_type_cache); the runtime would have to be preloaded into Python itself.
 # - web_page_*: the page's tests judge it with that same Python package, and run WebAssembly,
 #   which no native sanitizer instruments.
-asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|held_memory_under_valgrind.*|python_.*|web_page_.*)$'
+asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|debian_package|held_memory_under_valgrind.*|python_.*|web_page_.*)$'
 
 # The tests that search on several threads at once, and the programs that hold them.
 tsan_tests='^(ConcurrentCalls|SearchThreads|SearchContexts|GameThreads|GtpAnalysis)\.'

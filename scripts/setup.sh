@@ -40,12 +40,16 @@ elif [ "$play" = false ]; then
   # tests and the WebAssembly benchmark headless.
   packages+=(emscripten chromium)
   # The Python package mcts_ai: pybind11 and NumPy build it, pytest tests it, tqdm and
-  # matplotlib run its examples, venv and pip its install test.
+  # matplotlib run its examples, venv and pip its install test; Dask's distributed runs
+  # mcts-batch (mcts_ai.batch) and its tests.
   # python3-dev holds the interpreter's headers.
   packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-tqdm
-             python3-matplotlib python3-venv python3-pip)
+             python3-matplotlib python3-venv python3-pip python3-distributed)
   # clang-format (14) checks the C and C++ sources' format (scripts/format.sh).
   packages+=(clang-format)
+  # The Debian package (cpack -G DEB) and its test: dpkg-dev's dpkg-shlibdeps and file find the
+  # libraries' dependencies, lintian checks the package.
+  packages+=(dpkg-dev file lintian)
 fi
 missing=()
 if [ "$play" = false ]; then
