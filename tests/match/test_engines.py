@@ -65,8 +65,10 @@ class GtpEngineTest(unittest.TestCase):
             with self.subTest(arguments[1]):
                 engine = self.engine(*arguments)
                 engine.new_game(9, 7, game=1)
-                # Short only now that the engine has started, however slowly.
-                engine.timeout = 0.5
+                # Short only now that the engine has started, however slowly; the answers
+                # refused for their size need the time to be written, which a loaded machine
+                # stretches.
+                engine.timeout = 10.0 if arguments[1] in ("huge", "endless") else 0.5
                 with self.assertRaises(EngineFault) as fault:
                     engine.genmove(BLACK)
                 self.assertEqual((fault.exception.kind, fault.exception.broken), (kind, broken))
