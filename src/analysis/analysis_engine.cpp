@@ -357,6 +357,9 @@ std::vector<std::thread> start_threads(Analysis_session& session) {
 }  // namespace
 
 Analysis_end run_analysis(std::istream& in, std::ostream& out, const Analysis_options& options) {
+    // A tied input flushes its output before each read, from the reading thread, past the
+    // lock the analysis threads write under: untied while the engine runs.
+    std::ostream* const tied = in.tie(nullptr);
     Line_writer writer{{}, out, false};
     Analysis_session session{options, writer, {}, {}, {}, {}, 0, {}, 0, false, false};
     std::vector<std::thread> threads = start_threads(session);
@@ -372,6 +375,7 @@ Analysis_end run_analysis(std::istream& in, std::ostream& out, const Analysis_op
     for (std::thread& thread : threads) {
         thread.join();
     }
+    in.tie(tied);
     const std::lock_guard<std::mutex> lock(writer.mutex);
     return writer.failed ? Analysis_end::write_error : end;
 }

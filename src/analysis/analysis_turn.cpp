@@ -34,6 +34,10 @@ void prepare_turn(const Position_query& query, int32_t number, Searched_turn& tu
            game.moves[count - 2].point == pass_point) {
         --count;
     }
+    // The search keeps its tree from step to step only when handed the moves' colours: storage
+    // reserved makes them a pointer even for a game without moves.
+    turn.moves.reserve(count + 1);
+    turn.colours.reserve(count + 1);
     for (std::size_t k = 0; k < count; ++k) {
         turn.moves.push_back(game.moves[k].point);
         turn.colours.push_back(game.moves[k].colour);
