@@ -336,7 +336,7 @@ std::optional<Json_value> read_object(Json_reader& reader, int32_t depth) {
         if (!value) {
             return std::nullopt;
         }
-        object.members.emplace_back(std::move(*name), std::move(*value));
+        object.members.push_back(Json_member{std::move(*name), std::move(*value)});
         skip_space(reader);
         const char c = peek(reader);
         ++reader.at;
@@ -512,12 +512,12 @@ void add_item(Json_value& array, Json_value value) {
 
 void set_member(Json_value& object, std::string_view name, Json_value value) {
     for (auto& member : object.members) {
-        if (member.first == name) {
-            member.second = std::move(value);
+        if (member.name == name) {
+            member.value = std::move(value);
             return;
         }
     }
-    object.members.emplace_back(std::string(name), std::move(value));
+    object.members.push_back(Json_member{std::string(name), std::move(value)});
 }
 
 const Json_value* find_member(const Json_value& object, std::string_view name) {
@@ -525,8 +525,8 @@ const Json_value* find_member(const Json_value& object, std::string_view name) {
         return nullptr;
     }
     for (const auto& member : object.members) {
-        if (member.first == name) {
-            return &member.second;
+        if (member.name == name) {
+            return &member.value;
         }
     }
     return nullptr;
@@ -562,9 +562,9 @@ void write_json(std::string& out, const Json_value& value) {
                 if (k > 0) {
                     out += ',';
                 }
-                write_string(out, value.members[k].first);
+                write_string(out, value.members[k].name);
                 out += ':';
-                write_json(out, value.members[k].second);
+                write_json(out, value.members[k].value);
             }
             out += '}';
             return;

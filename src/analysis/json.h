@@ -10,12 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace mcts_ai {
 
 enum class Json_kind { null, boolean, number, string, array, object };
+
+struct Json_member;
 
 // One JSON value. Only the fields of its kind mean anything.
 struct Json_value {
@@ -29,9 +30,15 @@ struct Json_value {
     // Decimals the writer keeps for a number that is not integral; -1: as many as it takes to
     // read back the same double.
     int32_t decimals = -1;
-    std::string text;                                         // a string's
-    std::vector<Json_value> items;                            // an array's
-    std::vector<std::pair<std::string, Json_value>> members;  // an object's, in order
+    std::string text;                  // a string's
+    std::vector<Json_value> items;     // an array's
+    std::vector<Json_member> members;  // an object's, in order
+};
+
+// One member of an object: its name and value.
+struct Json_member {
+    std::string name;
+    Json_value value;
 };
 
 // The deepest nesting of arrays and objects the reader takes: far beyond any query, and a bound
