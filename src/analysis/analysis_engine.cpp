@@ -142,9 +142,11 @@ void analyse_turn(Analysis_session& session, Running_turn& running) {
         const Turn_result result =
             search_turn(query, running.number, session.options.search, running.stop, report);
         line = turn_response(query, running.number, result, false, view);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& failure) {
+        // Memory that ran out, most likely; the turn still gets its answer.
         Json_value error = json_object();
-        set_member(error, "error", json_string("memory ran out while analysing this turn"));
+        set_member(error, "error",
+                   json_string(std::string("the analysis of this turn failed: ") + failure.what()));
         set_member(error, "id", query.id);
         set_member(error, "turnNumber", json_integer(running.number));
         line = json_text(error);

@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t rate_decimals = 6;
 constexpr int32_t score_decimals = 3;
 constexpr int32_t ownership_decimals = 4;
+// The shortest step of a search that reports while it runs.
+constexpr double min_step_seconds = 0.001;
 
 // The search's view of turn `number`: the moves before it (a closing run of passes cut to one),
 // their colours, and the position.
@@ -176,10 +178,12 @@ Turn_result search_turn(const Position_query& query, int32_t number,
     result.colour = turn.game.to_move;
     Tree_search_state state;
     Step_sums sums;
+    double step_seconds =
+        query.report_every > 0 ? std::max(query.report_every, min_step_seconds) : 0.0;
     for (uint64_t step = 0;; ++step) {
         Tree_search_limits limits;
         limits.playouts = query.max_visits - result.playouts;
-        limits.seconds = query.report_every;
+        limits.seconds = step_seconds;
         limits.threads = settings.threads;
         // Each step draws anew: the same seed would replay the first step's draws.
         limits.seed = settings.seed == 0 ? 0 : settings.seed + step;
@@ -188,8 +192,17 @@ Turn_result search_turn(const Position_query& query, int32_t number,
         Tree_search_result found = tree_search(state, turn.game, limits);
         const bool idle = found.playouts == 0;
         add_step(std::move(found), sums, result);
-        if (idle || result.playouts >= query.max_visits || stop.load()) {
+        if (result.playouts >= query.max_visits || stop.load()) {
             return result;
+        }
+        // A step can end before its first playout (its time gone while the threads started):
+        // the next one gets twice the time, so that the search always gets on.
+        if (idle && step_seconds <= 0.0) {
+            return result;  // a search by playouts alone that cannot get on
+        }
+        if (idle) {
+            step_seconds *= 2.0;
+            continue;
         }
         report(result);
     }

@@ -142,6 +142,13 @@ class AnalysisProgram(unittest.TestCase):
         self.assertEqual(engine.close(), 0)
         self.assertEqual(answered, [f"q{k}" for k in range(6)])
 
+    def test_a_tiny_report_interval_still_searches_to_the_end(self) -> None:
+        engine = Engine("--threads", "3")
+        engine.send(query("tiny", size=19, visits=300, reportDuringSearchEvery=1e-9))
+        final = engine.read_final(1)[0]
+        self.assertEqual(final["rootInfo"]["visits"], 300)
+        self.assertEqual(engine.close(), 0)
+
     def test_views_turn_the_values_round(self) -> None:
         settled = [["B", "B5"], ["B", "A4"], ["B", "B4"], ["B", "B3"], ["B", "A2"], ["B", "B2"],
                    ["B", "B1"], ["W", "C5"], ["W", "E5"], ["W", "C4"], ["W", "D4"], ["W", "E4"],
