@@ -24,6 +24,7 @@ std::optional<Json_value> fail(Json_reader& reader, std::string message) {
     return std::nullopt;
 }
 
+// Moves past JSON's white space: space, tab, line feed, carriage return.
 void skip_space(Json_reader& reader) {
     while (reader.at < reader.text.size()) {
         const char c = reader.text[reader.at];
@@ -34,10 +35,12 @@ void skip_space(Json_reader& reader) {
     }
 }
 
+// True when the text is read to its end.
 bool at_end(const Json_reader& reader) {
     return reader.at >= reader.text.size();
 }
 
+// The next character, or NUL at the end (which no JSON token starts with).
 char peek(const Json_reader& reader) {
     return at_end(reader) ? '\0' : reader.text[reader.at];
 }

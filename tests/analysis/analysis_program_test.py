@@ -96,9 +96,10 @@ class AnalysisProgram(unittest.TestCase):
         answered = {response["id"] for response in engine.read_final(2)}
         self.assertEqual(answered, {"short-1", "short-2"})
         engine.send({"id": "stop", "action": "terminate", "terminateId": "long"})
-        self.assertEqual(engine.read()["action"], "terminate")
-        final = engine.read()
-        self.assertEqual((final["id"], final["isDuringSearch"]), ("long", False))
+        # The stopped search may answer before the terminate's echo is written.
+        answers = {response["id"]: response for response in engine.read_final(2)}
+        self.assertEqual(answers["stop"]["action"], "terminate")
+        final = answers["long"]
         self.assertLess(final["rootInfo"]["visits"], ENDLESS)
         self.assertEqual(engine.close(), 0)
 
@@ -110,13 +111,15 @@ class AnalysisProgram(unittest.TestCase):
         self.assertTrue(engine.read()["isDuringSearch"], "a report while the search runs")
         engine.send({"id": "t1", "action": "terminate", "terminateId": "waiting",
                      "turnNumbers": [0]})
-        self.assertEqual(engine.read()["id"], "t1")
-        self.assertEqual(engine.read(), {"id": "waiting", "isDuringSearch": False,
-                                         "noResults": True, "turnNumber": 0})
+        # Reports of the running turn may come between the answers.
+        acknowledged, unqueued = engine.read_final(2)
+        self.assertEqual(acknowledged["id"], "t1")
+        self.assertEqual(unqueued, {"id": "waiting", "isDuringSearch": False, "noResults": True,
+                                    "turnNumber": 0})
         engine.send({"id": "t2", "action": "terminate_all"})
-        self.assertEqual(engine.read()["id"], "t2")
-        final = engine.read_final(1)[0]
-        self.assertEqual(final["id"], "long")
+        answers = {response["id"]: response for response in engine.read_final(2)}
+        self.assertEqual(answers["t2"]["action"], "terminate_all")
+        final = answers["long"]
         self.assertGreater(len(final["moveInfos"]), 0)
         self.assertEqual(engine.close(), 0)
 
