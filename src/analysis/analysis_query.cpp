@@ -366,33 +366,35 @@ int32_t handicap_stones(const Game_record& game) {
     return black >= 2 && white == 0 ? static_cast<int32_t>(black) : 0;
 }
 
-// Reads the turns asked and their priorities.
-bool read_turns(Query_reader& reader, Position_query& query) {
+// Reads the turns asked, analyzeTurns or the last turn, at priority 0.
+bool read_turn_numbers(Query_reader& reader, Position_query& query) {
     const auto last = static_cast<int64_t>(query.game.moves.size());
     const Json_value* turns =
         member_of_kind(reader, "analyzeTurns", Json_kind::array, "an array of turn numbers");
     if (turns == nullptr) {
-        if (reader.error) {
-            return false;
-        }
         query.turns.push_back(Query_turn{static_cast<int32_t>(last), 0});
-    } else {
-        if (turns->items.empty()) {
-            refuse(reader, "analyzeTurns", "analyzeTurns is empty: there is nothing to analyse");
+        return !reader.error;
+    }
+    if (turns->items.empty()) {
+        refuse(reader, "analyzeTurns", "analyzeTurns is empty: there is nothing to analyse");
+        return false;
+    }
+    std::unordered_set<int64_t> seen;
+    for (const Json_value& turn : turns->items) {
+        if (turn.kind != Json_kind::number || !turn.integral || turn.integer < 0 ||
+            turn.integer > last || !seen.insert(turn.integer).second) {
+            refuse(reader, "analyzeTurns",
+                   "analyzeTurns must hold distinct turn numbers from 0 to " +
+                       std::to_string(last) + " (the number of moves)");
             return false;
         }
-        std::unordered_set<int64_t> seen;
-        for (const Json_value& turn : turns->items) {
-            if (turn.kind != Json_kind::number || !turn.integral || turn.integer < 0 ||
-                turn.integer > last || !seen.insert(turn.integer).second) {
-                refuse(reader, "analyzeTurns",
-                       "analyzeTurns must hold distinct turn numbers from 0 to " +
-                           std::to_string(last) + " (the number of moves)");
-                return false;
-            }
-            query.turns.push_back(Query_turn{static_cast<int32_t>(turn.integer), 0});
-        }
+        query.turns.push_back(Query_turn{static_cast<int32_t>(turn.integer), 0});
     }
+    return true;
+}
+
+// Reads the turns' priorities: priority for all, or priorities one a turn.
+bool read_priorities(Query_reader& reader, Position_query& query) {
     const std::optional<int64_t> priority =
         integer_member(reader, "priority", INT64_MIN / 2, INT64_MAX / 2);
     const Json_value* priorities =
@@ -407,19 +409,20 @@ bool read_turns(Query_reader& reader, Position_query& query) {
     for (Query_turn& turn : query.turns) {
         turn.priority = priority.value_or(0);
     }
-    if (priorities != nullptr) {
-        if (priorities->items.size() != query.turns.size()) {
-            refuse(reader, "priorities", "priorities must hold one integer per analysed turn");
+    if (priorities == nullptr) {
+        return true;
+    }
+    if (priorities->items.size() != query.turns.size()) {
+        refuse(reader, "priorities", "priorities must hold one integer per analysed turn");
+        return false;
+    }
+    for (std::size_t k = 0; k < query.turns.size(); ++k) {
+        const Json_value& value = priorities->items[k];
+        if (value.kind != Json_kind::number || !value.integral) {
+            refuse(reader, "priorities", "priorities must hold integers");
             return false;
         }
-        for (std::size_t k = 0; k < query.turns.size(); ++k) {
-            const Json_value& value = priorities->items[k];
-            if (value.kind != Json_kind::number || !value.integral) {
-                refuse(reader, "priorities", "priorities must hold integers");
-                return false;
-            }
-            query.turns[k].priority = value.integer;
-        }
+        query.turns[k].priority = value.integer;
     }
     return true;
 }
@@ -478,10 +481,9 @@ void check_other_fields(Query_reader& reader) {
     }
 }
 
-// Reads an analysis query from its object.
-std::optional<Position_query> read_position_query(Query_reader& reader, int64_t default_visits) {
-    Position_query query;
-    query.id = *find_member(reader.object, "id");
+// Reads the game: its size, rules and komi, setup stones and moves, white's handicap bonus
+// added to komi.
+std::optional<Game_record> read_game(Query_reader& reader) {
     const std::optional<int32_t> n = read_size(reader);
     const std::optional<Handicap_bonus> bonus = read_rules(reader);
     const std::optional<double> komi = read_komi(reader);
@@ -495,29 +497,48 @@ std::optional<Position_query> read_position_query(Query_reader& reader, int64_t 
     if (reader.error || !n || !bonus || !komi) {
         return std::nullopt;
     }
-    query.game = new_game(*n, *komi);
-    if (!place_setup(reader, query.game) || !play_moves(reader, query.game)) {
+    Game_record game = new_game(*n, *komi);
+    if (!place_setup(reader, game) || !play_moves(reader, game)) {
         return std::nullopt;
     }
-    const int32_t stones = handicap_stones(query.game);
+    const int32_t stones = handicap_stones(game);
     const Handicap_bonus given = bonus_override.value_or(*bonus);
-    query.game.komi += given == Handicap_bonus::stones            ? stones
-                       : given == Handicap_bonus::stones_less_one ? std::max(stones - 1, 0)
-                                                                  : 0;
+    game.komi += given == Handicap_bonus::stones            ? stones
+                 : given == Handicap_bonus::stones_less_one ? std::max(stones - 1, 0)
+                                                            : 0;
+    return game;
+}
+
+// Reads who moves at turn 0: initialPlayer, else the first move's colour, else black.
+std::optional<int32_t> read_initial_player(Query_reader& reader, const Game_record& game) {
     const Json_value* player =
         member_of_kind(reader, "initialPlayer", Json_kind::string, "\"B\" or \"W\"");
-    query.initial_player =
-        !query.game.moves.empty() ? query.game.moves.front().colour : black_stone;
-    if (player != nullptr) {
-        const std::optional<int32_t> colour = read_player(player->text);
-        if (!colour) {
-            return refuse(reader, "initialPlayer", "initialPlayer must be \"B\" or \"W\"");
-        }
-        query.initial_player = *colour;
+    if (player == nullptr) {
+        return reader.error ? std::nullopt
+                            : std::optional<int32_t>(!game.moves.empty() ? game.moves.front().colour
+                                                                         : black_stone);
     }
-    if (reader.error || !read_turns(reader, query)) {
+    const std::optional<int32_t> colour = read_player(player->text);
+    if (!colour) {
+        return refuse(reader, "initialPlayer", "initialPlayer must be \"B\" or \"W\"");
+    }
+    return colour;
+}
+
+// Reads an analysis query from its object.
+std::optional<Position_query> read_position_query(Query_reader& reader, int64_t default_visits) {
+    Position_query query;
+    query.id = *find_member(reader.object, "id");
+    std::optional<Game_record> game = read_game(reader);
+    if (!game) {
         return std::nullopt;
     }
+    query.game = std::move(*game);
+    const std::optional<int32_t> player = read_initial_player(reader, query.game);
+    if (!player || !read_turn_numbers(reader, query) || !read_priorities(reader, query)) {
+        return std::nullopt;
+    }
+    query.initial_player = *player;
     read_options(reader, query, default_visits);
     check_other_fields(reader);
     if (reader.error) {
