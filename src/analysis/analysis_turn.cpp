@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/vertex.h"
+#include "host/win_rate.h"
 #include "rules/board_constants.h"
 
 namespace mcts_ai {
@@ -128,6 +129,10 @@ Json_value move_info(const Tree_candidate& candidate, int64_t order, const Posit
                json_real(rate_in_view(candidate.win_rate, colour, view), rate_decimals));
     set_member(info, "scoreLead", json_real(lead, score_decimals));
     set_member(info, "scoreMean", json_real(lead, score_decimals));
+    // As KataGo reports it: the mover's lower bound, seen in the view (so an upper bound of the
+    // other colour's rate).
+    const double lcb = win_rate_lower_bound(candidate.win_rate, candidate.visits);
+    set_member(info, "lcb", json_real(rate_in_view(lcb, colour, view), rate_decimals));
     set_member(info, "prior", json_real(candidate.prior, rate_decimals));
     set_member(info, "order", json_integer(order));
     set_member(info, "pv", variation(candidate, query, n, false));
@@ -150,6 +155,8 @@ Json_value root_info(const Turn_result& result, Report_view view) {
     Json_value info = json_object();
     set_member(info, "winrate",
                json_real(rate_in_view(win_rate, result.colour, view), rate_decimals));
+    const double lcb = win_rate_lower_bound(win_rate, static_cast<int64_t>(visits));
+    set_member(info, "lcb", json_real(rate_in_view(lcb, result.colour, view), rate_decimals));
     const double lead = black_value_in_view(result.mean_score, result.colour, view);
     set_member(info, "scoreLead", json_real(lead, score_decimals));
     set_member(info, "visits", json_integer(result.playouts));

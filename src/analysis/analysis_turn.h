@@ -50,9 +50,9 @@ Turn_result search_turn(const Position_query& query, int32_t number,
                         const Turn_report& report);
 
 // The response line of turn `number` of `query` for `result`: id, isDuringSearch, turnNumber,
-// moveInfos (move, visits, winrate, scoreLead, scoreMean, prior, order, pv, and pvVisits when
-// asked), rootInfo (winrate, scoreLead, visits, currentPlayer), and ownership and policy when
-// asked; values in `view`. A result without playouts has no data: the line says noResults
+// moveInfos (move, visits, winrate, scoreLead, scoreMean, lcb, prior, order, pv, and pvVisits
+// when asked), rootInfo (winrate, lcb, scoreLead, visits, currentPlayer), and ownership and policy
+// when asked; values in `view`. A result without playouts has no data: the line says noResults
 // instead. Cost: O(candidates * variation + n*n).
 std::string turn_response(const Position_query& query, int32_t number, const Turn_result& result,
                           bool during_search, Report_view view);

@@ -60,8 +60,8 @@ def check_response(response: Dict[str, Any], size: Optional[int] = None) -> Opti
             return f"the variation of {info['move']} does not start with it"
         if info["scoreLead"] != info["scoreMean"]:
             return "scoreLead and scoreMean differ"
-        if not (is_rate(info["winrate"]) and is_rate(info["prior"])):
-            return f"{info['move']} has a win rate or prior outside [0, 1]"
+        if not (is_rate(info["winrate"]) and is_rate(info["prior"]) and is_rate(info["lcb"])):
+            return f"{info['move']} has a win rate, lcb or prior outside [0, 1]"
         pv_visits = info.get("pvVisits")
         if pv_visits is not None and (len(pv_visits) != len(info["pv"]) or
                                       pv_visits[0] != info["visits"] or
@@ -109,7 +109,8 @@ def match_pattern(form: str, value: Any) -> bool:
     if words[0] == "MOVEINFOS":
         if not isinstance(value, list) or not value:
             return False
-        keys = {"move", "visits", "winrate", "scoreLead", "scoreMean", "prior", "order", "pv"}
+        keys = {"move", "visits", "winrate", "scoreLead", "scoreMean", "lcb", "prior", "order",
+                "pv"}
         for info in value:
             if not keys <= set(info) or not FORMS["VERTEX"](info["move"]):
                 return False
