@@ -22,7 +22,8 @@ namespace {
 constexpr const char* usage =
     "usage: mcts-analysis [--threads T] [--analysis-threads A] [--visits N]\n"
     "                     [--max-queued Q] [--tree-mb MB] [--seed S]\n"
-    "                     [--report-as black|white|side] [--version] [--help]\n"
+    "                     [--report-as black|white|side] [--quit-without-waiting]\n"
+    "                     [--version] [--help]\n"
     "\n"
     "Reads analysis queries from standard input, one JSON object a line, and writes the\n"
     "responses to standard output, one JSON object a line, as each search finishes: the\n"
@@ -33,7 +34,8 @@ constexpr const char* usage =
     "analysisPVLen, reportDuringSearchEvery, priority, priorities; actions query_version,\n"
     "terminate, terminate_all, clear_cache. A query it cannot answer gets a line\n"
     "{\"error\":...,\"field\":...,\"id\":...}. At the end of input it finishes the queued\n"
-    "queries, then exits with status 0; a standard stream that fails ends it with status 1.\n"
+    "queries (unless --quit-without-waiting), then exits with status 0; a standard stream\n"
+    "that fails ends it with status 1.\n"
     "\n"
     "  --threads T           search threads of each position, 1 to 64 (default 1)\n"
     "  --analysis-threads A  positions searched at once, 1 to 256 (default 1)\n"
@@ -46,6 +48,8 @@ constexpr const char* usage =
     "                        one-thread search repeat\n"
     "  --report-as VIEW      whose view win rates, scores and ownership take: black (the\n"
     "                        default), white, or side (the colour to move)\n"
+    "  --quit-without-waiting  at the end of input, stop the searches and answer each\n"
+    "                        turn with what it has (a waiting one with noResults)\n"
     "  --version             print the program's name and version and exit\n"
     "  --help                print this text and exit\n";
 
@@ -141,6 +145,10 @@ std::optional<int> read_command_line(int argc, char** argv, mcts_ai::Analysis_op
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             return print(usage);
+        }
+        if (arg == "--quit-without-waiting") {
+            options.quit_without_waiting = true;
+            continue;
         }
         if (arg == "--version") {
             return print("mcts-analysis " + std::string(mcts_ai::project_version) + "\n");

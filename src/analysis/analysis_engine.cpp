@@ -368,6 +368,12 @@ Analysis_end run_analysis(std::istream& in, std::ostream& out, const Analysis_op
     Analysis_end end = read_queries(session, in);
     if (end == Analysis_end::read_error) {
         abort_session(session);
+    } else if (end == Analysis_end::end_of_input && options.quit_without_waiting) {
+        Action_query everything;
+        everything.kind = Action_kind::terminate_all;
+        for (const std::string& line : terminate_turns(session, everything)) {
+            emit(session, line);
+        }
     }
     {
         const std::lock_guard<std::mutex> lock(session.mutex);

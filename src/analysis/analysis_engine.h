@@ -29,6 +29,9 @@ struct Analysis_options {
     int64_t default_visits = 1000;    // for a query without maxVisits
     std::size_t queued_queries = 64;  // queries waiting before reading waits
     Report_view view = Report_view::black;
+    // At the end of input, stop the running turns and answer the waiting ones without results,
+    // rather than finish them.
+    bool quit_without_waiting = false;
 };
 
 // How run_analysis ended: at the end of input (every query answered), or on a stream that
@@ -36,7 +39,8 @@ struct Analysis_options {
 enum class Analysis_end { end_of_input, read_error, write_error };
 
 // Answers the queries of `in` on `out`, one JSON line each response, flushing each at once,
-// until `in` ends (every queued query is then analysed to its end first) or a stream fails
+// until `in` ends (every queued query is then analysed to its end first, or with
+// quit_without_waiting answered at once with what it has) or a stream fails
 // (the searches then stop, and what they found is not written). Never throws for what it is
 // sent: every line gets an error line, a response, or for an analysis query one final
 // response per turn asked; memory runs out only as the searches' own. Cost: the searches.

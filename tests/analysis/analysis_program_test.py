@@ -145,6 +145,17 @@ class AnalysisProgram(unittest.TestCase):
         self.assertEqual(engine.close(), 0)
         self.assertEqual(answered, [f"q{k}" for k in range(6)])
 
+    def test_quitting_without_waiting_answers_every_turn_at_once(self) -> None:
+        engine = Engine("--quit-without-waiting")
+        engine.send(query("long", size=9, visits=ENDLESS, reportDuringSearchEvery=0.01))
+        engine.send(query("waiting", visits=ENDLESS))
+        self.assertTrue(engine.read()["isDuringSearch"], "the long search runs")
+        engine.end_input()
+        answers = {response["id"]: response for response in engine.read_final(2)}
+        self.assertGreater(len(answers["long"]["moveInfos"]), 0)
+        self.assertTrue(answers["waiting"]["noResults"])
+        self.assertEqual(engine.close(), 0)
+
     def test_a_tiny_report_interval_still_searches_to_the_end(self) -> None:
         engine = Engine("--threads", "3")
         engine.send(query("tiny", size=19, visits=300, reportDuringSearchEvery=1e-9))
