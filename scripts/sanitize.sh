@@ -40,9 +40,10 @@ wasm_dir=$(realpath -m "${BUILD_DIR:-build}/wasm")
 #   which no native sanitizer instruments.
 asan_excluded='^((Search|GameLibrary)DeathTest\.ExhaustedMemory.*|installed_package|debian_package|held_memory_under_valgrind.*|python_.*|web_page_.*)$'
 
-# The tests that search on several threads at once, and the programs that hold them.
-tsan_tests='^(ConcurrentCalls|SearchThreads|SearchContexts|GameThreads|GtpAnalysis)\.'
-tsan_targets=(mcts_robustness_tests mcts_tests mcts_game_thread_tests mcts_host_tests)
+# The tests that search on several threads at once, and the programs that hold them (with
+# mcts-analysis, whose program tests run its reading and analysis threads together).
+tsan_tests='^((ConcurrentCalls|SearchThreads|SearchContexts|GameThreads|GtpAnalysis)\.|mcts_analysis_(session|program)$)'
+tsan_targets=(mcts_robustness_tests mcts_tests mcts_game_thread_tests mcts_host_tests mcts-analysis)
 
 for stage in "${stages[@]}"; do
   start=$SECONDS

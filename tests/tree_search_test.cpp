@@ -284,6 +284,49 @@ TEST(TreeSearch, OwnershipOfASettledGame) {
     EXPECT_NEAR(result.mean_score, 10 - 15 - 0.5, 1e-4);
 }
 
+TEST(TreeSearch, CandidatesCarryTheirScoresVariationPlayoutsAndThePolicy) {
+    Search_case c{parse_board(". . . . .\n"
+                              ". X . . .\n"
+                              ". . O . .\n"
+                              ". . . . .\n"
+                              ". . . . .\n"),
+                  1,
+                  0.5,
+                  {12},
+                  {}};
+    const Tree_search_result result = search(c, 1500, 9);
+    ASSERT_FALSE(result.candidates.empty());
+    // Every playout went through one root move: their scores average to the search's.
+    double weighted = 0.0;
+    int64_t visits = 0;
+    for (const Tree_candidate& candidate : result.candidates) {
+        weighted +=
+            static_cast<double>(candidate.mean_score) * static_cast<double>(candidate.visits);
+        visits += candidate.visits;
+        ASSERT_EQ(candidate.variation_playouts.size(), candidate.principal_variation.size());
+        EXPECT_EQ(candidate.variation_playouts.front(), candidate.visits);
+        // A move's playouts all went through the move before it.
+        EXPECT_TRUE(std::is_sorted(candidate.variation_playouts.rbegin(),
+                                   candidate.variation_playouts.rend()));
+    }
+    EXPECT_EQ(visits, 1500);
+    EXPECT_NEAR(weighted / static_cast<double>(visits), result.mean_score, 1e-3);
+    // The policy: -1 on the stones, a share elsewhere, the pass last, the shares summing to one.
+    ASSERT_EQ(result.root_priors.size(), 26U);
+    EXPECT_EQ(result.root_priors[6], -1.0F);
+    EXPECT_EQ(result.root_priors[12], -1.0F);
+    double total = 0.0;
+    for (const float share : result.root_priors) {
+        total += share >= 0.0F ? share : 0.0F;
+    }
+    EXPECT_EQ(result.root_priors[25], 0.0F) << "the pass is legal, with no prior wins";
+    EXPECT_NEAR(total, 1.0, 1e-4);
+    for (const Tree_candidate& candidate : result.candidates) {
+        const size_t slot = candidate.point < 0 ? 25 : static_cast<size_t>(candidate.point);
+        EXPECT_FLOAT_EQ(result.root_priors[slot], candidate.prior);
+    }
+}
+
 // True when a stone of either colour at the empty point p of `groups` would leave a group of two
 // or more stones with one liberty: a liberty shared in seki, which a playout leaves empty.
 bool is_shared_liberty(const Group_board& groups, int32_t n, int32_t p) {

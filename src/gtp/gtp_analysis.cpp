@@ -341,15 +341,6 @@ std::optional<Analysis_request> parse_analysis_request(const Arguments& args, in
     return request;
 }
 
-double win_rate_lower_bound(double win_rate, int64_t visits) {
-    if (visits <= 0) {
-        return 0.0;
-    }
-    const double spread =
-        1.96 * std::sqrt(win_rate * (1.0 - win_rate) / static_cast<double>(visits));
-    return std::clamp(win_rate - spread, 0.0, 1.0);
-}
-
 std::string analysis_line(const Engine_report& report, const Analysis_request& request, int32_t n,
                           const std::vector<float>& ownership) {
     std::string line;

@@ -11,6 +11,7 @@
 
 #include "game/game_engine.h"
 #include "gtp/gtp_command.h"
+#include "host/win_rate.h"
 
 namespace mcts_ai {
 
@@ -43,10 +44,6 @@ std::optional<Analysis_request> parse_analysis_request(const Arguments& args, in
 // principal variation + n*n).
 std::string analysis_line(const Engine_report& report, const Analysis_request& request, int32_t n,
                           const std::vector<float>& ownership);
-
-// The lower bound of a 95 % confidence interval of a win rate measured over `visits` playouts,
-// within [0, 1]; 0 for no visits. Cost: O(1).
-double win_rate_lower_bound(double win_rate, int64_t visits);
 
 // The commands. Each takes the engine, the arguments and, for the streaming ones, the stream
 // its lines go out on, and answers the reply; "syntax error" for arguments of the wrong form.

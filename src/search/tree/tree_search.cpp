@@ -148,6 +148,13 @@ void reuse_tree(Tree_worker& worker, const Tree_search_game& game) {
     if (!kept) {
         worker.nodes.assign(1, Tree_node{});
     }
+    // The root's per-move scores hold while the root is the same position; a new root's
+    // children start from none (their playouts from the old tree are not scored here).
+    if (!kept || node != 0) {
+        const size_t slots = static_cast<size_t>(game.n) * static_cast<size_t>(game.n) + 1;
+        worker.root_move_playouts.assign(slots, 0);
+        worker.root_move_scores.assign(slots, 0.0);
+    }
     worker.root_moves = game.move_count;
     worker.root_hash = game.hashes[game.hash_count - 1];
     worker.root_to_move = game.to_move;
@@ -352,6 +359,18 @@ void back_up(Tree_worker& worker, double score) {
     }
 }
 
+// Counts a playout scored `score` for the root move it went through, if any (a root whose
+// game two passes have ended has none).
+void count_root_move(Tree_worker& worker, double score) {
+    if (worker.path.size() < 2) {
+        return;
+    }
+    const size_t slot =
+        static_cast<size_t>(worker.nodes[static_cast<size_t>(worker.path[1])].move + 1);
+    ++worker.root_move_playouts[slot];
+    worker.root_move_scores[slot] += score;
+}
+
 // True when the plan's limits are reached. Reads the clock every few playouts.
 bool limits_reached(const Search_plan& plan, int64_t done) {
     if (plan.stop != nullptr && plan.stop->load(std::memory_order_relaxed)) {
@@ -450,6 +469,7 @@ void run_worker(Tree_worker& worker, Search_plan& plan, int32_t k) {
         back_up(worker, score);
         ++worker.playouts;
         worker.score_sum += score;
+        count_root_move(worker, score);
     }
 }
 
@@ -477,73 +497,111 @@ int32_t most_visited_child(const std::vector<Tree_node>& nodes, int32_t node) {
     return best;
 }
 
-std::vector<int32_t> principal_variation(const std::vector<Tree_node>& nodes, int32_t node) {
-    std::vector<int32_t> moves;
-    for (int32_t c = node; c >= 0 && moves.size() < 30; c = most_visited_child(nodes, c)) {
-        moves.push_back(nodes[static_cast<size_t>(c)].move);
+// Fills the candidate's principal variation from node `node` on: its moves and their playouts.
+void read_variation(const std::vector<Tree_node>& nodes, int32_t node, Tree_candidate& candidate) {
+    candidate.principal_variation.clear();
+    candidate.variation_playouts.clear();
+    for (int32_t c = node; c >= 0 && candidate.principal_variation.size() < 30;
+         c = most_visited_child(nodes, c)) {
+        candidate.principal_variation.push_back(nodes[static_cast<size_t>(c)].move);
+        candidate.variation_playouts.push_back(nodes[static_cast<size_t>(c)].playouts);
     }
-    return moves;
 }
 
-// The root's candidates over all workers, merged by move, most visited first. A move that
-// repeats a position in any worker's tree is left out.
-std::vector<Tree_candidate> merged_candidates(const Tree_search_state& state, int32_t area) {
-    // Slot move + 1 of each list: the pass, then the points.
-    std::vector<Tree_candidate> merged(static_cast<size_t>(area) + 1);
-    std::vector<double> wins(merged.size(), 0.0);
-    std::vector<int32_t> best_worker(merged.size(), -1);
+// The root's moves summed over the workers, one slot per move (move + 1: the pass, then the
+// points): what merge_candidates reports of them.
+struct Root_moves {
+    std::vector<Tree_candidate> merged;
+    std::vector<double> wins;
+    std::vector<int32_t> best_worker;  // the worker whose tree gives the move's variation
     // Each move's prior as virtual wins, whose shares over the legal moves are its policy.
-    std::vector<double> prior_wins(merged.size(), 0.0);
+    std::vector<double> prior_wins;
     double all_prior_wins = 0.0;
-    for (size_t w = 0; w < state.workers.size(); ++w) {
-        if (!state.workers[w]->ready) {
+    std::vector<int64_t> scored_playouts;  // the root's per-move scores, summed
+    std::vector<double> scores;
+};
+
+// Adds the root's children of worker w to the sums. A move that repeats a position in any
+// worker's tree is marked with visits -1.
+void add_root_moves(const Tree_worker& worker, int32_t w, Root_moves& moves) {
+    const std::vector<Tree_node>& nodes = worker.nodes;
+    for (int32_t k = 0; k < nodes[0].child_count; ++k) {
+        const Tree_node& child = nodes[static_cast<size_t>(nodes[0].first_child + k)];
+        const size_t slot = static_cast<size_t>(child.move + 1);
+        Tree_candidate& candidate = moves.merged[slot];
+        candidate.point = child.move;
+        if (child.illegal || candidate.visits < 0) {
+            candidate.visits = -1;
             continue;
         }
-        const std::vector<Tree_node>& nodes = state.workers[w]->nodes;
-        for (int32_t k = 0; k < nodes[0].child_count; ++k) {
-            const Tree_node& child = nodes[static_cast<size_t>(nodes[0].first_child + k)];
-            Tree_candidate& candidate = merged[static_cast<size_t>(child.move + 1)];
-            const size_t slot = static_cast<size_t>(child.move + 1);
-            candidate.point = child.move;
-            if (child.illegal || candidate.visits < 0) {
-                candidate.visits = -1;
-                continue;
-            }
-            const double virtual_wins =
-                static_cast<double>(child.prior) *
-                static_cast<double>(child.visits - static_cast<float>(child.playouts));
-            prior_wins[slot] += virtual_wins;
-            all_prior_wins += virtual_wins;
-            candidate.visits += child.playouts;
-            // Real wins only: the prior's virtual wins come off.
-            wins[slot] +=
-                child.wins - child.prior * (child.visits - static_cast<float>(child.playouts));
-            if (best_worker[slot] < 0 || child.playouts > 0) {
-                best_worker[slot] = static_cast<int32_t>(w);
-            }
+        const double virtual_wins =
+            static_cast<double>(child.prior) *
+            static_cast<double>(child.visits - static_cast<float>(child.playouts));
+        moves.prior_wins[slot] += virtual_wins;
+        moves.all_prior_wins += virtual_wins;
+        candidate.visits += child.playouts;
+        // Real wins only: the prior's virtual wins come off.
+        moves.wins[slot] +=
+            child.wins - child.prior * (child.visits - static_cast<float>(child.playouts));
+        if (moves.best_worker[slot] < 0 || child.playouts > 0) {
+            moves.best_worker[slot] = w;
         }
     }
-    std::vector<Tree_candidate> result;
-    for (size_t slot = 0; slot < merged.size(); ++slot) {
-        Tree_candidate& candidate = merged[slot];
+    for (size_t slot = 0; slot < moves.scores.size() && slot < worker.root_move_scores.size();
+         ++slot) {
+        moves.scored_playouts[slot] += worker.root_move_playouts[slot];
+        moves.scores[slot] += worker.root_move_scores[slot];
+    }
+}
+
+// The root's candidates over all workers, merged by move, most visited first, and every root
+// move's prior share; a move that repeats a position in any worker's tree is left out of both.
+// Reads result.mean_score, which candidates without scored playouts take.
+void merge_candidates(const Tree_search_state& state, int32_t area, Tree_search_result& result) {
+    const size_t slots = static_cast<size_t>(area) + 1;
+    Root_moves moves{std::vector<Tree_candidate>(slots),
+                     std::vector<double>(slots, 0.0),
+                     std::vector<int32_t>(slots, -1),
+                     std::vector<double>(slots, 0.0),
+                     0.0,
+                     std::vector<int64_t>(slots, 0),
+                     std::vector<double>(slots, 0.0)};
+    for (size_t w = 0; w < state.workers.size(); ++w) {
+        if (state.workers[w]->ready) {
+            add_root_moves(*state.workers[w], static_cast<int32_t>(w), moves);
+        }
+    }
+    // The policy lists the points first and the pass last.
+    result.root_priors.assign(slots, -1.0F);
+    for (size_t slot = 0; slot < slots; ++slot) {
+        Tree_candidate& candidate = moves.merged[slot];
+        const float share = moves.all_prior_wins > 0
+                                ? static_cast<float>(moves.prior_wins[slot] / moves.all_prior_wins)
+                                : 0.0F;
+        if (moves.best_worker[slot] >= 0 && candidate.visits >= 0) {
+            result.root_priors[slot == 0 ? slots - 1 : slot - 1] = share;
+        }
         if (candidate.visits <= 0) {
             continue;
         }
-        candidate.prior =
-            all_prior_wins > 0 ? static_cast<float>(prior_wins[slot] / all_prior_wins) : 0.0F;
+        candidate.prior = share;
         // The prior's virtual wins come off in single precision, which can leave a hair
         // outside [0, 1].
-        candidate.win_rate = std::clamp(
-            static_cast<float>(wins[slot] / static_cast<double>(candidate.visits)), 0.0F, 1.0F);
+        candidate.win_rate =
+            std::clamp(static_cast<float>(moves.wins[slot] / static_cast<double>(candidate.visits)),
+                       0.0F, 1.0F);
+        candidate.mean_score =
+            moves.scored_playouts[slot] > 0
+                ? static_cast<float>(moves.scores[slot] /
+                                     static_cast<double>(moves.scored_playouts[slot]))
+                : result.mean_score;
         const std::vector<Tree_node>& nodes =
-            state.workers[static_cast<size_t>(best_worker[slot])]->nodes;
-        const int32_t node = child_playing(nodes, 0, candidate.point);
-        candidate.principal_variation = principal_variation(nodes, node);
-        result.push_back(std::move(candidate));
+            state.workers[static_cast<size_t>(moves.best_worker[slot])]->nodes;
+        read_variation(nodes, child_playing(nodes, 0, candidate.point), candidate);
+        result.candidates.push_back(std::move(candidate));
     }
-    std::stable_sort(result.begin(), result.end(),
+    std::stable_sort(result.candidates.begin(), result.candidates.end(),
                      [](const auto& a, const auto& b) { return a.visits > b.visits; });
-    return result;
 }
 
 // Ownership and mean score over all workers' playouts.
@@ -699,7 +757,7 @@ Tree_search_result search_with(Tree_search_state& state, const Tree_search_game&
     run_workers(state, plan, limits);
     Tree_search_result result;
     merge_ownership(state, game.n * game.n, result);
-    result.candidates = merged_candidates(state, game.n * game.n);
+    merge_candidates(state, game.n * game.n, result);
     if (!result.candidates.empty()) {
         result.point = result.candidates[0].point;
         result.win_rate = result.candidates[0].win_rate;

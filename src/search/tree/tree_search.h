@@ -69,6 +69,12 @@ struct Tree_candidate {
     float win_rate = 0.5F;                     // for the colour to move
     float prior = 0.0F;                        // the policy's share of the root's prior
     std::vector<int32_t> principal_variation;  // the move itself first
+    // The real playouts through each move of the principal variation, in the tree it was read
+    // from (one thread's, the one that tried the move first), one per move.
+    std::vector<int64_t> variation_playouts{};
+    // Black's area minus white's minus komi, averaged over the playouts through the move since
+    // the trees' root last changed (the search's mean_score when there are none).
+    float mean_score = 0.0F;
 };
 
 struct Tree_search_result {
@@ -85,6 +91,9 @@ struct Tree_search_result {
     // Per point: the share of the search's playouts that ended with the point black's minus
     // the share that ended with it white's, in [-1, 1].
     std::vector<float> ownership;
+    // Per point and then the pass (n*n + 1 values): the move's prior share as candidates report
+    // it, or -1 for a move that is no child of the root (not legal, a repetition, an own eye).
+    std::vector<float> root_priors;
 };
 
 // Below this win rate of its most visited move, after at least this many playouts, a search

@@ -62,6 +62,10 @@ struct Tree_worker {
     double score_sum = 0.0;
     std::vector<int32_t> black_owned;
     std::vector<int32_t> white_owned;
+    // Per root move (slot move + 1: the pass, then the points), the playouts through it and
+    // the sum of their scores, kept while the tree's root stays the same position.
+    std::vector<int64_t> root_move_playouts;
+    std::vector<double> root_move_scores;
 };
 
 }  // namespace mcts_ai
