@@ -2,7 +2,8 @@
 // one non-empty line naming its line. With one, the game must fit its board (size 1..25, setup
 // points on the board and given once, moves on the board or passes), replay in full on a game
 // record, and the record written back as SGF must read again as the same game: size, handicap,
-// setup, moves and players, with the komi as six decimals keep it.
+// setup, moves and players (as the writer keeps their text), with the komi as six decimals keep
+// it.
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,21 @@ bool same_moves(const Sgf_game& a, const Game_record& b) {
                       });
 }
 
+// Answers a text field as the writer keeps it: no control byte but line breaks and tabs, a
+// vertical tab or form feed as a space (SGF gives the others no meaning).
+std::string as_written(std::string_view text) {
+    std::string kept;
+    for (const char c : text) {
+        if (c == '\v' || c == '\f') {
+            kept += ' ';
+        } else if (c == '\n' || c == '\r' || c == '\t' ||
+                   (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
 // Reads the bytes as a record and checks the answer as the opening comment says. Cost: reading
 // the record twice and replaying it three times.
 void check_record(const uint8_t* bytes, std::size_t size) {
@@ -151,9 +167,10 @@ void check_record(const uint8_t* bytes, std::size_t size) {
         current_position(replayed) != current_position(record)) {
         fail("the written record reads back as another game", text);
     }
-    if (back.info.black_name != game.info.black_name ||
-        back.info.white_name != game.info.white_name || back.info.date != game.info.date ||
-        back.info.result != game.info.result) {
+    if (back.info.black_name != as_written(game.info.black_name) ||
+        back.info.white_name != as_written(game.info.white_name) ||
+        back.info.date != as_written(game.info.date) ||
+        back.info.result != as_written(game.info.result)) {
         fail("the written record reads back with other players, date or result", text);
     }
     // Six decimals are what the writer keeps of a komi.
