@@ -141,7 +141,7 @@ Prior point_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
 // often as the move's standing among the node's moves: 1 for the strongest gamma, falling
 // linearly in log gamma to 0 at gamma_decades decades below it. At equal time on 9x9 this beat
 // the hand-set prior alone by more than a prior of the gammas alone did (docs/engines.md).
-constexpr float gamma_visits = 20.0F;
+constexpr float gamma_visits = 40.0F;
 constexpr float gamma_decades = 3.0F;
 
 float gamma_standing(float gamma, float max_gamma) {
