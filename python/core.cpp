@@ -394,11 +394,10 @@ std::string point_vertex(int32_t point, int32_t size) {
     return format_vertex(point, size);
 }
 
-void define_game(py::module_& module) {
-    const auto [level, playouts, seconds, threads, seed] = search_arguments();
-    py::class_<Python_game>(module, "Game")
-        .def(py::init<int32_t, double>(), py::arg("size"), py::arg("komi"))
-        .def_property_readonly("size", [](Python_game& g) { return g.record.size; })
+// The Game methods that read or change the record without a search: its size, komi, position
+// and moves, the colour to move, the checks and plays, the area score and SGF.
+void define_game_record(py::class_<Python_game>& game) {
+    game.def_property_readonly("size", [](Python_game& g) { return g.record.size; })
         .def_property_readonly("komi", [](Python_game& g) { return g.record.komi; })
         .def("position",
              [](Python_game& g) {
@@ -424,7 +423,22 @@ void define_game(py::module_& module) {
         .def("play", &play)
         .def("undo", [](Python_game& g) { return g.locked([&] { return undo_move(g.record); }); })
         .def("legal_points", &legal_points)
-        .def(
+        .def("area_score",
+             [](Python_game& g) {
+                 return g.locked([&] {
+                     return area_score(current_position(g.record), g.record.size, g.record.komi);
+                 });
+             })
+        .def("to_sgf", &to_sgf, py::arg("black"), py::arg("white"), py::arg("date"),
+             py::arg("result"))
+        .def_static("from_sgf", &from_sgf, py::arg("text"));
+}
+
+// The Game methods that search (level 1 up as the tree search, in the background so that a
+// signal can stop them): genmove, ownership, dead_stones and final_score.
+void define_game_searches(py::class_<Python_game>& game) {
+    const auto [level, playouts, seconds, threads, seed] = search_arguments();
+    game.def(
             "genmove",
             [](Python_game& g, int32_t colour, int32_t lv, int64_t po, double se, int32_t th,
                uint64_t sd,
@@ -454,12 +468,6 @@ void define_game(py::module_& module) {
                     [](std::vector<int32_t> dead) { return dead; });
             },
             level, playouts, seconds, threads, seed)
-        .def("area_score",
-             [](Python_game& g) {
-                 return g.locked([&] {
-                     return area_score(current_position(g.record), g.record.size, g.record.komi);
-                 });
-             })
         .def(
             "final_score",
             [](Python_game& g, int32_t lv, int64_t po, double se, int32_t th, uint64_t sd) {
@@ -472,10 +480,15 @@ void define_game(py::module_& module) {
                         return score_without_dead_stones(g.record, dead);
                     });
             },
-            level, playouts, seconds, threads, seed)
-        .def("to_sgf", &to_sgf, py::arg("black"), py::arg("white"), py::arg("date"),
-             py::arg("result"))
-        .def_static("from_sgf", &from_sgf, py::arg("text"));
+            level, playouts, seconds, threads, seed);
+}
+
+// Defines the class Game in `module`: its constructor, the record methods and the searches.
+void define_game(py::module_& module) {
+    py::class_<Python_game> game(module, "Game");
+    game.def(py::init<int32_t, double>(), py::arg("size"), py::arg("komi"));
+    define_game_record(game);
+    define_game_searches(game);
 }
 
 }  // namespace
