@@ -108,7 +108,9 @@ export function two_passes(moves) {
 }
 
 // The game's SGF record: root with GM, FF, CA, SZ, KM, HA, RU, AB (the handicap), RE when
-// result is given, then one node per move. Written by @sabaki/sgf's stringify.
+// result is given, then one node per move. The root is written by @sabaki/sgf's stringify, which
+// escapes its values; the moves are appended here, because stringify recurses once per node of
+// a line and overflows the stack on games of some thousands of moves.
 export function game_to_sgf(state, result = "") {
   const n = state.size;
   const root = {
@@ -123,15 +125,11 @@ export function game_to_sgf(state, result = "") {
   };
   if (state.handicap.length) root.AB = state.handicap.map((p) => sgf_point(p, n));
   if (result) root.RE = [result];
-  const nodes = [
-    root, ...state.moves.map((m) => ({[m.colour === BLACK ? "B" : "W"]: [sgf_point(m.point, n)]}))
-  ];
-  // A main line without variations: each node the only child of the one before.
-  let tree = null;
-  for (let i = nodes.length - 1; i >= 0; i--) {
-    tree = {id: i, data: nodes[i], parentId: i ? i - 1 : null, children: tree ? [tree] : []};
-  }
-  return sgf.stringify([tree]);
+  const head = sgf.stringify([{id: 0, data: root, parentId: null, children: []}]).trimEnd();
+  // head ends with the game tree's closing parenthesis, which goes after the moves.
+  const moves = state.moves.map(
+      (m) => `  ;${m.colour === BLACK ? "B" : "W"}[${sgf_point(m.point, n)}]\n`);
+  return head.slice(0, -1) + moves.join("") + ")\n";
 }
 
 // The most characters of SGF text the page reads, as mcts-gtp's loadsgf reads at most 64 MiB:

@@ -46,6 +46,13 @@ test(
       }
     });
 
+test("a game of 10,000 moves is written and read back whole", () => {
+  const moves =
+      Array.from({length: 10000}, (_, i) => ({colour: 1 + (i % 2), point: i % 3 ? -1 : i % 81}));
+  const game = {size: 9, komi: 7, handicap: [], moves};
+  assert.deepEqual(sgf_to_game(game_to_sgf(game, "W+7")).moves, moves);
+});
+
 test("records the page does not replay are refused with the reason", () => {
   const cases = [
     ["(;SZ[9];B[ee])", null],
