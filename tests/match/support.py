@@ -137,7 +137,7 @@ def sgf_point(value: str, size: int) -> int:
 def check_match_records(test, out_dir: Path, summary: dict, names: list[str]) -> None:
     """Checks, for the unittest case ``test``, every game of a match's JSON ``summary``
     against its SGF file in ``out_dir``: the file reads back, has the match's size, komi,
-    players by colour (engine 1 black in odd games) and result, the match's handicap (HA,
+    players by colour (engine 1 black in odd games, or in all with fixed colours) and result, the match's handicap (HA,
     and as many black stones in AB, white moving first; neither without one), and its
     moves replay legally on the runner's board from those stones; a game decided by score
     has the replayed area score without the stones the summary lists as dead."""
@@ -152,7 +152,8 @@ def check_match_records(test, out_dir: Path, summary: dict, names: list[str]) ->
         number = result["game"]
         nodes = read_sgf((out_dir / result["sgf"]).read_text(encoding="utf-8"))
         root = nodes[0]
-        black, white = names if number % 2 else reversed(names)
+        fixed = summary["settings"].get("colours") == "fixed"
+        black, white = names if fixed or number % 2 else reversed(names)
         expected = {"FF": "4", "GM": "1", "SZ": str(size), "KM": f"{komi:g}", "PB": black,
                     "PW": white, "RE": result["result"]}
         for key, value in expected.items():

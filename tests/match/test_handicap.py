@@ -138,6 +138,22 @@ class HandicapMatchTest(unittest.TestCase):
             self.assertEqual(commands[start + 1:start + 3], ["komi 0.5", "fixed_handicap 2"])
             self.assertTrue(commands[start + 3].startswith(first), commands[start + 3])
 
+    def test_fixed_colours_give_the_handicap_in_every_game(self):
+        transcript = self.path / "transcript"
+        fake = support.fake_engine_command("--handicap", "G7 C3", "--transcript",
+                                           str(transcript))
+        finished, summary = self.run_match(
+            "--engine1", "random", "--name1", "random", "--engine2", fake, "--name2", "fake",
+            "--games", "3", "--handicap", "2", "--max-moves", "6", "--colours", "fixed")
+        self.assertEqual(summary["settings"]["colours"], "fixed")
+        self.assertRegex(finished.stdout, r"(?m)^Games: 3 on 9x9, .*engine 1 black in every game")
+        support.check_match_records(self, self.out, summary, ["random", "fake"])
+        self.assertEqual([result["white"] for result in summary["results"]], ["fake"] * 3)
+        # White, the fake engine moves first after the stones in every game.
+        commands = transcript.read_text().splitlines()
+        games = [index for index, command in enumerate(commands) if command == "clear_board"]
+        self.assertEqual([commands[start + 3] for start in games], ["genmove w"] * 3)
+
     SET_UP_FAULTS = [
         # what, the fake engine's answer to fixed_handicap (None: it knows no such command),
         # the engine it is, the result, words in the note

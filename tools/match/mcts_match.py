@@ -172,7 +172,8 @@ def _make_parser() -> argparse.ArgumentParser:
     parser.add_argument("--name1", help="name of engine 1 in records (default: its GTP name)")
     parser.add_argument("--name2", help="name of engine 2 in records (default: its GTP name)")
     parser.add_argument("--games", type=_whole_number, default=2,
-                        help="games to play; engine 1 has black in odd games (default 2)")
+                        help="games to play; engine 1 has black in odd games unless "
+                             "--colours fixed (default 2)")
     parser.add_argument("--size", type=_whole_number, default=9,
                         help="board side, 1 to 25 (default 9)")
     parser.add_argument("--komi", type=_finite_number, default=7.0,
@@ -183,6 +184,10 @@ def _make_parser() -> argparse.ArgumentParser:
                              "boards from 9x9, 2 to 4 on 7x7 and on even boards from 8x8, on "
                              "GTP's fixed_handicap points; white moves first; komi stays "
                              "--komi's, 0.5 being usual (default 0: none)")
+    parser.add_argument("--colours", choices=("alternate", "fixed"), default="alternate",
+                        help="who has black: engine 1 in odd games and engine 2 in even ones "
+                             "(alternate, the default), or engine 1 in every game (fixed: "
+                             "for one engine to give, or take, a handicap in all of them)")
     parser.add_argument("--max-moves", type=_whole_number, metavar="N",
                         help="moves, passes included, after which a game is scored as it "
                              "stands (default 3 * size * size)")
@@ -430,6 +435,7 @@ def _match_settings(arguments: argparse.Namespace) -> MatchSettings:
         timeout=arguments.timeout,
         jobs=arguments.jobs,
         referee=arguments.referee,
+        colours=arguments.colours,
         dispute=arguments.dispute,
         handicap=arguments.handicap,
         sprt=None if arguments.sprt is None else SprtSettings(

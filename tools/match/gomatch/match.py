@@ -1,5 +1,5 @@
-"""A match: N games between two engines with colours alternating, each game's SGF file and
-log lines in the output directory, and the summary at the end."""
+"""A match: N games between two engines with colours alternating (or engine 1 black in all),
+each game's SGF file and log lines in the output directory, and the summary at the end."""
 
 from __future__ import annotations
 
@@ -38,7 +38,9 @@ class MatchSettings:
     what settles them (None: the referee when there is one, else a cleanup phase), ``sprt``
     the sequential test that ends the match once it is decided (None: all the games),
     ``handicap`` the fixed handicap stones black has in every game (0: none; else a count
-    GTP's table has for ``size``, and white moves first).
+    GTP's table has for ``size``, and white moves first), ``colours`` who has black:
+    "alternate" (engine 1 in odd games, engine 2 in even ones) or "fixed" (engine 1 in every
+    game, as when one engine is to give a handicap in all of them).
     """
 
     commands: list[str]
@@ -55,6 +57,11 @@ class MatchSettings:
     dispute: DisputeMode | None = None
     sprt: SprtSettings | None = None
     handicap: int = 0
+    colours: str = "alternate"
+
+    def black_engine(self, number: int) -> int:
+        """Returns which engine (0 or 1) has black in game ``number``, counted from 1."""
+        return 0 if self.colours == "fixed" or number % 2 == 1 else 1
 
     def dispute_mode(self) -> DisputeMode:
         """Returns what settles disputed dead stones, the default resolved."""
@@ -157,8 +164,10 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
     try:
         _start_workers(settings, workers, referees, stop)
         names = _name_players(settings, workers)
+        colours = ("engine 1 black in every game" if settings.colours == "fixed"
+                   else "colours alternating")
         log.write(f"match of {settings.games} games on {settings.size}x{settings.size}, "
-                  f"komi {settings.komi:g}{_handicap_words(settings.handicap)}, seed "
+                  f"komi {settings.komi:g}{_handicap_words(settings.handicap)}, {colours}, seed "
                   f"{settings.seed}: engine 1 {names[0]!r} "
                   f"({settings.commands[0]}), engine 2 {names[1]!r} ({settings.commands[1]}); "
                   f"disputed dead stones: {_dispute_words(settings)}")
@@ -184,7 +193,8 @@ def run_match(settings: MatchSettings, progress_stream: TextIO, stop: StopReques
         "size": settings.size, "komi": settings.komi, "max_moves": settings.max_moves,
         "seed": settings.seed, "timeout": settings.timeout, "jobs": settings.jobs,
         "out_dir": str(settings.out_dir), "referee": settings.referee,
-        "dispute": settings.dispute_mode(), "handicap": settings.handicap}
+        "dispute": settings.dispute_mode(), "handicap": settings.handicap,
+        "colours": settings.colours}
     return summarise(played, names, settings.commands, run, interruption,
                      None if tracker is None else _sprt_result(tracker, settings.games))
 
@@ -362,7 +372,7 @@ def _play_one(settings: MatchSettings, players: list[Player], referee: GtpEngine
     logs how it ended and was scored, and restarts any engine the game left broken unless
     the match is stopping. Raises MatchInterrupted, having written nothing, when ``stop``
     cuts the game short."""
-    black_engine = 0 if number % 2 == 1 else 1
+    black_engine = settings.black_engine(number)
     by_colour = {BLACK: players[black_engine], WHITE: players[1 - black_engine]}
     record = play_game(by_colour, settings.size, settings.komi, settings.max_moves, number,
                        on_move=lambda moves: progress.moved(number, moves), stop=stop,

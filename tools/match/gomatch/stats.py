@@ -64,6 +64,7 @@ class RunSettings(TypedDict):
     referee: str | None
     dispute: str
     handicap: int
+    colours: str
 
 
 class EngineTally(TypedDict):
@@ -280,6 +281,13 @@ def _percent(rate: float) -> str:
     return f"{100 * rate:.1f}%"
 
 
+def _colour_words(settings: RunSettings) -> str:
+    """Returns, for the summary, who had black: in odd games or in every game."""
+    # Summaries written before colours could be fixed alternated them.
+    every = settings.get("colours", "alternate") == "fixed"
+    return f"engine 1 black in {'every game' if every else 'odd games'}"
+
+
 def summary_text(summary: Summary) -> str:
     """Returns the summary as lines for a person to read."""
     first, second = summary["engines"]
@@ -288,7 +296,7 @@ def summary_text(summary: Summary) -> str:
     handicap = settings.get("handicap", 0)
     stones = f", handicap {handicap} (white first)" if handicap else ""
     lines = [f"Games: {summary['games']} on {settings['size']}x{settings['size']}, komi "
-             f"{settings['komi']:g}{stones}, engine 1 black in odd games (seed "
+             f"{settings['komi']:g}{stones}, {_colour_words(settings)} (seed "
              f"{settings['seed']})"]
     for label, engine in (("engine 1", first), ("engine 2", second)):
         lines.append(f"{label} ({engine['name']}): {engine['wins']} wins "
