@@ -78,75 +78,10 @@ int32_t recent_hidden_capture(const Playout_position& position, int32_t mover, i
     return hidden_capture_near(position, own_last_move, mover, ko_point);
 }
 
-// What a stone of `mover` at the empty point p would make: its group's liberties counted up to
-// three (a capture counts as three: the captured stones' points open up) and, below three, the
-// stones of its group.
-struct Stone_outcome {
-    int32_t liberties = 0;
-    int32_t stones = 1;
-};
-
-// The Stone_outcome of `mover` at p: the empty neighbours of p with the liberties of the own
-// groups beside it, p aside. Cost: four neighbour reads and their groups' counts.
-Stone_outcome stone_outcome(const Group_board& board, int32_t p, int32_t mover) {
-    constexpr int32_t enough = 3;
-    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
-    Stone_outcome outcome;
-    int32_t found[2] = {-1, -1};  // the first liberties found, while fewer than enough
-    int32_t roots[4];
-    int32_t root_count = 0;
-    // Adds q to the liberties; false once there are enough.
-    const auto add_liberty = [&](int32_t q) {
-        if (q == p || q == found[0] || q == found[1]) {
-            return true;
-        }
-        if (outcome.liberties < 2) {
-            found[outcome.liberties] = q;
-        }
-        return ++outcome.liberties < enough;
-    };
-    for (int d = 0; d < 4; ++d) {
-        // An off-board neighbour reads as cell 3, neither empty nor a stone.
-        const int32_t e = neighbours[d];
-        const int32_t cell = board.cells[e];
-        if (cell == empty_point) {
-            if (!add_liberty(e)) {
-                return outcome;
-            }
-            continue;
-        }
-        if (cell != mover && cell != opponent_of(mover)) {
-            continue;
-        }
-        const int32_t root = board.group[e];
-        if (cell != mover) {
-            if (board.liberties[root] == 1) {
-                outcome.liberties = enough;
-                return outcome;
-            }
-            continue;
-        }
-        if (std::find(roots, roots + root_count, root) != roots + root_count) {
-            continue;
-        }
-        roots[root_count++] = root;
-        outcome.stones += board.group_size[root];
-        if (board.liberties[root] > 2) {
-            outcome.liberties = enough;
-            return outcome;
-        }
-        if (board.liberties[root] == 2 && (!add_liberty(board.known_liberties[2 * root]) ||
-                                           !add_liberty(board.known_liberties[2 * root + 1]))) {
-            return outcome;
-        }
-    }
-    return outcome;
-}
-
 // True when `mover`'s stone at the playable point p would leave its group in atari with
 // `min_stones` stones or more (see stone_outcome).
 bool is_self_atari(const Group_board& board, int32_t p, int32_t mover, int32_t min_stones) {
-    const Stone_outcome outcome = stone_outcome(board, p, mover);
+    const Stone_outcome outcome = stone_outcome(board, p, mover, 2);
     return outcome.liberties < 2 && outcome.stones >= min_stones;
 }
 
@@ -197,7 +132,7 @@ int32_t atari_answer(const Playout_position& position, int32_t mover, int32_t la
         }
         const int32_t liberty = board.known_liberties[2 * board.group[e]];
         if (escape < 0 && liberty != ko_point && in_standing_set(position, playable_set, liberty) &&
-            stone_outcome(board, liberty, mover).liberties >= escape_liberties) {
+            stone_outcome(board, liberty, mover, escape_liberties).liberties >= escape_liberties) {
             escape = liberty;
         }
     }

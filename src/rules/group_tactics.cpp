@@ -1,5 +1,7 @@
 #include "rules/group_tactics.h"
 
+#include <algorithm>
+
 #include "rules/board_constants.h"
 
 namespace mcts_ai {
@@ -59,54 +61,65 @@ int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour) 
     return captured;
 }
 
-int32_t self_atari_size(const Group_board& board, int32_t p, int32_t colour) {
+Stone_outcome stone_outcome(const Group_board& board, int32_t p, int32_t colour, int32_t enough) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * p;
-    int32_t roots[4] = {-1, -1, -1, -1};
-    int32_t liberty = -1;
-    int32_t size = 1;
-    // The liberties are told apart only up to two: the second distinct one ends the test.
-    const auto second_liberty = [&](int32_t q) {
-        if (q == p || q == liberty) {
-            return false;
-        }
-        if (liberty >= 0) {
+    Stone_outcome outcome;
+    int32_t found[2] = {-1, -1};  // the first liberties found, while fewer than enough
+    int32_t roots[4];
+    int32_t root_count = 0;
+    // Adds q to the liberties; false once there are enough.
+    const auto add_liberty = [&](int32_t q) {
+        if (q == p || q == found[0] || q == found[1]) {
             return true;
         }
-        liberty = q;
-        return false;
+        if (outcome.liberties < 2) {
+            found[outcome.liberties] = q;
+        }
+        return ++outcome.liberties < enough;
     };
     for (int d = 0; d < 4; ++d) {
+        // An off-board neighbour reads as cell 3, neither empty nor a stone.
         const int32_t e = neighbours[d];
-        const int32_t v = board.cells[e];
-        if (v == empty_point) {
-            if (second_liberty(e)) {
-                return 0;
+        const int32_t cell = board.cells[e];
+        if (cell == empty_point) {
+            if (!add_liberty(e)) {
+                return outcome;
             }
             continue;
         }
-        if (v != colour) {
-            // The edge (3) breathes nothing; an opponent group in atari would be captured.
-            if (v == opponent_of(colour) && board.liberties[board.group[e]] == 1) {
-                return 0;
-            }
+        if (cell != colour && cell != opponent_of(colour)) {
             continue;
         }
         const int32_t root = board.group[e];
-        if (root == roots[0] || root == roots[1] || root == roots[2]) {
+        if (cell != colour) {
+            if (board.liberties[root] == 1) {
+                outcome.liberties = enough;
+                return outcome;
+            }
             continue;
         }
-        roots[d] = root;
-        size += board.group_size[root];
+        if (std::find(roots, roots + root_count, root) != roots + root_count) {
+            continue;
+        }
+        roots[root_count++] = root;
+        outcome.stones += board.group_size[root];
+        // Only two liberties of a group are known: one with more gives enough on its own.
         if (board.liberties[root] > 2) {
-            return 0;
+            outcome.liberties = enough;
+            return outcome;
         }
         for (int32_t k = 0; k < board.liberties[root]; ++k) {
-            if (second_liberty(board.known_liberties[2 * root + k])) {
-                return 0;
+            if (!add_liberty(board.known_liberties[2 * root + k])) {
+                return outcome;
             }
         }
     }
-    return liberty >= 0 ? size : 0;
+    return outcome;
+}
+
+int32_t self_atari_size(const Group_board& board, int32_t p, int32_t colour) {
+    const Stone_outcome outcome = stone_outcome(board, p, colour, 2);
+    return outcome.liberties == 1 ? outcome.stones : 0;
 }
 
 bool is_own_eye(const Group_board& board, int32_t p, int32_t colour) {

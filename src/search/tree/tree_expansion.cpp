@@ -41,41 +41,6 @@ constexpr int32_t strong_pattern_weight = 40;
 constexpr float self_atari = 10.0F;
 constexpr float empty_edge = 10.0F;
 
-// The liberties, up to two, that the group of a `colour` stone at p would have, captures
-// aside: its empty neighbours and its own groups' other liberties.
-int32_t liberties_after(const Group_board& board, int32_t p, int32_t colour) {
-    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
-    int32_t found[2] = {-1, -1};
-    int32_t count = 0;
-    const auto note = [&](int32_t q) {
-        if (q == p || q == found[0] || q == found[1]) {
-            return;
-        }
-        if (count < 2) {
-            found[count] = q;
-        }
-        ++count;
-    };
-    for (int d = 0; d < 4 && count < 2; ++d) {
-        const int32_t e = neighbours[d];
-        if (e < 0) {
-            continue;
-        }
-        if (board.cells[e] == empty_point) {
-            note(e);
-        } else if (board.cells[e] == colour) {
-            const int32_t root = board.group[e];
-            if (board.liberties[root] > 2) {
-                return 2;
-            }
-            for (int k = 0; k < board.liberties[root]; ++k) {
-                note(board.known_liberties[2 * root + k]);
-            }
-        }
-    }
-    return std::min(count, 2);
-}
-
 // True when a stone stands within Manhattan distance 3 of p. Cost: at most 24 reads.
 bool stone_nearby(const Group_board& board, int32_t p) {
     const int32_t n = board.geometry->n;
@@ -110,7 +75,7 @@ Prior point_prior(const Tree_walk& walk, int32_t p, int32_t colour) {
     if (captured > 0) {
         const float bonus = captured > 1 ? capture_many : capture_one;
         prior.add(bonus, bonus);
-    } else if (liberties_after(board, p, colour) < 2) {
+    } else if (stone_outcome(board, p, colour, 2).liberties < 2) {
         prior.add(self_atari, 0.0F);
     }
     if (in_standing_set(position, escape_set(colour - 1), p)) {
