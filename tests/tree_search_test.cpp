@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "playout/full_playout.h"
+#include "playout/last_good_reply.h"
 #include "playout/playout.h"
 #include "playout/playout_testing.h"
 #include "playout/random_testing.h"
@@ -396,6 +398,180 @@ TEST(FullPlayout, AnswersTheAtariOfTheLastMove) {
         release_playout_scratch(scratch);
     }
     EXPECT_GE(answered, 80);
+}
+
+// One playout's moves and its winner, and the replies stored after learning from it, over the
+// replies stored before: {colour, previous move, reply or no_reply}.
+struct Reply_learning_case {
+    const char* name;
+    std::vector<std::array<int32_t, 3>> stored_before;
+    int32_t first_colour;
+    int32_t before_first;
+    std::vector<int32_t> moves;
+    int32_t winner;
+    std::vector<std::array<int32_t, 3>> expected;
+};
+
+TEST(LastGoodReply, LearnsTheWinnersRepliesAndForgetsTheLosers) {
+    const std::vector<Reply_learning_case> cases = {
+        {"the winner's replies stored, the loser's not",
+         {},
+         1,
+         -1,
+         {0, 4, 8},
+         1,
+         {{1, -1, 0}, {1, 4, 8}, {2, 0, no_reply}}},
+        {"white wins: its replies stored, black's to the root's last move not",
+         {},
+         1,
+         3,
+         {0, 4, 8},
+         2,
+         {{2, 0, 4}, {1, 3, no_reply}, {1, 4, no_reply}}},
+        {"the loser's stored reply it played is forgotten, another kept",
+         {{2, 0, 4}, {2, 1, 5}},
+         1,
+         -1,
+         {0, 4, 1, 6},
+         1,
+         {{2, 0, no_reply}, {2, 1, 5}, {1, 4, 1}}},
+        {"a later reply to the same move replaces the earlier",
+         {{1, 2, 7}},
+         2,
+         -1,
+         {2, 5, 2, 6},
+         1,
+         {{1, 2, 6}}},
+        {"a pass is no reply, but a reply to a pass is stored",
+         {{1, 3, 7}},
+         2,
+         -1,
+         {3, -1, -1, 8},
+         1,
+         {{1, 3, 7}, {1, -1, 8}}},
+        {"a draw teaches nothing",
+         {{2, 0, 4}},
+         1,
+         -1,
+         {0, 5, 8},
+         0,
+         {{2, 0, 4}, {1, -1, no_reply}}},
+    };
+    for (const Reply_learning_case& c : cases) {
+        Last_good_replies replies;
+        prepare_replies(replies, 9);
+        for (const auto& [colour, previous, reply] : c.stored_before) {
+            start_reply_moves(replies, opponent_of(colour), -1);
+            record_reply_move(replies, previous);
+            record_reply_move(replies, reply);
+            learn_replies(replies, colour);
+        }
+        start_reply_moves(replies, c.first_colour, c.before_first);
+        for (const int32_t move : c.moves) {
+            record_reply_move(replies, move);
+        }
+        learn_replies(replies, c.winner);
+        for (const auto& [colour, previous, reply] : c.expected) {
+            EXPECT_EQ(stored_reply(replies, colour, previous), reply)
+                << c.name << ": colour " << colour << " after " << previous;
+        }
+    }
+}
+
+// A position, white's last move, black's stored reply to it and the ko point, and in how many of
+// 100 playouts black's first move is that reply, at least and at most.
+struct Reply_playout_case {
+    const char* name;
+    const char* board;
+    int32_t last_move;
+    int32_t reply;
+    int32_t ko_point;
+    int32_t at_least;
+    int32_t at_most;
+};
+
+// A stored reply is black's first move whenever it can be played, and never when it is the ko
+// point or would put two or more stones in atari; the answer to an atari and the choice table's
+// captures come before it.
+TEST(FullPlayout, PlaysTheStoredReplyWhenItCan) {
+    const char* open_board =
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . X O . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n";
+    // Black's two stones at A2 and B2 have two liberties, A1 and C2; a stone at C2 joins them
+    // with A1 alone left: a self-atari of three stones.
+    const char* self_atari_board =
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . X O . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        "O O O . . . . . .\n"
+        "X X . O . . . . .\n"
+        ". O O O . . . . .\n";
+    // White's corner stone has two liberties: black has a capture point.
+    const char* capture_board =
+        ". . . . . . . . O\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . X O . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n";
+    // White's last stone at E6 put black's D6 in atari; extending to D5 gives it three
+    // liberties.
+    const char* atari_board =
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . O . . . . .\n"
+        ". . O X O . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n";
+    const std::vector<Reply_playout_case> cases = {
+        {"an open point far from the last move", open_board, 3 * 9 + 5, 8 * 9 + 8, -1, 100, 100},
+        {"the ko point", open_board, 3 * 9 + 5, 8 * 9 + 8, 8 * 9 + 8, 0, 0},
+        {"a self-atari of three stones", self_atari_board, 3 * 9 + 5, 7 * 9 + 2, -1, 0, 0},
+        {"with a capture point", capture_board, 3 * 9 + 5, 8 * 9 + 8, -1, 0, 5},
+        {"after the atari's answer", atari_board, 3 * 9 + 4, 8 * 9 + 8, -1, 1, 20},
+    };
+    for (const Reply_playout_case& c : cases) {
+        const Test_board board = parse_board(c.board);
+        int32_t played = 0;
+        for (uint64_t seed = 1; seed <= 100; ++seed) {
+            Playout_scratch scratch;
+            Random_stream stream;
+            seed_random_stream(stream, seed);
+            Playout_position& position = load_working_position(scratch, board.data(), board.n);
+            Last_good_replies replies;
+            prepare_replies(replies, 81);
+            start_reply_moves(replies, 2, -1);
+            record_reply_move(replies, c.last_move);
+            record_reply_move(replies, c.reply);
+            learn_replies(replies, 1);
+            start_reply_moves(replies, 1, c.last_move);
+            std::vector<uint8_t> first_mover(81, 0);
+            rollout_to_end(scratch, stream, position, 1, c.last_move, c.ko_point, 1,
+                           first_mover.data(), &replies);
+            played += first_mover[static_cast<size_t>(c.reply)] == 1 ? 1 : 0;
+            ASSERT_EQ(replies.move_count, 1) << c.name << ": the playout's move is recorded";
+            EXPECT_EQ(first_mover[static_cast<size_t>(replies.moves[0])], 1) << c.name;
+            release_playout_scratch(scratch);
+        }
+        EXPECT_GE(played, c.at_least) << c.name;
+        EXPECT_LE(played, c.at_most) << c.name;
+    }
 }
 
 TEST(FullPlayout, EndsWithOnlyEyesLeft) {

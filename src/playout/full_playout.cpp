@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "playout/last_good_reply.h"
+
 #include "rules/board_constants.h"
 #include "rules/group_tactics.h"
 
@@ -237,14 +239,35 @@ int32_t table_move(const Playout_position& position, int32_t mover, int32_t last
                : choice;
 }
 
+// The reply `mover` has stored to `last_move` in `replies` (none when null) when it can be
+// played now: a playable point other than the ko point where the stone puts no group of
+// self_atari_stones or more in atari, as the choice table's stones must not; -1 otherwise, and
+// whenever the mover has a capture point. Cost: one table read and is_self_atari.
+int32_t good_reply(const Playout_position& position, const Last_good_replies* replies,
+                   int32_t mover, int32_t last_move, int32_t ko_point) {
+    // The choice table's captures come first: a reply stored from another playout would take
+    // their place, and stones that the table kills at once live on. In a decided game the
+    // winner stores nearly every reply and forgets none, and the loser's invasions then live
+    // often enough to blur the ownership the end of a game reads.
+    if (replies == nullptr || position.counts[capture_set(mover - 1)] > 0) {
+        return -1;
+    }
+    const int32_t reply = stored_reply(*replies, mover, last_move);
+    if (reply < 0 || reply == ko_point || !in_standing_set(position, playable_set, reply) ||
+        is_self_atari(position.groups, reply, mover, self_atari_stones)) {
+        return -1;
+    }
+    return reply;
+}
+
 // The mover's next move: a hidden capture by the last two moves first, then most often the
-// answer to an atari by the last move (atari_answer), then the choice table,
-// with a uniform playable point instead of the ko point; -1 for a pass. This is the tree search's
-// playout policy: heuristics for its playouts go here, not into the shared choice table, which
-// the exact search's draws depend on.
-int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_move,
-                  int32_t own_last_move, int32_t ko_point, Weighed_points& weighed,
-                  Random_stream& stream) {
+// answer to an atari by the last move (atari_answer), then the last good reply to the last move
+// (good_reply), then the choice table, with a uniform playable point instead of the ko point;
+// -1 for a pass. This is the tree search's playout policy: heuristics for its playouts go here,
+// not into the shared choice table, which the exact search's draws depend on.
+int32_t next_move(const Playout_position& position, const Last_good_replies* replies, int32_t mover,
+                  int32_t last_move, int32_t own_last_move, int32_t ko_point,
+                  Weighed_points& weighed, Random_stream& stream) {
     const int32_t capture =
         recent_hidden_capture(position, mover, last_move, own_last_move, ko_point);
     if (capture >= 0) {
@@ -255,6 +278,11 @@ int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_
     const int32_t answer = atari_answer(position, mover, last_move, ko_point);
     if (answer >= 0 && answer != own_last_move && random_draw(stream) < atari_answer_chance) {
         return answer;
+    }
+    // The atari answer comes first: a reply that won elsewhere rarely saves the group in atari.
+    const int32_t reply = good_reply(position, replies, mover, last_move, ko_point);
+    if (reply >= 0) {
+        return reply;
     }
     const int32_t playable = position.counts[playable_set];
     if (playable == 0) {
@@ -280,7 +308,8 @@ int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_
 
 End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
                               Playout_position& position, int32_t player, int32_t last_move,
-                              int32_t ko_point, int32_t max_moves, uint8_t* first_mover) {
+                              int32_t ko_point, int32_t max_moves, uint8_t* first_mover,
+                              Last_good_replies* replies) {
     const int32_t area = position.groups.geometry->area;
     prepare_changed_points(scratch.changed, area);
     int32_t* cells = reserve_scratch(scratch.weighed, 2 * int64_t{area});
@@ -292,7 +321,10 @@ End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
     int32_t passes = 0;
     while (passes < 2 && end.moves < max_moves) {
         const int32_t p =
-            next_move(position, mover, previous, own_previous, ko_point, weighed, stream);
+            next_move(position, replies, mover, previous, own_previous, ko_point, weighed, stream);
+        if (replies != nullptr) {
+            record_reply_move(*replies, p);
+        }
         if (p < 0) {
             ++passes;
             ko_point = -1;
