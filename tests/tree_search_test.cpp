@@ -574,6 +574,95 @@ TEST(FullPlayout, PlaysTheStoredReplyWhenItCan) {
     }
 }
 
+// A position, white's last move, a point and in how many of 100 playouts black's first move is
+// that point, at least and at most.
+struct First_move_case {
+    const char* name;
+    const char* board;
+    int32_t last_move;
+    int32_t point;
+    int32_t at_least;
+    int32_t at_most;
+};
+
+// Black takes the vital point of a small eye space that white's last move made, and plays no
+// such point where the space has none or is not white's alone.
+TEST(FullPlayout, TakesTheVitalPointOfASmallEyeSpace) {
+    const std::vector<First_move_case> cases = {
+        {"a straight three, white's stone closing it",
+         ". O . . . O . . .\n"
+         ". O O O O O . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n",
+         5, 3, 100, 100},
+        {"a bent three in the corner, left by white's capture at C9",
+         ". . O . . . . . .\n"
+         ". O O . . . . . .\n"
+         "O O . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n",
+         2, 0, 100, 100},
+        {"a pyramid four on the edge",
+         ". O . . . O . . .\n"
+         ". O O . O O . . .\n"
+         ". . O O O . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n",
+         9 + 4, 3, 100, 100},
+        {"a straight four has no vital point",
+         ". O . . . . O . .\n"
+         ". O O O O O O . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n",
+         6, 3, 0, 10},
+        {"a three with a black stone beside it is no eye space of white's",
+         ". X . . . O . . .\n"
+         ". O O O O O . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n",
+         5, 3, 0, 10},
+    };
+    for (const First_move_case& c : cases) {
+        const Test_board board = parse_board(c.board);
+        int32_t played = 0;
+        for (uint64_t seed = 1; seed <= 100; ++seed) {
+            Playout_scratch scratch;
+            Random_stream stream;
+            seed_random_stream(stream, seed);
+            Playout_position& position = load_working_position(scratch, board.data(), board.n);
+            std::vector<uint8_t> first_mover(81, 0);
+            rollout_to_end(scratch, stream, position, 1, c.last_move, -1, 1, first_mover.data());
+            played += first_mover[static_cast<size_t>(c.point)] == 1 ? 1 : 0;
+            release_playout_scratch(scratch);
+        }
+        EXPECT_GE(played, c.at_least) << c.name;
+        EXPECT_LE(played, c.at_most) << c.name;
+    }
+}
+
 TEST(FullPlayout, EndsWithOnlyEyesLeft) {
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         expect_finished_playout(testing::empty_board(9), seed);

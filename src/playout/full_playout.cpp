@@ -19,6 +19,9 @@ constexpr int32_t self_atari_redraws = 3;
 // with this chance (the share of draws below it).
 constexpr int32_t escape_liberties = 3;
 constexpr float atari_answer_chance = 0.9F;
+// The eye spaces whose vital point a playout takes: enclosed empty regions of this many points.
+constexpr int32_t nakade_min_points = 3;
+constexpr int32_t nakade_max_points = 4;
 
 // A capture for `mover` beside point q: the last liberty of an opponent group in atari that
 // the choice table cannot pick (it is no playable point), other than the ko point; -1 if none.
@@ -206,6 +209,94 @@ int32_t atari_answer(const Playout_position& position, int32_t mover, int32_t la
     return escape;
 }
 
+// An enclosed empty region of at most nakade_max_points points: its points and the colours of
+// the stones around it (bit colour - 1), or a size past nakade_max_points when it is larger.
+struct Eye_space {
+    int32_t points[nakade_max_points + 1];
+    int32_t size = 0;
+    int32_t border_colours = 0;
+};
+
+// The empty region of `board` that holds the empty point `from`, read while it has at most
+// nakade_max_points points. Cost: a few neighbour reads per point, nothing allocated.
+Eye_space eye_space_of(const Group_board& board, int32_t from) {
+    Eye_space space;
+    space.points[space.size++] = from;
+    for (int32_t i = 0; i < space.size; ++i) {
+        const int32_t* neighbours = board.geometry->neighbours + 4 * space.points[i];
+        for (int d = 0; d < 4; ++d) {
+            // An off-board neighbour reads as cell 3, neither empty nor a stone.
+            const int32_t e = neighbours[d];
+            const int32_t cell = board.cells[e];
+            if (cell == 1 || cell == 2) {
+                space.border_colours |= 1 << (cell - 1);
+                continue;
+            }
+            if (cell != empty_point || std::find(space.points, space.points + space.size, e) !=
+                                           space.points + space.size) {
+                continue;
+            }
+            if (space.size == nakade_max_points) {
+                ++space.size;  // too large: no eye space of ours
+                return space;
+            }
+            space.points[space.size++] = e;
+        }
+    }
+    return space;
+}
+
+// The vital point of an eye space of nakade_min_points to nakade_max_points points bordered by
+// one colour's stones: the point beside every other one (the middle of a straight or bent
+// three, the centre of a pyramid four): the owner's stone there makes two eyes, the other
+// colour's leaves one. -1 when the region has none (a straight or square four, say).
+int32_t vital_point_of(const Group_board& board, const Eye_space& space) {
+    if (space.size < nakade_min_points || space.size > nakade_max_points ||
+        (space.border_colours != 1 && space.border_colours != 2)) {
+        return -1;
+    }
+    for (int32_t i = 0; i < space.size; ++i) {
+        const int32_t* neighbours = board.geometry->neighbours + 4 * space.points[i];
+        int32_t inside = 0;
+        for (int d = 0; d < 4; ++d) {
+            inside += std::find(space.points, space.points + space.size, neighbours[d]) !=
+                              space.points + space.size
+                          ? 1
+                          : 0;
+        }
+        if (inside == space.size - 1) {
+            return space.points[i];
+        }
+    }
+    return -1;
+}
+
+// The vital point of a small eye space beside the last move, one that move has just made by a
+// stone or by a capture, for `mover` to take: the space is the opponent's (its stones alone
+// border it), and a stone there leaves it one eye at most (nakade). -1 when there is none, or it is
+// the ko point, not playable, or a stone there would put two or more stones in atari. Cost: four
+// small region reads.
+int32_t nakade_point(const Playout_position& position, int32_t mover, int32_t last_move,
+                     int32_t ko_point) {
+    if (last_move < 0) {
+        return -1;
+    }
+    const Group_board& board = position.groups;
+    const int32_t* neighbours = board.geometry->neighbours + 4 * last_move;
+    for (int d = 0; d < 4; ++d) {
+        const int32_t e = neighbours[d];
+        if (board.cells[e] != empty_point) {
+            continue;
+        }
+        const int32_t vital = vital_point_of(board, eye_space_of(board, e));
+        if (vital >= 0 && vital != ko_point && in_standing_set(position, playable_set, vital) &&
+            !is_self_atari(board, vital, mover, self_atari_stones)) {
+            return vital;
+        }
+    }
+    return -1;
+}
+
 // The first playable point where a stone of `mover` puts no group of self_atari_stones or more
 // in atari; -1 if none. Looked for only when the draws keep finding such stones, as at the end
 // of a game, where playing one would give up the group and start a cycle of captures.
@@ -261,8 +352,9 @@ int32_t good_reply(const Playout_position& position, const Last_good_replies* re
 }
 
 // The mover's next move: a hidden capture by the last two moves first, then most often the
-// answer to an atari by the last move (atari_answer), then the last good reply to the last move
-// (good_reply), then the choice table, with a uniform playable point instead of the ko point;
+// answer to an atari by the last move (atari_answer), then the vital point of an eye space the
+// last move made (nakade_point), then the last good reply to the last move (good_reply), then
+// the choice table, with a uniform playable point instead of the ko point;
 // -1 for a pass. This is the tree search's playout policy: heuristics for its playouts go here,
 // not into the shared choice table, which the exact search's draws depend on.
 int32_t next_move(const Playout_position& position, const Last_good_replies* replies, int32_t mover,
@@ -278,6 +370,10 @@ int32_t next_move(const Playout_position& position, const Last_good_replies* rep
     const int32_t answer = atari_answer(position, mover, last_move, ko_point);
     if (answer >= 0 && answer != own_last_move && random_draw(stream) < atari_answer_chance) {
         return answer;
+    }
+    const int32_t vital = nakade_point(position, mover, last_move, ko_point);
+    if (vital >= 0) {
+        return vital;
     }
     // The atari answer comes first: a reply that won elsewhere rarely saves the group in atari.
     const int32_t reply = good_reply(position, replies, mover, last_move, ko_point);
