@@ -210,7 +210,8 @@ int32_t atari_answer(const Playout_position& position, int32_t mover, int32_t la
 }
 
 // An enclosed empty region of at most nakade_max_points points: its points and the colours of
-// the stones around it (bit colour - 1), or a size past nakade_max_points when it is larger.
+// the stones around it (bit colour - 1), or a size past nakade_max_points when it is larger or
+// borders stones of both colours.
 struct Eye_space {
     int32_t points[nakade_max_points + 1];
     int32_t size = 0;
@@ -218,7 +219,8 @@ struct Eye_space {
 };
 
 // The empty region of `board` that holds the empty point `from`, read while it has at most
-// nakade_max_points points. Cost: a few neighbour reads per point, nothing allocated.
+// nakade_max_points points and one colour's stones around it. Cost: a few neighbour reads per
+// point, nothing allocated.
 Eye_space eye_space_of(const Group_board& board, int32_t from) {
     Eye_space space;
     space.points[space.size++] = from;
@@ -230,6 +232,10 @@ Eye_space eye_space_of(const Group_board& board, int32_t from) {
             const int32_t cell = board.cells[e];
             if (cell == 1 || cell == 2) {
                 space.border_colours |= 1 << (cell - 1);
+                if (space.border_colours == 3) {
+                    space.size = nakade_max_points + 1;  // both colours: no one's eye space
+                    return space;
+                }
                 continue;
             }
             if (cell != empty_point || std::find(space.points, space.points + space.size, e) !=
@@ -271,9 +277,20 @@ int32_t vital_point_of(const Group_board& board, const Eye_space& space) {
     return -1;
 }
 
+// The empty neighbours of point p. Cost: four reads.
+int32_t empty_neighbours(const Group_board& board, int32_t p) {
+    const int32_t* neighbours = board.geometry->neighbours + 4 * p;
+    int32_t count = 0;
+    for (int d = 0; d < 4; ++d) {
+        count += board.cells[neighbours[d]] == empty_point ? 1 : 0;
+    }
+    return count;
+}
+
 // The vital point of a small eye space beside the last move, one that move has just made by a
 // stone or by a capture, for `mover` to take: the space is the opponent's (its stones alone
-// border it), and a stone there leaves it one eye at most (nakade). -1 when there is none, or it is
+// border it), and a stone there leaves it one eye at most (nakade). A pyramid four is found
+// from its leaves only, not from its centre. -1 when there is none, or it is
 // the ko point, not playable, or a stone there would put two or more stones in atari. Cost: four
 // small region reads.
 int32_t nakade_point(const Playout_position& position, int32_t mover, int32_t last_move,
@@ -284,8 +301,10 @@ int32_t nakade_point(const Playout_position& position, int32_t mover, int32_t la
     const Group_board& board = position.groups;
     const int32_t* neighbours = board.geometry->neighbours + 4 * last_move;
     for (int d = 0; d < 4; ++d) {
+        // A point of a three has at most two empty neighbours; most points beside a move have
+        // three, and are passed over without reading their region.
         const int32_t e = neighbours[d];
-        if (board.cells[e] != empty_point) {
+        if (board.cells[e] != empty_point || empty_neighbours(board, e) > 2) {
             continue;
         }
         const int32_t vital = vital_point_of(board, eye_space_of(board, e));
