@@ -410,6 +410,8 @@ struct Reply_learning_case {
     std::vector<int32_t> moves;
     int32_t winner;
     std::vector<std::array<int32_t, 3>> expected;
+    // {colour, the move before the previous, previous move, reply or no_reply}
+    std::vector<std::array<int32_t, 4>> expected2 = {};
 };
 
 TEST(LastGoodReply, LearnsTheWinnersRepliesAndForgetsTheLosers) {
@@ -420,7 +422,8 @@ TEST(LastGoodReply, LearnsTheWinnersRepliesAndForgetsTheLosers) {
          -1,
          {0, 4, 8},
          1,
-         {{1, -1, 0}, {1, 4, 8}, {2, 0, no_reply}}},
+         {{1, -1, 0}, {1, 4, 8}, {2, 0, no_reply}},
+         {{1, 0, 4, 8}, {2, -1, 0, no_reply}, {1, 1, 4, no_reply}}},
         {"white wins: its replies stored, black's to the root's last move not",
          {},
          1,
@@ -434,7 +437,8 @@ TEST(LastGoodReply, LearnsTheWinnersRepliesAndForgetsTheLosers) {
          -1,
          {0, 4, 1, 6},
          1,
-         {{2, 0, no_reply}, {2, 1, 5}, {1, 4, 1}}},
+         {{2, 0, no_reply}, {2, 1, 5}, {1, 4, 1}},
+         {{1, 0, 4, 1}, {2, 4, 1, no_reply}, {2, -1, 0, no_reply}, {2, -1, 1, 5}}},
         {"a later reply to the same move replaces the earlier",
          {{1, 2, 7}},
          2,
@@ -475,6 +479,11 @@ TEST(LastGoodReply, LearnsTheWinnersRepliesAndForgetsTheLosers) {
             EXPECT_EQ(stored_reply(replies, colour, previous), reply)
                 << c.name << ": colour " << colour << " after " << previous;
         }
+        for (const auto& [colour, before, previous, reply] : c.expected2) {
+            EXPECT_EQ(stored_reply2(replies, colour, before, previous), reply)
+                << c.name << ": colour " << colour << " after " << before << ", " << previous;
+        }
+        EXPECT_EQ(stored_reply2(replies, 1, unknown_move, 4), no_reply) << c.name;
     }
 }
 
@@ -587,6 +596,58 @@ struct First_move_case {
 
 // Black takes the vital point of a small eye space that white's last move made, and plays no
 // such point where the space has none or is not white's alone.
+// With the two moves before known, black answers with its reply to both; with only the last
+// known, with its reply to that one.
+TEST(FullPlayout, PrefersTheReplyToTheLastTwoMoves) {
+    const Test_board board = parse_board(
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . X O . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n"
+        ". . . . . . . . .\n");
+    const int32_t before = 3 * 9 + 4;
+    const int32_t last_move = 3 * 9 + 5;
+    const int32_t reply_to_both = 8 * 9;
+    const int32_t reply_to_last = 8 * 9 + 8;
+    for (const bool before_known : {true, false}) {
+        int32_t played = 0;
+        for (uint64_t seed = 1; seed <= 100; ++seed) {
+            Last_good_replies replies;
+            prepare_replies(replies, 81);
+            start_reply_moves(replies, 1, -1);
+            for (const int32_t move : {before, last_move, reply_to_both}) {
+                record_reply_move(replies, move);
+            }
+            learn_replies(replies, 1);
+            start_reply_moves(replies, 2, -1);
+            record_reply_move(replies, last_move);
+            record_reply_move(replies, reply_to_last);
+            learn_replies(replies, 1);
+            if (before_known) {
+                start_reply_moves(replies, 2, before);
+                record_reply_move(replies, last_move);
+            } else {
+                start_reply_moves(replies, 1, last_move);
+            }
+            Playout_scratch scratch;
+            Random_stream stream;
+            seed_random_stream(stream, seed);
+            Playout_position& position = load_working_position(scratch, board.data(), board.n);
+            std::vector<uint8_t> first_mover(81, 0);
+            rollout_to_end(scratch, stream, position, 1, last_move, -1, 1, first_mover.data(),
+                           &replies);
+            const int32_t expected = before_known ? reply_to_both : reply_to_last;
+            played += first_mover[static_cast<size_t>(expected)] == 1 ? 1 : 0;
+            release_playout_scratch(scratch);
+        }
+        EXPECT_EQ(played, 100) << "the move before known: " << before_known;
+    }
+}
+
 TEST(FullPlayout, TakesTheVitalPointOfASmallEyeSpace) {
     const std::vector<First_move_case> cases = {
         {"a straight three, white's stone closing it",

@@ -349,10 +349,17 @@ int32_t table_move(const Playout_position& position, int32_t mover, int32_t last
                : choice;
 }
 
-// The reply `mover` has stored to `last_move` in `replies` (none when null) when it can be
-// played now: a playable point other than the ko point where the stone puts no group of
-// self_atari_stones or more in atari, as the choice table's stones must not; -1 otherwise, and
-// whenever the mover has a capture point. Cost: one table read and is_self_atari.
+// True when `mover` may play the stored reply `reply` (a point or no_reply) now: a playable
+// point other than the ko point where the stone puts no group of self_atari_stones or more in
+// atari, as the choice table's stones must not. Cost: is_self_atari.
+bool can_reply(const Playout_position& position, int32_t mover, int32_t reply, int32_t ko_point) {
+    return reply >= 0 && reply != ko_point && in_standing_set(position, playable_set, reply) &&
+           !is_self_atari(position.groups, reply, mover, self_atari_stones);
+}
+
+// The reply `mover` has stored in `replies` (none when null) to the last two moves, else to
+// `last_move` alone (LGRF-2), when it can be played now (can_reply); -1 otherwise, and
+// whenever the mover has a capture point. Cost: two table reads and can_reply's.
 int32_t good_reply(const Playout_position& position, const Last_good_replies* replies,
                    int32_t mover, int32_t last_move, int32_t ko_point) {
     // The choice table's captures come first: a reply stored from another playout would take
@@ -362,12 +369,12 @@ int32_t good_reply(const Playout_position& position, const Last_good_replies* re
     if (replies == nullptr || position.counts[capture_set(mover - 1)] > 0) {
         return -1;
     }
-    const int32_t reply = stored_reply(*replies, mover, last_move);
-    if (reply < 0 || reply == ko_point || !in_standing_set(position, playable_set, reply) ||
-        is_self_atari(position.groups, reply, mover, self_atari_stones)) {
-        return -1;
+    const int32_t reply2 = stored_reply2(*replies, mover, move_before_last(*replies), last_move);
+    if (can_reply(position, mover, reply2, ko_point)) {
+        return reply2;
     }
-    return reply;
+    const int32_t reply = stored_reply(*replies, mover, last_move);
+    return can_reply(position, mover, reply, ko_point) ? reply : -1;
 }
 
 // The mover's next move: a hidden capture by the last two moves first, then most often the
