@@ -583,19 +583,6 @@ TEST(FullPlayout, PlaysTheStoredReplyWhenItCan) {
     }
 }
 
-// A position, white's last move, a point and in how many of 100 playouts black's first move is
-// that point, at least and at most.
-struct First_move_case {
-    const char* name;
-    const char* board;
-    int32_t last_move;
-    int32_t point;
-    int32_t at_least;
-    int32_t at_most;
-};
-
-// Black takes the vital point of a small eye space that white's last move made, and plays no
-// such point where the space has none or is not white's alone.
 // With the two moves before known, black answers with its reply to both; with only the last
 // known, with its reply to that one.
 TEST(FullPlayout, PrefersTheReplyToTheLastTwoMoves) {
@@ -648,43 +635,24 @@ TEST(FullPlayout, PrefersTheReplyToTheLastTwoMoves) {
     }
 }
 
-TEST(FullPlayout, TakesTheVitalPointOfASmallEyeSpace) {
-    const std::vector<First_move_case> cases = {
-        {"a straight three, white's stone closing it",
-         ". O . . . O . . .\n"
-         ". O O O O O . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n",
-         5, 3, 100, 100},
-        {"a bent three in the corner, left by white's capture at C9",
-         ". . O . . . . . .\n"
-         ". O O . . . . . .\n"
-         "O O . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n",
-         2, 0, 100, 100},
-        {"a pyramid four on the edge",
-         ". O . . . O . . .\n"
-         ". O O . O O . . .\n"
-         ". . O O O . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n"
-         ". . . . . . . . .\n",
-         9 + 4, 3, 100, 100},
-        {"a straight four has no vital point",
-         ". O . . . . O . .\n"
+// A position, black's last move, a point and in how many of 100 playouts black's first move,
+// after white's, is that point, at least and at most.
+struct Second_move_case {
+    const char* name;
+    const char* board;
+    int32_t last_move;
+    int32_t point;
+    int32_t at_least;
+    int32_t at_most;
+};
+
+// White's first move takes black's stones in atari, their last liberty being no playable
+// point; black then takes the vital point of the eye space the capture left, when it has one.
+// A space that white's stone closes without a capture is left to the choice table.
+TEST(FullPlayout, TakesTheVitalPointOfTheSpaceACaptureLeaves) {
+    const std::vector<Second_move_case> cases = {
+        {"a straight three",
+         ". O X X X . O . .\n"
          ". O O O O O O . .\n"
          ". . . . . . . . .\n"
          ". . . . . . . . .\n"
@@ -693,10 +661,32 @@ TEST(FullPlayout, TakesTheVitalPointOfASmallEyeSpace) {
          ". . . . . . . . .\n"
          ". . . . . . . . .\n"
          ". . . . . . . . .\n",
-         6, 3, 0, 10},
-        {"a three with a black stone beside it is no eye space of white's",
-         ". X . . . O . . .\n"
-         ". O O O O O . . .\n"
+         4, 3, 100, 100},
+        {"a bent three in the corner",
+         "X X O . . . . . .\n"
+         "X O O . . . . . .\n"
+         ". O . . . . . . .\n"
+         "O . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n",
+         9, 0, 100, 100},
+        {"a pyramid four",
+         ". O X X X . O . .\n"
+         ". O O X O O O . .\n"
+         ". . . O . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n",
+         4, 3, 100, 100},
+        {"a straight four has no vital point",
+         ". O X X X X . O .\n"
+         ". O O O O O O O .\n"
          ". . . . . . . . .\n"
          ". . . . . . . . .\n"
          ". . . . . . . . .\n"
@@ -705,8 +695,19 @@ TEST(FullPlayout, TakesTheVitalPointOfASmallEyeSpace) {
          ". . . . . . . . .\n"
          ". . . . . . . . .\n",
          5, 3, 0, 10},
+        {"a three that no capture made",
+         ". O . . . . O . .\n"
+         ". O O O O O O . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . .\n"
+         ". . . . . . . . X\n",
+         80, 3, 0, 10},
     };
-    for (const First_move_case& c : cases) {
+    for (const Second_move_case& c : cases) {
         const Test_board board = parse_board(c.board);
         int32_t played = 0;
         for (uint64_t seed = 1; seed <= 100; ++seed) {
@@ -715,7 +716,7 @@ TEST(FullPlayout, TakesTheVitalPointOfASmallEyeSpace) {
             seed_random_stream(stream, seed);
             Playout_position& position = load_working_position(scratch, board.data(), board.n);
             std::vector<uint8_t> first_mover(81, 0);
-            rollout_to_end(scratch, stream, position, 1, c.last_move, -1, 1, first_mover.data());
+            rollout_to_end(scratch, stream, position, 2, c.last_move, -1, 2, first_mover.data());
             played += first_mover[static_cast<size_t>(c.point)] == 1 ? 1 : 0;
             release_playout_scratch(scratch);
         }

@@ -22,6 +22,9 @@ constexpr float atari_answer_chance = 0.9F;
 // The eye spaces whose vital point a playout takes: enclosed empty regions of this many points.
 constexpr int32_t nakade_min_points = 3;
 constexpr int32_t nakade_max_points = 4;
+// Only a move that captures this many stones or more is looked at for the eye space it leaves:
+// reading the region beside every move cost a fifth of the playouts a second, and won nothing.
+constexpr int32_t nakade_min_captured = 2;
 
 // A capture for `mover` beside point q: the last liberty of an opponent group in atari that
 // the choice table cannot pick (it is no playable point), other than the ko point; -1 if none.
@@ -378,13 +381,13 @@ int32_t good_reply(const Playout_position& position, const Last_good_replies* re
 }
 
 // The mover's next move: a hidden capture by the last two moves first, then most often the
-// answer to an atari by the last move (atari_answer), then the vital point of an eye space the
-// last move made (nakade_point), then the last good reply to the last move (good_reply), then
-// the choice table, with a uniform playable point instead of the ko point;
-// -1 for a pass. This is the tree search's playout policy: heuristics for its playouts go here,
-// not into the shared choice table, which the exact search's draws depend on.
+// answer to an atari by the last move (atari_answer), then, when the last move captured stones
+// (`last_captured`), the vital point of an eye space it left (nakade_point), then the last good
+// reply to the last move (good_reply), then the choice table, with a uniform playable point instead
+// of the ko point; -1 for a pass. This is the tree search's playout policy: heuristics for its
+// playouts go here, not into the shared choice table, which the exact search's draws depend on.
 int32_t next_move(const Playout_position& position, const Last_good_replies* replies, int32_t mover,
-                  int32_t last_move, int32_t own_last_move, int32_t ko_point,
+                  int32_t last_move, bool last_captured, int32_t own_last_move, int32_t ko_point,
                   Weighed_points& weighed, Random_stream& stream) {
     const int32_t capture =
         recent_hidden_capture(position, mover, last_move, own_last_move, ko_point);
@@ -397,7 +400,7 @@ int32_t next_move(const Playout_position& position, const Last_good_replies* rep
     if (answer >= 0 && answer != own_last_move && random_draw(stream) < atari_answer_chance) {
         return answer;
     }
-    const int32_t vital = nakade_point(position, mover, last_move, ko_point);
+    const int32_t vital = last_captured ? nakade_point(position, mover, last_move, ko_point) : -1;
     if (vital >= 0) {
         return vital;
     }
@@ -440,19 +443,22 @@ End_of_playout rollout_to_end(Playout_scratch& scratch, Random_stream& stream,
     int32_t mover = player;
     int32_t previous = last_move;
     int32_t own_previous = -1;
+    bool captured = false;  // by the previous move; not known for the move before the playout
     int32_t passes = 0;
     while (passes < 2 && end.moves < max_moves) {
-        const int32_t p =
-            next_move(position, replies, mover, previous, own_previous, ko_point, weighed, stream);
+        const int32_t p = next_move(position, replies, mover, previous, captured, own_previous,
+                                    ko_point, weighed, stream);
         if (replies != nullptr) {
             record_reply_move(*replies, p);
         }
         if (p < 0) {
             ++passes;
             ko_point = -1;
+            captured = false;
         } else {
             passes = 0;
             const int32_t candidate = ko_candidate(position.groups, p, mover);
+            captured = stones_captured_by(position.groups, p, mover) >= nakade_min_captured;
             play_playout_move(position, scratch.changed, p, mover);
             ko_point = ko_point_after(position.groups, p, candidate);
             if (first_mover != nullptr && first_mover[p] == 0) {
