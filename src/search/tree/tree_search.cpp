@@ -67,7 +67,6 @@ void prepare_worker(Tree_worker& worker, const Tree_search_game& game) {
     attach_walk(worker, worker.walk, worker.walk_storage);
     prepare_changed_points(worker.playout.changed, area);
     worker.first_mover.assign(static_cast<size_t>(area), 0);
-    prepare_replies(worker.replies, area);
     worker.black_owned.assign(static_cast<size_t>(area), 0);
     worker.white_owned.assign(static_cast<size_t>(area), 0);
     worker.playouts = 0;
@@ -148,8 +147,6 @@ void reuse_tree(Tree_worker& worker, const Tree_search_game& game) {
     }
     if (!kept) {
         worker.nodes.assign(1, Tree_node{});
-        // A new tree starts with no replies, so that a seeded search of a game repeats.
-        clear_replies(worker.replies);
     }
     // The root's per-move scores hold while the root is the same position; a new root's
     // children start from none (their playouts from the old tree are not scored here).
@@ -304,25 +301,18 @@ bool descend(Tree_worker& worker, const Search_plan& plan) {
 }
 
 // Plays the walk's game to its end (unless two passes ended it already) and answers black's
-// score with komi, recording who owns each point, and the moves since the root, the descent's
-// and the playout's, for the last good replies.
+// score with komi, recording who owns each point.
 double finish_game(Tree_worker& worker, const Search_plan& plan) {
     Tree_walk& walk = worker.walk;
     Group_board& board = walk.position.groups;
     const int32_t area = board.geometry->area;
-    start_reply_moves(worker.replies, worker.root_to_move, worker.root.last_move);
-    for (size_t depth = 1; depth < worker.path.size(); ++depth) {
-        record_reply_move(worker.replies,
-                          worker.nodes[static_cast<size_t>(worker.path[depth])].move);
-    }
     int32_t difference = 0;
     if (walk.passes >= 2) {
         // Two passes ended the game: the board is counted as it stands.
         difference = area_difference(worker.rules, board.cells, worker.n);
     } else {
         rollout_to_end(worker.playout, worker.stream, walk.position, walk.to_move, walk.last_move,
-                       walk.ko_point, playout_moves_per_point * area, worker.first_mover.data(),
-                       &worker.replies);
+                       walk.ko_point, playout_moves_per_point * area, worker.first_mover.data());
     }
     for (int32_t p = 0; p < area; ++p) {
         const int32_t owner = final_owner(board, p);
@@ -476,7 +466,6 @@ void run_worker(Tree_worker& worker, Search_plan& plan, int32_t k) {
         while (!descend(worker, plan)) {
         }
         const double score = finish_game(worker, plan);
-        learn_replies(worker.replies, score > 0.0 ? 1 : score < 0.0 ? 2 : 0);
         back_up(worker, score);
         ++worker.playouts;
         worker.score_sum += score;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "patterns/move_features.h"
-#include "playout/last_good_reply.h"
 #include "playout/playout.h"
 #include "playout/random.h"
 #include "rules/board.h"
@@ -57,8 +56,6 @@ struct Tree_worker {
     std::vector<uint8_t> first_mover;  // per point, for RAVE
     Rules_scratch rules;               // the walks of a terminal position's area count
     Expansion_scratch expansion;
-    // The playouts' last good replies, kept with the tree: a new tree starts with none.
-    Last_good_replies replies;
 
     // This search's playouts: their count, the sum of their scores and point owners.
     int64_t playouts = 0;
