@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing, then configures and builds.
 #
-# usage: [JOBS=N] scripts/setup.sh [--play | --web]
+# usage: [JOBS=N] scripts/setup.sh [--play | --web | --train]
 #   (none)  every package the test suite needs; everything, tests included, built into build/
 #           (or $BUILD_DIR), the WebAssembly module into its wasm/
 #   --play  only what building the programs needs; mcts-play alone, without the tests, built
 #           into build-play/ (or $BUILD_DIR), with a line saying so and Ninja's progress
 #   --web   only what building the browser page needs (Emscripten, Node and the page's npm
 #           packages); nothing is built: scripts/web.sh builds the page
+#   --train only what training the policy network needs (tools/learn/train_policy.py:
+#           Debian's PyTorch and NumPy); nothing is built. The tests never train, so the
+#           default leaves PyTorch out
 # Everything goes to standard output; callers whose own output must stay clean send it to
 # standard error (scripts/setup.sh >&2). JOBS: the build's parallel jobs (default nproc).
 set -euo pipefail
@@ -16,16 +19,21 @@ jobs=${JOBS:-$(nproc)}
 
 play=false
 web=false
+train=false
 case "${1:-}" in
   --play) play=true ;;
   --web) web=true ;;
+  --train) train=true ;;
   "") ;;
-  *) echo "usage: scripts/setup.sh [--play | --web]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [--play | --web | --train]" >&2; exit 2 ;;
 esac
 
 # What configuring and building the library and its programs needs.
 packages=(cmake ninja-build g++ pkg-config)
-if [ "$web" = true ]; then
+if [ "$train" = true ]; then
+  # The policy network's training script: PyTorch, NumPy under it. Only the packages.
+  packages=(python3 python3-numpy python3-torch)
+elif [ "$web" = true ]; then
   # The page: Emscripten builds the engine's module, python3 serves the files.
   packages+=(emscripten python3)
 elif [ "$play" = false ]; then
@@ -52,7 +60,7 @@ elif [ "$play" = false ]; then
   packages+=(dpkg-dev file lintian)
 fi
 missing=()
-if [ "$play" = false ]; then
+if [ "$play" = false ] && [ "$train" = false ]; then
   # Node runs the test of mcts-gtp through Sabaki's GTP library, which npm installs. They are
   # looked for as commands: a Node from elsewhere may bring its own npm, which Debian's npm
   # package would conflict with.
@@ -71,7 +79,9 @@ fi
 
 # Each set-up states whether the tests are built, so that the two may share a build directory:
 # a directory configured for one is configured again for the other.
-if [ "$web" = true ]; then
+if [ "$train" = true ]; then
+  echo "PyTorch is installed: tools/learn/README.md says how to train the policy network"
+elif [ "$web" = true ]; then
   if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules ]; then
     (cd web && npm ci --no-audit --no-fund)
     touch web/node_modules

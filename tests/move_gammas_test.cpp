@@ -4,6 +4,8 @@
 // features'; and the tree's priors as the tools read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -493,6 +495,45 @@ TEST(TreePriors, ExpansionRanksTheGammasStrongMovesAboveWeakOnes) {
             << c.name;
         EXPECT_GT(rate_at(c.stronger), rate_at(c.weaker)) << c.name;
     }
+}
+
+TEST(TreePriors, NetworkPriorMovesTheWinsOfTheChildrenNotTheirVisits) {
+    Loaded_board loaded(capture_and_escape);
+    Tree_walk walk;
+    Scratch_buffer storage;
+    attach_playout_position(
+        walk.position, *loaded.board.geometry, loaded.walk,
+        reserve_scratch(storage, playout_position_cells(*loaded.board.geometry)));
+    load_playout_position(walk.position, loaded.cells.data());
+    walk.last_move = loaded.at(6, 6);
+    walk.to_move = x_colour;
+    std::vector<Tree_node> nodes(1);
+    Expansion_scratch scratch;
+    int32_t count = 0;
+    const int32_t first = expand_children(nodes, walk, scratch, count);
+    nodes[0].first_child = first;
+    nodes[0].child_count = count;
+    const std::vector<Tree_node> before = nodes;
+    apply_network_prior(nodes, 0, walk, loaded.at(5, 5), scratch);
+    EXPECT_TRUE(nodes[0].network_prior);
+    std::vector<float> probabilities(81);
+    Policy_scratch policy;
+    policy_probabilities(builtin_policy_network(), walk.position.groups, x_colour, walk.last_move,
+                         loaded.at(5, 5), -1, policy, probabilities.data());
+    const auto top = std::max_element(probabilities.begin(), probabilities.end());
+    float moved = 0.0F;
+    for (size_t k = 1; k < nodes.size(); ++k) {
+        const Tree_node& child = nodes[k];
+        EXPECT_EQ(child.visits, before[k].visits) << child.move;
+        EXPECT_FLOAT_EQ(child.prior, child.wins / child.visits) << child.move;
+        moved += std::abs(child.wins - before[k].wins);
+        if (child.move < 0) {
+            EXPECT_EQ(child.wins, before[k].wins);  // the pass keeps its prior
+        } else if (child.move == static_cast<int32_t>(top - probabilities.begin())) {
+            EXPECT_GE(child.wins, before[k].wins);  // the network's first choice stands first
+        }
+    }
+    EXPECT_GT(moved, 1.0F);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dump.h"
 #include "evaluate.h"
 #include "fit.h"
 #include "game_lines.h"
@@ -33,6 +34,7 @@ constexpr const char* usage =
     "  mcts-learn evaluate --data GAMES.sgf.gz --test FIRST:COUNT [--weights WEIGHTS]\n"
     "             [--threads N]\n"
     "  mcts-learn time --data GAMES.sgf.gz --test FIRST:COUNT [--weights WEIGHTS]\n"
+    "  mcts-learn dump --data GAMES.sgf.gz --games FIRST:COUNT --out POSITIONS [--threads N]\n"
     "Lines are counted from 0; evaluate and time use the built-in weights unless given a file.\n";
 
 // The options of a command line: --name value pairs after the command.
@@ -111,9 +113,10 @@ std::string listed_sha256(const std::string& path) {
     return "";
 }
 
-// The games of `lines` that read as 19x19 records, in line order.
+// The games of `lines` that read as 19x19 records, in line order; `kept` receives the index in
+// `lines` of each.
 std::vector<Sgf_game> parse_games(const std::vector<std::string>& lines, int32_t threads,
-                                  int64_t& refused) {
+                                  int64_t& refused, std::vector<int64_t>& kept) {
     std::vector<std::optional<Sgf_game>> parsed(lines.size());
     run_threads(threads, [&](int32_t t) {
         for (size_t k = static_cast<size_t>(t); k < lines.size();
@@ -126,9 +129,11 @@ std::vector<Sgf_game> parse_games(const std::vector<std::string>& lines, int32_t
     });
     std::vector<Sgf_game> games;
     refused = 0;
-    for (std::optional<Sgf_game>& game : parsed) {
-        if (game) {
+    kept.clear();
+    for (size_t k = 0; k < parsed.size(); ++k) {
+        if (std::optional<Sgf_game>& game = parsed[k]) {
             games.push_back(std::move(*game));
+            kept.push_back(static_cast<int64_t>(k));
         } else {
             ++refused;
         }
@@ -136,10 +141,11 @@ std::vector<Sgf_game> parse_games(const std::vector<std::string>& lines, int32_t
     return games;
 }
 
-// Reads the games of the line range of option `range_option`; false, said on standard error,
-// when they cannot be read.
+// Reads the games of the line range of option `range_option`, with the line of each in
+// `game_lines` when given; false, said on standard error, when they cannot be read.
 bool load_games(const Command_line& line, const std::string& range_option, int32_t threads,
-                std::vector<Sgf_game>& games, Line_range& range) {
+                std::vector<Sgf_game>& games, Line_range& range,
+                std::vector<int64_t>* game_lines = nullptr) {
     const std::optional<Line_range> parsed = parse_line_range(option(line, range_option));
     if (!parsed) {
         std::cerr << "mcts-learn: --" << range_option << " wants FIRST:COUNT\n";
@@ -153,10 +159,29 @@ bool load_games(const Command_line& line, const std::string& range_option, int32
         return false;
     }
     int64_t refused = 0;
-    games = parse_games(lines, threads, refused);
+    std::vector<int64_t> kept;
+    games = parse_games(lines, threads, refused, kept);
+    if (game_lines != nullptr) {
+        game_lines->clear();
+        for (const int64_t k : kept) {
+            game_lines->push_back(range.first + k);
+        }
+    }
     std::cerr << games.size() << " games read from " << describe_range(range) << ", " << refused
               << " refused\n";
     return true;
+}
+
+// The data file's SHA-256, checked against the SHA256SUMS beside it; nothing, said on standard
+// error, when it cannot be read or differs.
+std::optional<std::string> checked_sha256(const std::string& data) {
+    const std::optional<std::string> digest = file_sha256(data);
+    const std::string listed = listed_sha256(data);
+    if (!digest || (!listed.empty() && listed != *digest)) {
+        std::cerr << "mcts-learn: " << data << " cannot be read or differs from its SHA256SUMS\n";
+        return std::nullopt;
+    }
+    return digest;
 }
 
 // Today's date, UTC, as YYYY-MM-DD.
@@ -198,10 +223,8 @@ int fit_command(const Command_line& line) {
     options.pool_iterations = static_cast<int32_t>(pool_iterations);
     options.prune_rounds = static_cast<int32_t>(prune_rounds);
     const std::string data = option(line, "data");
-    const std::optional<std::string> digest = file_sha256(data);
-    const std::string listed = listed_sha256(data);
-    if (!digest || (!listed.empty() && listed != *digest)) {
-        std::cerr << "mcts-learn: " << data << " cannot be read or differs from its SHA256SUMS\n";
+    const std::optional<std::string> digest = checked_sha256(data);
+    if (!digest) {
         return 1;
     }
     std::vector<Sgf_game> games;
@@ -229,6 +252,38 @@ int fit_command(const Command_line& line) {
     }
     std::cerr << "extraction " << report.extraction_seconds << " s, fit " << report.fit_seconds
               << " s\n";
+    return 0;
+}
+
+// mcts-learn dump: answers the exit status.
+int dump_command(const Command_line& line) {
+    int64_t threads = 6;
+    const std::string path = option(line, "out");
+    if (!int_option(line, "threads", threads) || threads < 1 || path.empty()) {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::string data = option(line, "data");
+    const std::optional<std::string> digest = checked_sha256(data);
+    std::vector<Sgf_game> games;
+    std::vector<int64_t> game_lines;
+    Line_range range;
+    if (!digest ||
+        !load_games(line, "games", static_cast<int32_t>(threads), games, range, &game_lines)) {
+        return 1;
+    }
+    std::ofstream out(path, std::ios::binary);
+    const Dump_header header{
+        recorded_command(line), base_name(data) + " sha256 " + *digest,
+        describe_range(range) + ": " + std::to_string(games.size()) + " games"};
+    const int64_t records =
+        dump_positions(games, game_lines, header, static_cast<int32_t>(threads), out);
+    out.close();
+    if (!out) {
+        std::cerr << "mcts-learn: cannot write " << path << "\n";
+        return 1;
+    }
+    std::cerr << records << " positions written to " << path << "\n";
     return 0;
 }
 
@@ -286,6 +341,9 @@ int main(int argc, char** argv) {
     }
     if (line.command == "fit") {
         return fit_command(line);
+    }
+    if (line.command == "dump") {
+        return dump_command(line);
     }
     if (line.command == "evaluate" || line.command == "time") {
         return evaluate_command(line, line.command == "time");

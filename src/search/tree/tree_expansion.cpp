@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "network/policy_network.h"
 #include "patterns/move_gammas.h"
 #include "patterns/pattern_weights.h"
 #include "playout/full_playout.h"
@@ -114,6 +115,12 @@ float gamma_standing(float gamma, float max_gamma) {
     return std::clamp(1.0F + decades / gamma_decades, 0.0F, 1.0F);
 }
 
+// The network's probabilities stand alike, by decades below the node's most probable move;
+// a point the network gives nothing stands at 0.
+float network_standing(float probability, float max_probability) {
+    return probability > 0.0F ? gamma_standing(probability, max_probability) : 0.0F;
+}
+
 // The legal points of `walk` for its mover that expansion gives children, in board order.
 void legal_children(const Tree_walk& walk, std::vector<int32_t>& points) {
     const Group_board& board = walk.position.groups;
@@ -164,6 +171,40 @@ Tree_node child_with(int32_t move, const Prior& prior) {
 }
 
 }  // namespace
+
+void apply_network_prior(std::vector<Tree_node>& nodes, int32_t node, const Tree_walk& walk,
+                         int32_t second_last_move, Expansion_scratch& scratch) {
+    Tree_node& parent = nodes[static_cast<size_t>(node)];
+    parent.network_prior = true;
+    const Group_board& board = walk.position.groups;
+    scratch.probabilities.resize(static_cast<size_t>(board.geometry->area));
+    policy_probabilities(builtin_policy_network(), board, walk.to_move, walk.last_move,
+                         second_last_move, walk.ko_point, scratch.policy,
+                         scratch.probabilities.data());
+    // The children are the legal points in board order, then the pass; their gammas again.
+    legal_children(walk, scratch.points);
+    const float largest_gamma = gammas_at(walk, scratch);
+    float largest = 0.0F;
+    for (const int32_t p : scratch.points) {
+        largest = std::max(largest, scratch.probabilities[static_cast<size_t>(p)]);
+    }
+    const size_t count = std::min(scratch.points.size(), static_cast<size_t>(parent.child_count));
+    for (size_t k = 0; k < count; ++k) {
+        Tree_node& child = nodes[static_cast<size_t>(parent.first_child) + k];
+        if (child.move != scratch.points[k]) {
+            continue;
+        }
+        const float probability = scratch.probabilities[static_cast<size_t>(child.move)];
+        const float change = network_standing(probability, largest) -
+                             gamma_standing(scratch.gammas[k], largest_gamma);
+        // The prior's visits stay; its wins, and so its win rate, move.
+        const float prior_visits = child.visits - static_cast<float>(child.playouts);
+        child.wins = std::max(0.0F, child.wins + gamma_visits * change);
+        if (prior_visits > 0.0F) {
+            child.prior += gamma_visits * change / prior_visits;
+        }
+    }
+}
 
 void move_priors_of(const Tree_walk& walk, Expansion_scratch& scratch, int32_t colour,
                     const int32_t* points, int32_t count, Move_prior* priors_out) {

@@ -18,6 +18,14 @@ namespace mcts_ai {
 int32_t expand_children(std::vector<Tree_node>& nodes, const Tree_walk& walk,
                         Expansion_scratch& scratch, int32_t& count);
 
+// Replaces the gammas' part of the prior of the children of `node` (expanded, at the position
+// `walk`, whose second-last move was `second_last_move`) by the policy network's: each child's
+// prior wins move by gamma_visits times the difference of the two standings. Marks the node.
+// Cost: one network evaluation (policy_multiply_adds) and the gammas of the node's moves; the
+// scratch allocates nothing once it has met the board's side.
+void apply_network_prior(std::vector<Tree_node>& nodes, int32_t node, const Tree_walk& walk,
+                         int32_t second_last_move, Expansion_scratch& scratch);
+
 // A move's prior playouts, for the colour that plays it.
 struct Move_prior {
     float visits = 0.0F;

@@ -17,9 +17,18 @@ struct Tree_node {
     float wins = 0.0F;
     float rave_visits = 0.0F;
     float rave_wins = 0.0F;
-    float prior = 0.0F;    // the prior's win rate, for reports
-    bool illegal = false;  // its move repeats a position (positional superko)
+    float prior = 0.0F;          // the prior's win rate, for reports
+    bool illegal = false;        // its move repeats a position (positional superko)
+    bool network_prior = false;  // its children's gamma prior was replaced by the network's
 };
+
+// Real playouts before the network's prior, 0 for none: set by the build's
+// MCTS_AI_NETWORK_PRIOR option, off by default.
+#ifdef MCTS_AI_NETWORK_PRIOR_AFTER
+inline constexpr int32_t network_prior_after = MCTS_AI_NETWORK_PRIOR_AFTER;
+#else
+inline constexpr int32_t network_prior_after = 0;
+#endif
 
 // Tuning of the selection and the priors.
 struct Tree_tuning {
@@ -29,6 +38,11 @@ struct Tree_tuning {
     // per expand_area_share points, so that the tree's memory grows alike on every board.
     int32_t expand_after = 2;
     int32_t expand_area_share = 40;
+    // The policy network (src/network) as the prior of the children of a node once it has had
+    // network_after real playouts, on boards of at least network_side: its probabilities take
+    // the place of the gammas' in the prior. Off (0) unless built with MCTS_AI_NETWORK_PRIOR.
+    int32_t network_after = network_prior_after;
+    int32_t network_side = 13;
 };
 
 inline constexpr Tree_tuning tree_tuning{};

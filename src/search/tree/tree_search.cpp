@@ -269,6 +269,21 @@ void maybe_expand(Tree_worker& worker, int32_t node) {
     expanded.child_count = count;
 }
 
+// Gives the children of the expanded `node` the network's prior once it has had enough playouts,
+// on boards large enough, when the tuning asks for it.
+void maybe_apply_network(Tree_worker& worker, int32_t node) {
+    const Tree_node& current = worker.nodes[static_cast<size_t>(node)];
+    if (tree_tuning.network_after <= 0 || current.network_prior ||
+        current.playouts < tree_tuning.network_after || worker.n < tree_tuning.network_side) {
+        return;
+    }
+    const size_t depth = worker.path.size();
+    // The path ends at `node`; the node before it made the second-last move.
+    const int32_t second_last =
+        depth >= 2 ? worker.nodes[static_cast<size_t>(worker.path[depth - 2])].move : -1;
+    apply_network_prior(worker.nodes, node, worker.walk, second_last, worker.expansion);
+}
+
 // Walks from the root to a leaf, expanding on the way, and leaves the walk at the leaf's
 // position. Answers false when a move turned out to repeat a position (the iteration is then
 // given up; the move is marked illegal).
@@ -289,6 +304,7 @@ bool descend(Tree_worker& worker, const Search_plan& plan) {
         if (worker.nodes[static_cast<size_t>(node)].first_child < 0) {
             break;
         }
+        maybe_apply_network(worker, node);
         const int32_t child = select_child(worker.nodes, node);
         if (!play_tree_move(worker, plan, worker.nodes[static_cast<size_t>(child)].move)) {
             worker.nodes[static_cast<size_t>(child)].illegal = true;

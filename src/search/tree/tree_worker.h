@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "network/policy_network.h"
 #include "patterns/move_features.h"
 #include "playout/playout.h"
 #include "playout/random.h"
@@ -31,6 +32,8 @@ struct Expansion_scratch {
     Move_scratch moves;
     std::vector<int32_t> points;
     std::vector<float> gammas;
+    Policy_scratch policy;  // the network's, and its probabilities by point
+    std::vector<float> probabilities;
 };
 
 struct Tree_worker {
