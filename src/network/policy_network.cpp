@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <type_traits>
 
 namespace mcts_ai {
 
@@ -12,6 +16,17 @@ extern const unsigned char policy_weights_text[];
 extern const size_t policy_weights_text_size;
 
 namespace {
+
+// Reads a finite real number that is the whole of `token`. Why a stream and not from_chars: the
+// WebAssembly build's C++ library has no from_chars for floating point. The classic locale keeps
+// the decimal point a point whatever the host set.
+template <typename Real>
+bool parse_real(std::string_view token, Real& value) {
+    std::istringstream in{std::string(token)};
+    in.imbue(std::locale::classic());
+    in >> value;
+    return !in.fail() && in.peek() == std::char_traits<char>::eof() && std::isfinite(value);
+}
 
 // Reads the text a token at a time.
 struct Token_reader {
@@ -42,9 +57,15 @@ struct Token_reader {
     template <typename Number>
     bool number(Number& value) {
         const std::string_view token = next();
-        const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-        return !token.empty() && result.ec == std::errc() &&
-               result.ptr == token.data() + token.size();
+        if (token.empty()) {
+            return false;
+        }
+        if constexpr (std::is_floating_point_v<Number>) {
+            return parse_real(token, value);
+        } else {
+            const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+            return result.ec == std::errc() && result.ptr == token.data() + token.size();
+        }
     }
 
     bool word(std::string_view expected) { return next() == expected; }
