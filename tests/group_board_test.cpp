@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loaded_board.h"
 #include "rules/board.h"
 #include "rules/group_board.h"
 #include "rules/rules.h"
@@ -28,17 +29,10 @@ struct Point {
 };
 
 // A group board loaded with a fixture, and room for the changed points of one move.
-struct Loaded_board {
-    Test_board cells;
-    Geometry_cache geometry;
-    Group_walk_scratch walk;
-    Scratch_buffer storage;
-    Group_board board;
+struct Loaded_board : testing::Loaded_group_board {
     Changed_points changed;
 
-    explicit Loaded_board(std::string_view text) : cells(parse_board(text)) {
-        attach_group_board(board, board_geometry(geometry, cells.n), walk, storage);
-        load_group_board(board, cells.data());
+    explicit Loaded_board(std::string_view text) : Loaded_group_board(text) {
         prepare_changed_points(changed, cells.n * cells.n);
     }
 

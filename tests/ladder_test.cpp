@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ladder_boards.h"
+#include "loaded_board.h"
 #include "rules/group_board.h"
 #include "rules/group_tactics.h"
 #include "rules/ladder.h"
@@ -27,20 +28,9 @@ constexpr int32_t x_colour = 1;
 constexpr int32_t o_colour = 2;
 
 // A group board loaded with a fixture, and a ladder scratch to read it with.
-struct Loaded_board {
-    Test_board cells;
-    Geometry_cache geometry;
-    Group_walk_scratch walk;
-    Scratch_buffer storage;
-    Group_board board;
+struct Loaded_board : testing::Loaded_group_board {
+    using Loaded_group_board::Loaded_group_board;
     Ladder_scratch ladder;
-
-    explicit Loaded_board(std::string_view text) : cells(parse_board(text)) {
-        attach_group_board(board, board_geometry(geometry, cells.n), walk, storage);
-        load_group_board(board, cells.data());
-    }
-
-    int32_t at(int32_t x, int32_t y) const { return y * cells.n + x; }
 };
 
 // The ladder of ladder_works, but O's stone at (2,3) is itself in atari: the runner takes it.

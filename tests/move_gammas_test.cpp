@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ladder_boards.h"
+#include "loaded_board.h"
 #include "patterns/move_features.h"
 #include "patterns/move_gammas.h"
 #include "playout/playout.h"
@@ -39,22 +40,21 @@ constexpr std::string_view learned_from =
     "tom-9d-19x19.sgf.gz sha256 dbd3f79d3a3b861bfc766f7abae89ccbb173c9273bf24dc78052881bf4be7f43";
 
 // A group board loaded with a fixture, with a scratch to read its moves in.
-struct Loaded_board {
-    Test_board cells;
-    Geometry_cache geometry;
-    Group_walk_scratch walk;
-    Scratch_buffer storage;
-    Group_board board;
+struct Loaded_board : testing::Loaded_group_board {
+    using Loaded_group_board::Loaded_group_board;
     Move_scratch scratch;
-
-    explicit Loaded_board(const Test_board& board_cells) : cells(board_cells) {
-        attach_group_board(board, board_geometry(geometry, cells.n), walk, storage);
-        load_group_board(board, cells.data());
-    }
-    explicit Loaded_board(std::string_view text) : Loaded_board(parse_board(text)) {}
-
-    int32_t at(int32_t x, int32_t y) const { return y * cells.n + x; }
 };
+
+// Loads `walk` with the fixture's position, `storage` holding its cells, the last move at
+// last_move and x to move, as a tree's descent would reach it.
+void load_walk(Tree_walk& walk, Loaded_board& loaded, Scratch_buffer& storage, int32_t last_move) {
+    const Board_geometry& geometry = *loaded.board.geometry;
+    attach_playout_position(walk.position, geometry, loaded.walk,
+                            reserve_scratch(storage, playout_position_cells(geometry)));
+    load_playout_position(walk.position, loaded.cells.data());
+    walk.last_move = last_move;
+    walk.to_move = x_colour;
+}
 
 TEST(MoveWeights, TheBuiltInWeightsReadWithTheirMaking) {
     Move_weights weights;
@@ -459,12 +459,7 @@ TEST(TreePriors, ExpansionRanksTheGammasStrongMovesAboveWeakOnes) {
     Loaded_board loaded(capture_and_escape);
     Tree_walk walk;
     Scratch_buffer storage;
-    attach_playout_position(
-        walk.position, *loaded.board.geometry, loaded.walk,
-        reserve_scratch(storage, playout_position_cells(*loaded.board.geometry)));
-    load_playout_position(walk.position, loaded.cells.data());
-    walk.last_move = loaded.at(6, 6);
-    walk.to_move = x_colour;
+    load_walk(walk, loaded, storage, loaded.at(6, 6));
     std::vector<Tree_node> nodes;
     int32_t count = 0;
     Expansion_scratch scratch;
@@ -501,12 +496,7 @@ TEST(TreePriors, NetworkPriorMovesTheWinsOfTheChildrenNotTheirVisits) {
     Loaded_board loaded(capture_and_escape);
     Tree_walk walk;
     Scratch_buffer storage;
-    attach_playout_position(
-        walk.position, *loaded.board.geometry, loaded.walk,
-        reserve_scratch(storage, playout_position_cells(*loaded.board.geometry)));
-    load_playout_position(walk.position, loaded.cells.data());
-    walk.last_move = loaded.at(6, 6);
-    walk.to_move = x_colour;
+    load_walk(walk, loaded, storage, loaded.at(6, 6));
     std::vector<Tree_node> nodes(1);
     Expansion_scratch scratch;
     int32_t count = 0;

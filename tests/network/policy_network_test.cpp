@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "loaded_board.h"
 #include "network/policy_input.h"
 #include "network/policy_network.h"
 #include "test_boards.h"
@@ -21,19 +22,7 @@ namespace {
 using testing::parse_board;
 using testing::Test_board;
 
-// A group board loaded with a fixture.
-struct Loaded_board {
-    Test_board cells;
-    Geometry_cache geometry;
-    Group_walk_scratch walk;
-    Scratch_buffer storage;
-    Group_board board;
-
-    explicit Loaded_board(std::string_view text) : cells(parse_board(text)) {
-        attach_group_board(board, board_geometry(geometry, cells.n), walk, storage);
-        load_group_board(board, cells.data());
-    }
-};
+using Loaded_board = testing::Loaded_group_board;
 
 struct Point_case {
     const char* board;
