@@ -23,7 +23,7 @@ struct Tree_node {
 };
 
 // Real playouts before the network's prior, 0 for none: set by the build's
-// MCTS_AI_NETWORK_PRIOR option, off by default.
+// MCTS_AI_NETWORK_PRIOR option (100 unless a build says otherwise).
 #ifdef MCTS_AI_NETWORK_PRIOR_AFTER
 inline constexpr int32_t network_prior_after = MCTS_AI_NETWORK_PRIOR_AFTER;
 #else
@@ -40,7 +40,7 @@ struct Tree_tuning {
     int32_t expand_area_share = 40;
     // The policy network (src/network) as the prior of the children of a node once it has had
     // network_after real playouts, on boards of at least network_side: its probabilities take
-    // the place of the gammas' in the prior. Off (0) unless built with MCTS_AI_NETWORK_PRIOR.
+    // the place of the gammas' in the prior. 0 (off) when built with MCTS_AI_NETWORK_PRIOR=0.
     int32_t network_after = network_prior_after;
     int32_t network_side = 13;
 };
