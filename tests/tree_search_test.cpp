@@ -398,6 +398,152 @@ TEST(FullPlayout, AnswersTheAtariOfTheLastMove) {
     EXPECT_GE(answered, 80);
 }
 
+// Of 100 seeded playouts from `board`, black to move after white's `last_move`, how many begin
+// with black's stone on one of `points`.
+int32_t first_moves_on(const char* board, int32_t last_move, const std::vector<int32_t>& points) {
+    const Test_board cells = parse_board(board);
+    const int32_t area = cells.n * cells.n;
+    int32_t count = 0;
+    for (uint64_t seed = 1; seed <= 100; ++seed) {
+        Playout_scratch scratch;
+        Random_stream stream;
+        seed_random_stream(stream, seed);
+        Playout_position& position = load_working_position(scratch, cells.data(), cells.n);
+        std::vector<uint8_t> first_mover(static_cast<size_t>(area), 0);
+        rollout_to_end(scratch, stream, position, 1, last_move, -1, 1, first_mover.data());
+        for (const int32_t p : points) {
+            count += first_mover[static_cast<size_t>(p)] == 1 ? 1 : 0;
+        }
+        release_playout_scratch(scratch);
+    }
+    return count;
+}
+
+// The point of column x, row y on 9x9.
+constexpr int32_t at9(int32_t x, int32_t y) {
+    return y * 9 + x;
+}
+
+// Beside white's last move, a black group with two liberties: a capture that saves it, an
+// extension to three liberties, or an atari in the race.
+const char* const saving_capture_board =
+    ". . . . . . . X O\n"
+    ". . . . . . . . .\n"
+    ". . . O O . . . .\n"
+    ". . O X X O . . .\n"
+    ". . X O X . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . X O\n";
+const char* const extension_board =
+    ". . . . . . . X O\n"
+    ". . . O . . . . .\n"
+    ". . O X O . . . .\n"
+    ". . . X O . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . X O\n";
+// Black's two stones on the edge: each extension leaves them two liberties.
+const char* const short_extensions_board =
+    ". X X . . . . X O\n"
+    ". O O O . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . X O\n";
+// The same, but white's two stones have two liberties as well.
+const char* const race_board =
+    ". X X . O . . X O\n"
+    ". O O . . . . . .\n"
+    ". X X . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . X O\n";
+// White's last stone with two liberties: black's stone at (5, 5) keeps either escape at two
+// liberties; without it the stone runs out to three.
+const char* const chase_along_a_wall_board =
+    ". . . . . . . X O\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . X . . . .\n"
+    ". . . X O . . . .\n"
+    ". . . . . X . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . X O\n";
+const char* const chase_into_the_open_board =
+    ". . . . . . . X O\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . X . . . .\n"
+    ". . . X O . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . . .\n"
+    ". . . . . . . X O\n";
+
+// Each board has white stones in atari in two corners, which the choice table takes first in
+// most draws: an answer played in most playouts comes before it.
+TEST(FullPlayout, AnswersAroundGroupsWithTwoLiberties) {
+    struct Case {
+        const char* name;
+        const char* board;
+        int32_t last_move;
+        std::vector<int32_t> points;  // the answer, any of these
+        bool answered;                // played in most playouts, else in few
+    };
+    const std::vector<Case> cases = {
+        {"a capture of the white stone in atari beside the black group",
+         saving_capture_board,
+         at9(5, 3),
+         {at9(3, 5)},
+         true},
+        {"an extension to three liberties or more",
+         extension_board,
+         at9(4, 3),
+         {at9(2, 3), at9(3, 4)},
+         true},
+        {"no extension that leaves two liberties",
+         short_extensions_board,
+         at9(2, 1),
+         {at9(0, 0), at9(3, 0)},
+         false},
+        {"an atari on the white group in the race",
+         race_board,
+         at9(2, 1),
+         {at9(0, 1), at9(3, 1)},
+         true},
+        {"an atari whose escape leaves two liberties",
+         chase_along_a_wall_board,
+         at9(4, 4),
+         {at9(5, 4), at9(4, 5)},
+         true},
+    };
+    for (const Case& c : cases) {
+        const int32_t played = first_moves_on(c.board, c.last_move, c.points);
+        if (c.answered) {
+            EXPECT_GE(played, 60) << c.name << ": " << played;
+        } else {
+            EXPECT_LE(played, 25) << c.name << ": " << played;
+        }
+    }
+    // The choice table plays an atari on any group with two liberties, in the open too; the
+    // chase adds to it only where the escape stays short.
+    const std::vector<int32_t> chase = {at9(5, 4), at9(4, 5)};
+    const int32_t along_the_wall = first_moves_on(chase_along_a_wall_board, at9(4, 4), chase);
+    const int32_t in_the_open = first_moves_on(chase_into_the_open_board, at9(4, 4), chase);
+    EXPECT_GE(along_the_wall - in_the_open, 12) << along_the_wall << " against " << in_the_open;
+}
+
 TEST(FullPlayout, EndsWithOnlyEyesLeft) {
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         expect_finished_playout(testing::empty_board(9), seed);
