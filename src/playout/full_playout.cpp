@@ -17,10 +17,6 @@ constexpr int32_t self_atari_redraws = 3;
 // with this chance (the share of draws below it).
 constexpr int32_t escape_liberties = 3;
 constexpr float atari_answer_chance = 0.9F;
-// The chances of the answers around groups with two liberties (see two_liberty_answer and
-// chasing_atari), where capture races are decided.
-constexpr float two_liberty_answer_chance = 0.7F;
-constexpr float chasing_atari_chance = 0.5F;
 
 // A capture for `mover` beside point q: the last liberty of an opponent group in atari that
 // the choice table cannot pick (it is no playable point), other than the ko point; -1 if none.
@@ -143,114 +139,6 @@ int32_t atari_answer(const Playout_position& position, int32_t mover, int32_t la
     return escape;
 }
 
-// True when `mover` may play at p as an answer: not the ko point, a playable point, and its
-// stone keeps two liberties or more (or captures). Cost: one stone_outcome.
-bool is_safe_answer(const Playout_position& position, int32_t p, int32_t mover, int32_t ko_point) {
-    return p != ko_point && in_standing_set(position, playable_set, p) &&
-           stone_outcome(position.groups, p, mover, 2).liberties >= 2;
-}
-
-// A liberty of an opponent group with two liberties that touches the own group of `root`, where
-// `mover`'s stone is a safe answer (is_safe_answer): an atari that shortens the opponent's side
-// of a race; -1 if none. Cost: the group's stones and their neighbours.
-int32_t race_atari(const Playout_position& position, int32_t root, int32_t mover,
-                   int32_t ko_point) {
-    const Group_board& board = position.groups;
-    const int32_t opponent = opponent_of(mover);
-    int32_t stone = root;
-    do {
-        const int32_t* neighbours = board.geometry->neighbours + 4 * stone;
-        for (int d = 0; d < 4; ++d) {
-            const int32_t e = neighbours[d];
-            if (board.cells[e] != opponent || board.liberties[board.group[e]] != 2) {
-                continue;
-            }
-            for (int32_t k = 0; k < 2; ++k) {
-                const int32_t liberty = board.known_liberties[2 * board.group[e] + k];
-                if (is_safe_answer(position, liberty, mover, ko_point)) {
-                    return liberty;
-                }
-            }
-        }
-        stone = board.next_stone[stone];
-    } while (stone != root);
-    return -1;
-}
-
-// The liberty of the own group of `root` (exactly two liberties) where `mover`'s stone gives it
-// escape_liberties or more; -1 if neither does. Cost: two stone_outcome.
-int32_t two_liberty_extension(const Playout_position& position, int32_t root, int32_t mover,
-                              int32_t ko_point) {
-    for (int32_t k = 0; k < 2; ++k) {
-        const int32_t liberty = position.groups.known_liberties[2 * root + k];
-        if (liberty != ko_point && in_standing_set(position, playable_set, liberty) &&
-            stone_outcome(position.groups, liberty, mover, escape_liberties).liberties >=
-                escape_liberties) {
-            return liberty;
-        }
-    }
-    return -1;
-}
-
-// The answer of `mover` to an opponent's `last_move` beside an own group with exactly two
-// liberties: a capture of an opponent group in atari touching it, else an extension of it to
-// escape_liberties or more (fewer would only walk into an atari), else an atari on an opponent
-// group with two liberties touching it (race_atari); the first group beside the last move with
-// a capture answers, else the first with an extension, else the first with an atari. -1 for
-// none. Cost: the groups' stones and their neighbours.
-int32_t two_liberty_answer(const Playout_position& position, int32_t mover, int32_t last_move,
-                           int32_t ko_point) {
-    if (last_move < 0) {
-        return -1;
-    }
-    const Group_board& board = position.groups;
-    const int32_t* neighbours = board.geometry->neighbours + 4 * last_move;
-    int32_t extension = -1;
-    int32_t atari = -1;
-    for (int d = 0; d < 4; ++d) {
-        const int32_t e = neighbours[d];
-        if (board.cells[e] != mover || board.liberties[board.group[e]] != 2) {
-            continue;
-        }
-        const int32_t root = board.group[e];
-        const int32_t capture = saving_capture(position, root, mover, ko_point);
-        if (capture >= 0) {
-            return capture;
-        }
-        if (extension < 0) {
-            extension = two_liberty_extension(position, root, mover, ko_point);
-        }
-        if (extension < 0 && atari < 0) {
-            atari = race_atari(position, root, mover, ko_point);
-        }
-    }
-    return extension >= 0 ? extension : atari;
-}
-
-// An atari of `mover` on the group of the opponent's `last_move` when it has exactly two
-// liberties: on the liberty from which its escape on the other stays short
-// (escape_stays_short), where the atari is a safe answer (is_safe_answer); -1 if neither is.
-// Cost: four stone_outcome.
-int32_t chasing_atari(const Playout_position& position, int32_t mover, int32_t last_move,
-                      int32_t ko_point) {
-    const Group_board& board = position.groups;
-    if (last_move < 0 || board.cells[last_move] != opponent_of(mover)) {
-        return -1;
-    }
-    const int32_t root = board.group[last_move];
-    if (board.liberties[root] != 2) {
-        return -1;
-    }
-    for (int32_t k = 0; k < 2; ++k) {
-        const int32_t liberty = board.known_liberties[2 * root + k];
-        if (is_safe_answer(position, liberty, mover, ko_point) &&
-            escape_stays_short(board, root, liberty)) {
-            return liberty;
-        }
-    }
-    return -1;
-}
-
 // The first playable point where a stone of `mover` puts no group of self_atari_stones or more
 // in atari; -1 if none. Looked for only when the draws keep finding such stones, as at the end
 // of a game, where playing one would give up the group and start a cycle of captures.
@@ -285,8 +173,7 @@ int32_t table_move(const Playout_position& position, int32_t mover, int32_t last
 }
 
 // The mover's next move: a hidden capture by the last two moves first, then most often the
-// answer to an atari by the last move (atari_answer), then often the answers around groups with
-// two liberties (two_liberty_answer, then chasing_atari), then the choice table,
+// answer to an atari by the last move (atari_answer), then the choice table,
 // with a uniform playable point instead of the ko point; -1 for a pass. This is the tree search's
 // playout policy: heuristics for its playouts go here, not into the shared choice table, which
 // the exact search's draws depend on.
@@ -303,14 +190,6 @@ int32_t next_move(const Playout_position& position, int32_t mover, int32_t last_
     const int32_t answer = atari_answer(position, mover, last_move, ko_point);
     if (answer >= 0 && answer != own_last_move && random_draw(stream) < atari_answer_chance) {
         return answer;
-    }
-    const int32_t race = two_liberty_answer(position, mover, last_move, ko_point);
-    if (race >= 0 && race != own_last_move && random_draw(stream) < two_liberty_answer_chance) {
-        return race;
-    }
-    const int32_t chase = chasing_atari(position, mover, last_move, ko_point);
-    if (chase >= 0 && chase != own_last_move && random_draw(stream) < chasing_atari_chance) {
-        return chase;
     }
     const int32_t playable = position.counts[playable_set];
     if (playable == 0) {
