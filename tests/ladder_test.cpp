@@ -1,7 +1,6 @@
 // Ladders and self-ataris on hand-made positions: a ladder that works, one that a stone on its
 // path breaks, a runner that captures a chaser, and self-ataris beside captures and safe moves.
-// Each reading must leave the board as it found it. Besides, the ataris on a group with two
-// liberties whose escape leaves it short of liberties.
+// Each reading must leave the board as it found it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -127,56 +126,6 @@ TEST(Ladder, TellsAnEscapeByRunningFromOneThatIsCaught) {
         Loaded_board loaded(c.board);
         EXPECT_EQ(escapes_ladder(loaded.board, loaded.ladder, loaded.at(c.x, c.y), x_colour),
                   c.escapes)
-            << c.name;
-    }
-}
-
-TEST(TwoLiberties, TellsAnAtariWhoseEscapeStaysShort) {
-    struct Case {
-        const char* name;
-        const char* board;
-        int32_t x, y;              // a stone of X's group with two liberties
-        int32_t atari_x, atari_y;  // O's atari on one of them
-        bool short_escape;
-    };
-    const char* const on_the_edge =
-        ". . . . .\n"
-        ". . . . .\n"
-        "X O . . .\n"
-        ". . . . .\n"
-        ". . . . .\n";
-    const char* const beside_a_chaser_in_atari =
-        ". . . . .\n"
-        ". . . . .\n"
-        "X O . . .\n"
-        ". . . . .\n"
-        "O X . . .\n";
-    const std::vector<Case> cases = {
-        {"along the edge to two liberties", on_the_edge, 0, 2, 0, 1, true},
-        {"the same from the other side", on_the_edge, 0, 2, 0, 3, true},
-        {"out into the open to three liberties",
-         ". . . . .\n"
-         ". . O . .\n"
-         ". O X . .\n"
-         ". . . . .\n"
-         ". . . . .\n",
-         2, 2, 3, 2, false},
-        {"joining a group with three liberties",
-         ". . . . .\n"
-         ". . . . .\n"
-         "X O . . .\n"
-         ". . . . .\n"
-         "X X . . .\n",
-         0, 2, 0, 1, false},
-        {"capturing a chaser in atari", beside_a_chaser_in_atari, 0, 2, 0, 1, false},
-        {"away from the chaser in atari", beside_a_chaser_in_atari, 0, 2, 0, 3, true},
-    };
-    for (const Case& c : cases) {
-        Loaded_board loaded(c.board);
-        const int32_t root = loaded.board.group[loaded.at(c.x, c.y)];
-        ASSERT_EQ(loaded.board.liberties[root], 2) << c.name;
-        EXPECT_EQ(escape_stays_short(loaded.board, root, loaded.at(c.atari_x, c.atari_y)),
-                  c.short_escape)
             << c.name;
     }
 }

@@ -64,15 +64,15 @@ int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour) 
 Stone_outcome stone_outcome(const Group_board& board, int32_t p, int32_t colour, int32_t enough) {
     const int32_t* neighbours = board.geometry->neighbours + 4 * p;
     Stone_outcome outcome;
-    int32_t found[3] = {-1, -1, -1};  // the first liberties found, while fewer than enough
+    int32_t found[2] = {-1, -1};  // the first liberties found, while fewer than enough
     int32_t roots[4];
     int32_t root_count = 0;
     // Adds q to the liberties; false once there are enough.
     const auto add_liberty = [&](int32_t q) {
-        if (q == p || q == found[0] || q == found[1] || q == found[2]) {
+        if (q == p || q == found[0] || q == found[1]) {
             return true;
         }
-        if (outcome.liberties < 3) {
+        if (outcome.liberties < 2) {
             found[outcome.liberties] = q;
         }
         return ++outcome.liberties < enough;
@@ -115,14 +115,6 @@ Stone_outcome stone_outcome(const Group_board& board, int32_t p, int32_t colour,
         }
     }
     return outcome;
-}
-
-bool escape_stays_short(const Group_board& board, int32_t root, int32_t atari) {
-    const int32_t first = board.known_liberties[2 * root];
-    const int32_t escape = first == atari ? board.known_liberties[2 * root + 1] : first;
-    // The escape joins the group, so `atari` is among the liberties counted: below 4 counted, the
-    // group keeps at most 2 once the opponent's stone fills it. A capture counts as 4.
-    return stone_outcome(board, escape, board.cells[root], 4).liberties < 4;
 }
 
 int32_t self_atari_size(const Group_board& board, int32_t p, int32_t colour) {

@@ -29,23 +29,17 @@ int32_t captured_groups(const Group_board& board, int32_t p, int32_t colour, int
 int32_t stones_captured_by(const Group_board& board, int32_t p, int32_t colour);
 
 // What a stone of `colour` at the empty point p would make: the liberties of the group it joins,
-// counted up to `enough` (2 to 4; a capture counts as `enough`, the captured stones' points
+// counted up to `enough` (2 or 3; a capture counts as `enough`, the captured stones' points
 // opening up), and, below `enough`, that group's stones, p's included.
 struct Stone_outcome {
     int32_t liberties = 0;
     int32_t stones = 1;
 };
 
-// The Stone_outcome of a `colour` stone at p, `enough` being 2 to 4: p's empty neighbours with
+// The Stone_outcome of a `colour` stone at p, `enough` being 2 or 3: p's empty neighbours with
 // the liberties of the own groups beside it, p aside. Reads only. Cost: four neighbour reads and
 // the known liberties of the own groups beside p.
 Stone_outcome stone_outcome(const Group_board& board, int32_t p, int32_t colour, int32_t enough);
-
-// For the group of `root`, with exactly two liberties, and `atari` one of them: true when, after
-// an opponent stone at `atari`, the group's stone on its other liberty would leave it at most two
-// liberties and capture nothing, so that the atari can be followed by another. Reads only; no
-// ladder is read. Cost: one stone_outcome.
-bool escape_stays_short(const Group_board& board, int32_t root, int32_t atari);
 
 // When `colour` playing at the empty point p captures nothing and leaves the group its stone
 // joins with exactly one liberty, a self-atari: that group's size (the stone and the own groups
