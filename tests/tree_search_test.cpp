@@ -13,6 +13,7 @@
 #include "rules/board.h"
 #include "rules/group_tactics.h"
 #include "rules/zobrist.h"
+#include "search/tree/tree_node.h"
 #include "test_boards.h"
 
 namespace mcts_ai {
@@ -371,6 +372,38 @@ void expect_finished_playout(const Test_board& board, uint64_t seed) {
 // White's last stone put black's stone in atari; extending gives it three liberties. The
 // playout's first move answers it far more often than the choice table, which would take the
 // white stone in atari in the corner first.
+TEST(TreeSearch, NetworkPriorIsDueOnceAndOnlyWithItsPlayoutsAndSide) {
+    Tree_tuning on;
+    on.network_after = 100;
+    on.network_side = 9;
+    Tree_tuning off = on;
+    off.network_after = 0;
+    Tree_tuning large_only = on;
+    large_only.network_side = 13;
+    const struct {
+        const char* name;
+        const Tree_tuning& tuning;
+        int32_t playouts;
+        bool applied;
+        int32_t side;
+        bool due;
+    } cases[] = {
+        {"enough playouts on 9x9", on, 100, false, 9, true},
+        {"one playout short", on, 99, false, 9, false},
+        {"already applied", on, 500, true, 9, false},
+        {"below the side", on, 100, false, 7, false},
+        {"switched off", off, 1000, false, 19, false},
+        {"9x9 under the 13 side", large_only, 1000, false, 9, false},
+        {"13x13 under the 13 side", large_only, 100, false, 13, true},
+    };
+    for (const auto& c : cases) {
+        Tree_node node;
+        node.playouts = c.playouts;
+        node.network_prior = c.applied;
+        EXPECT_EQ(network_prior_due(c.tuning, node, c.side), c.due) << c.name;
+    }
+}
+
 TEST(FullPlayout, AnswersTheAtariOfTheLastMove) {
     const Test_board board = parse_board(
         ". . . . . . . . .\n"

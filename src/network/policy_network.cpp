@@ -172,12 +172,40 @@ void apply_layer(const Policy_layer& layer, const float* in, float* out, const f
     }
 }
 
+// Where a padded plane of side n with `pad` zero rows and columns around the board keeps its
+// values: point p at (p / n + pad) * width + p % n + pad, `plane` floats in all, the layers
+// computing [begin, end). Why rows of n + pad and not n + 2 * pad: the zero columns right of a
+// row are also those left of the next, so that fewer padding points are computed (97 where
+// 113 were on 9x9); `pad` floats past the bottom padding rows keep the last point's reads
+// inside the plane.
+struct Plane_layout {
+    int32_t n = 0;
+    int32_t pad = 0;
+    int32_t width = 0;
+    int32_t plane = 0;
+    int32_t begin = 0;
+    int32_t end = 0;
+
+    int32_t at(int32_t p) const { return (p / n + pad) * width + p % n + pad; }
+};
+
+// The layout of side n's planes with padding `pad`. Cost: O(1).
+Plane_layout plane_layout(int32_t n, int32_t pad) {
+    const int32_t width = n + pad;
+    return Plane_layout{n,
+                        pad,
+                        width,
+                        (n + 2 * pad) * width + pad,
+                        pad * width + pad,
+                        (pad + n - 1) * width + pad + n};
+}
+
 // Sizes the scratch for side n and `network`, zeroing it when the side changes (the padding
-// rows outside [begin, end) are never written, so they stay zero).
+// outside [begin, end) is never written, so it stays zero).
 void prepare_scratch(const Policy_network& network, int32_t n, Policy_scratch& scratch) {
     const int32_t pad = network.padding;
-    const int32_t width = n + 2 * pad;
-    const size_t plane = static_cast<size_t>(width) * width;
+    const Plane_layout layout = plane_layout(n, pad);
+    const size_t plane = static_cast<size_t>(layout.plane);
     const size_t planes = static_cast<size_t>(std::max(network.widest, policy_planes));
     if (scratch.side == n && scratch.padding == pad &&
         scratch.planes.size() >= 2 * planes * plane) {
@@ -187,7 +215,7 @@ void prepare_scratch(const Policy_network& network, int32_t n, Policy_scratch& s
     scratch.mask.assign(plane, 0.0F);
     for (int32_t y = 0; y < n; ++y) {
         for (int32_t x = 0; x < n; ++x) {
-            scratch.mask[static_cast<size_t>((y + pad) * width + x + pad)] = 1.0F;
+            scratch.mask[static_cast<size_t>(layout.at(y * n + x))] = 1.0F;
         }
     }
     scratch.side = n;
@@ -195,16 +223,14 @@ void prepare_scratch(const Policy_network& network, int32_t n, Policy_scratch& s
 }
 
 // Writes the input planes of `input` into the padded planes at `planes`.
-void fill_planes(const Policy_input& input, int32_t pad, int32_t plane, int32_t begin, int32_t end,
-                 float* planes) {
+void fill_planes(const Policy_input& input, const Plane_layout& layout, float* planes) {
     const int32_t n = input.n;
-    const int32_t width = n + 2 * pad;
+    const ptrdiff_t plane = layout.plane;
     for (int32_t k = 0; k < policy_planes; ++k) {
-        std::fill(planes + static_cast<ptrdiff_t>(k) * plane + begin,
-                  planes + static_cast<ptrdiff_t>(k) * plane + end, 0.0F);
+        std::fill(planes + k * plane + layout.begin, planes + k * plane + layout.end, 0.0F);
     }
     const auto at = [&](int32_t k, int32_t p) -> float& {
-        return planes[static_cast<ptrdiff_t>(k) * plane + (p / n + pad) * width + p % n + pad];
+        return planes[k * plane + layout.at(p)];
     };
     for (int32_t p = 0; p < n * n; ++p) {
         const uint8_t code = input.points[p];
@@ -286,23 +312,19 @@ int64_t policy_multiply_adds(const Policy_network& network, int32_t n) {
 void policy_logits(const Policy_network& network, const Policy_input& input,
                    Policy_scratch& scratch, float* logits) {
     const int32_t n = input.n;
-    const int32_t pad = network.padding;
-    const int32_t width = n + 2 * pad;
-    const int32_t plane = width * width;
-    // The points between the board's first and its last, padding columns between included.
-    const int32_t begin = pad * width + pad;
-    const int32_t end = (pad + n - 1) * width + pad + n;
+    const Plane_layout layout = plane_layout(n, network.padding);
     prepare_scratch(network, n, scratch);
     const size_t half = scratch.planes.size() / 2;
     float* in = scratch.planes.data();
     float* out = in + half;
-    fill_planes(input, pad, plane, begin, end, in);
+    fill_planes(input, layout, in);
     for (const Policy_layer& layer : network.layers) {
-        apply_layer(layer, in, out, scratch.mask.data(), width, plane, begin, end);
+        apply_layer(layer, in, out, scratch.mask.data(), layout.width, layout.plane, layout.begin,
+                    layout.end);
         std::swap(in, out);
     }
     for (int32_t p = 0; p < n * n; ++p) {
-        logits[p] = in[(p / n + pad) * width + p % n + pad];
+        logits[p] = in[layout.at(p)];
     }
 }
 

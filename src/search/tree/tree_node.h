@@ -30,6 +30,13 @@ inline constexpr int32_t network_prior_after = MCTS_AI_NETWORK_PRIOR_AFTER;
 inline constexpr int32_t network_prior_after = 0;
 #endif
 
+// The smallest board side given the network's prior: the build's MCTS_AI_NETWORK_SIDE, else 13.
+#ifdef MCTS_AI_NETWORK_SIDE
+inline constexpr int32_t network_prior_side = MCTS_AI_NETWORK_SIDE;
+#else
+inline constexpr int32_t network_prior_side = 13;
+#endif
+
 // Tuning of the selection and the priors.
 struct Tree_tuning {
     float rave_equivalence = 3000.0F;  // playouts at which RAVE and real values weigh alike
@@ -42,10 +49,18 @@ struct Tree_tuning {
     // network_after real playouts, on boards of at least network_side: its probabilities take
     // the place of the gammas' in the prior. 0 (off) when built with MCTS_AI_NETWORK_PRIOR=0.
     int32_t network_after = network_prior_after;
-    int32_t network_side = 13;
+    int32_t network_side = network_prior_side;
 };
 
 inline constexpr Tree_tuning tree_tuning{};
+
+// Whether the expanded `node`, on a board of `side` points a side, is due the network's prior
+// under `tuning`: the prior is on, the node has had network_after real playouts, the board is
+// large enough and the node has not had it yet. Cost: O(1).
+inline bool network_prior_due(const Tree_tuning& tuning, const Tree_node& node, int32_t side) {
+    return tuning.network_after > 0 && !node.network_prior &&
+           node.playouts >= tuning.network_after && side >= tuning.network_side;
+}
 
 // The value selection maximises for a child, from the chooser's side. Cost: O(1).
 inline float selection_value(const Tree_node& child) {

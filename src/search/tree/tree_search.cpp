@@ -273,8 +273,7 @@ void maybe_expand(Tree_worker& worker, int32_t node) {
 // on boards large enough, when the tuning asks for it.
 void maybe_apply_network(Tree_worker& worker, int32_t node) {
     const Tree_node& current = worker.nodes[static_cast<size_t>(node)];
-    if (tree_tuning.network_after <= 0 || current.network_prior ||
-        current.playouts < tree_tuning.network_after || worker.n < tree_tuning.network_side) {
+    if (!network_prior_due(tree_tuning, current, worker.n)) {
         return;
     }
     const size_t depth = worker.path.size();
