@@ -263,6 +263,10 @@ test("a resignation is said as who resigns and who wins", async (t) => {
       name: "the engine resigns a lost game",
       act: async (page) => {
         await load_record(page, lost_record());
+        // The upload replays the record move by move: wait for all 53 of its moves, or the
+        // page may still be replaying (its board busy) when the first stone is clicked.
+        await page.waitForFunction(
+            () => Number(document.querySelector("#move-count")?.textContent) >= 53);
         // The engine resigns once its win rate has stayed low for three of its moves in a row:
         // black answers each of its stones with one on an edge column of its own until then.
         for (let ask = 0; ask < 3; ++ask) {
