@@ -111,13 +111,20 @@ class HandicapMatchTest(unittest.TestCase):
     def game(self, number: int) -> list[dict[str, list[str]]]:
         return support.read_sgf((self.out / f"game-{number:03d}.sgf").read_text())
 
-    def test_random_against_an_engine(self):
+    def handicap_match(self, *arguments: str):
+        """Runs the random player against a fake engine that sets G7 C3 for two stones, with
+        ``arguments``; returns the finished process, the summary and the commands the fake
+        engine was sent, game by game in order."""
         transcript = self.path / "transcript"
         fake = support.fake_engine_command("--handicap", "G7 C3", "--transcript",
                                            str(transcript))
         finished, summary = self.run_match(
             "--engine1", "random", "--name1", "random", "--engine2", fake, "--name2", "fake",
-            "--games", "2", "--handicap", "2", "--max-moves", "6")
+            "--handicap", "2", "--max-moves", "6", *arguments)
+        return finished, summary, transcript.read_text().splitlines()
+
+    def test_random_against_an_engine(self):
+        finished, summary, commands = self.handicap_match("--games", "2")
         self.assertEqual(summary["settings"]["handicap"], 2)
         self.assertRegex(finished.stdout,
                          r"(?m)^Games: 2 on 9x9, komi 0\.5, handicap 2 \(white first\), ")
@@ -131,7 +138,6 @@ class HandicapMatchTest(unittest.TestCase):
             self.assertEqual(list(first), ["W"])
         # The fake engine is white in game 1 and black in game 2, told of the stones in
         # both after the komi; it moves first as white, hears white's move first as black.
-        commands = transcript.read_text().splitlines()
         games = [index for index, command in enumerate(commands) if command == "clear_board"]
         self.assertEqual(len(games), 2)
         for start, first in zip(games, ("genmove w", "play w ")):
@@ -139,18 +145,12 @@ class HandicapMatchTest(unittest.TestCase):
             self.assertTrue(commands[start + 3].startswith(first), commands[start + 3])
 
     def test_fixed_colours_give_the_handicap_in_every_game(self):
-        transcript = self.path / "transcript"
-        fake = support.fake_engine_command("--handicap", "G7 C3", "--transcript",
-                                           str(transcript))
-        finished, summary = self.run_match(
-            "--engine1", "random", "--name1", "random", "--engine2", fake, "--name2", "fake",
-            "--games", "3", "--handicap", "2", "--max-moves", "6", "--colours", "fixed")
+        finished, summary, commands = self.handicap_match("--games", "3", "--colours", "fixed")
         self.assertEqual(summary["settings"]["colours"], "fixed")
         self.assertRegex(finished.stdout, r"(?m)^Games: 3 on 9x9, .*engine 1 black in every game")
         support.check_match_records(self, self.out, summary, ["random", "fake"])
         self.assertEqual([result["white"] for result in summary["results"]], ["fake"] * 3)
         # White, the fake engine moves first after the stones in every game.
-        commands = transcript.read_text().splitlines()
         games = [index for index, command in enumerate(commands) if command == "clear_board"]
         self.assertEqual([commands[start + 3] for start in games], ["genmove w"] * 3)
 

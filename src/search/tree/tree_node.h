@@ -22,8 +22,8 @@ struct Tree_node {
     bool network_prior = false;  // its children's gamma prior was replaced by the network's
 };
 
-// Real playouts before the network's prior, 0 for none: set by the build's
-// MCTS_AI_NETWORK_PRIOR option (100 unless a build says otherwise).
+// Real playouts before the network's prior, 0 for none: the build's MCTS_AI_NETWORK_PRIOR
+// option (100 by default), which src/CMakeLists.txt defines only when it is above 0.
 #ifdef MCTS_AI_NETWORK_PRIOR_AFTER
 inline constexpr int32_t network_prior_after = MCTS_AI_NETWORK_PRIOR_AFTER;
 #else
